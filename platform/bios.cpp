@@ -1,0 +1,176 @@
+// The video BIOS (INT 10h): the VGA mode set and the VBE functions.
+#include <cstring>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace pc {
+namespace {
+
+constexpr uint16_t kVbeOk = 0x004F;
+constexpr uint16_t kVbeFailed = 0x014F;
+
+struct VbeMode {
+    uint16_t number;
+    uint16_t width, height;
+    uint8_t bits_per_pixel;
+    ScanoutKind kind;
+};
+
+const VbeMode kVbeModes[] = {
+    {0x100, 640, 400, 8, ScanoutKind::Packed8},
+    {0x101, 640, 480, 8, ScanoutKind::Packed8},
+    {0x10D, 320, 200, 15, ScanoutKind::Direct15},
+    {0x10F, 320, 200, 24, ScanoutKind::Direct24},
+};
+
+const VbeMode* FindVbeMode(const AdapterProfile& profile, uint16_t number, VbeMode* storage) {
+    for (const auto& m : kVbeModes) {
+        if (m.number == (number & 0x1FF)) {
+            *storage = m;
+            if (m.number == 0x10F && profile.direct24_as_32bpp) {
+                storage->bits_per_pixel = 32;
+                storage->kind = ScanoutKind::Direct32;
+            }
+            return storage;
+        }
+    }
+    return nullptr;
+}
+
+uint16_t BytesPerLine(const VbeMode& m) {
+    const unsigned bytes = m.bits_per_pixel == 32 ? 4 : m.bits_per_pixel == 24 ? 3
+                         : m.bits_per_pixel == 8 ? 1 : 2;
+    return static_cast<uint16_t>(m.width * bytes);
+}
+
+void Put16(uint8_t* block, int offset, uint16_t v) {
+    block[offset] = static_cast<uint8_t>(v);
+    block[offset + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The 256-byte ModeInfoBlock as VBE 1.2 lays it out.
+void FillModeInfo(const AdapterProfile& profile, const VbeMode& m, uint8_t* block) {
+    std::memset(block, 0, 256);
+    const uint16_t pitch = BytesPerLine(m);
+    Put16(block, 0, 0x001F);               // ModeAttributes: supported, extended info, BIOS output, colour, graphics
+    block[2] = 0x07;                       // WinAAttributes: exists, readable, writable
+    block[3] = 0x00;                       // WinBAttributes: no window B
+    Put16(block, 4, profile.granularity_kb);
+    Put16(block, 6, 64);                   // WinSize
+    Put16(block, 8, 0xA000);               // WinASegment
+    Put16(block, 16, pitch);               // BytesPerScanLine
+    Put16(block, 18, m.width);             // XResolution
+    Put16(block, 20, m.height);            // YResolution
+    block[22] = 8;                         // XCharSize
+    block[23] = 16;                        // YCharSize
+    block[24] = 1;                         // NumberOfPlanes
+    block[25] = m.bits_per_pixel;          // BitsPerPixel
+    block[26] = 1;                         // NumberOfBanks
+    block[27] = m.bits_per_pixel == 8 ? 4 : 6;  // MemoryModel: packed pixel or direct colour
+    block[29] = static_cast<uint8_t>(Adapter::kMemoryBytes / (static_cast<uint32_t>(pitch) * m.height) - 1);
+    block[30] = 1;
+    if (m.bits_per_pixel == 15) {
+        block[31] = 5; block[32] = 10;     // red
+        block[33] = 5; block[34] = 5;      // green
+        block[35] = 5; block[36] = 0;      // blue
+        block[37] = 1; block[38] = 15;     // reserved
+    } else if (m.bits_per_pixel >= 24) {
+        block[31] = 8; block[32] = 16;
+        block[33] = 8; block[34] = 8;
+        block[35] = 8; block[36] = 0;
+        if (m.bits_per_pixel == 32) { block[37] = 8; block[38] = 24; }
+    }
+}
+
+}  // namespace
+
+void Machine::Int10(Registers& regs) {
+    const AdapterProfile& profile = adapter_.Profile();
+    switch (regs.ah()) {
+        case 0x00: {  // set video mode AL; bit 7 keeps video memory
+            const uint8_t mode = regs.al() & 0x7F;
+            const bool keep = (regs.al() & 0x80) != 0;
+            const bool known = mode == 0x03 || (mode == 0x13 && profile.has_mode13h);
+            if (!known) break;  // a mode the adapter lacks leaves the BIOS byte as it was
+            adapter_.ProgramVgaMode(mode, keep);
+            bios_data_[kBiosVideoModeOffset] = mode;
+            current_vbe_mode_ = 0;
+            if (front_end_) front_end_->OnModeSet();
+            break;
+        }
+        case 0x0F:  // get video mode
+            regs.set_al(bios_data_[kBiosVideoModeOffset]);
+            regs.set_ah(80);
+            regs.bx = static_cast<uint16_t>(regs.bx & 0x00FF);
+            break;
+        case 0x4F: {
+            if (!profile.has_vbe) break;  // no VBE: AX comes back as it went in
+            VbeMode storage{};
+            switch (regs.al()) {
+                case 0x00: {  // controller information
+                    if (regs.es_di) {
+                        auto* block = static_cast<uint8_t*>(regs.es_di);
+                        std::memset(block, 0, 256);
+                        std::memcpy(block, "VESA", 4);
+                        Put16(block, 4, 0x0102);
+                        Put16(block, 18, static_cast<uint16_t>(Adapter::kMemoryBytes / 65536));
+                    }
+                    regs.ax = kVbeOk;
+                    break;
+                }
+                case 0x01: {  // mode information into ES:DI
+                    const VbeMode* m = FindVbeMode(profile, regs.cx, &storage);
+                    if (!m || !regs.es_di) {
+                        regs.ax = kVbeFailed;
+                        break;
+                    }
+                    FillModeInfo(profile, *m, static_cast<uint8_t*>(regs.es_di));
+                    regs.ax = kVbeOk;
+                    break;
+                }
+                case 0x02: {  // set mode BX; bit 15 keeps video memory
+                    const VbeMode* m = FindVbeMode(profile, regs.bx & 0x7FFF, &storage);
+                    if (!m) {
+                        regs.ax = kVbeFailed;
+                        break;
+                    }
+                    adapter_.ProgramExtendedMode(m->kind, m->width, m->height, BytesPerLine(*m),
+                                                 (regs.bx & 0x8000) != 0);
+                    current_vbe_mode_ = m->number;
+                    if (front_end_) front_end_->OnModeSet();
+                    regs.ax = kVbeOk;
+                    break;
+                }
+                case 0x03:  // current mode
+                    regs.bx = current_vbe_mode_ ? current_vbe_mode_ : bios_data_[kBiosVideoModeOffset];
+                    regs.ax = kVbeOk;
+                    break;
+                case 0x05: {  // window control: BH 0 set, 1 get; BL window (only A)
+                    if (regs.bl() != 0) {
+                        regs.ax = kVbeFailed;
+                        break;
+                    }
+                    const uint32_t granularity = profile.granularity_kb * 1024u;
+                    if (regs.bh() == 1) {
+                        regs.dx = static_cast<uint16_t>(adapter_.WindowBase() / granularity);
+                        regs.ax = kVbeOk;
+                    } else if (regs.bh() == 0) {
+                        regs.ax = adapter_.SetWindowBase(regs.dx * granularity) ? kVbeOk : kVbeFailed;
+                    } else {
+                        regs.ax = kVbeFailed;
+                    }
+                    break;
+                }
+                default:
+                    regs.ax = kVbeFailed;
+                    break;
+            }
+            break;
+        }
+        default:
+            break;  // functions this BIOS does not have change nothing
+    }
+}
+
+}  // namespace pc

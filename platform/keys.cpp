@@ -1,0 +1,107 @@
+#include "platform/keys.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace pc {
+namespace {
+
+struct NamedKey {
+    const char* name;
+    KeyEvent key;
+};
+
+const NamedKey kNamedKeys[] = {
+    {"Esc", KeyEvent::Char(27)},       {"Enter", KeyEvent::Char(13)},
+    {"Space", KeyEvent::Char(32)},     {"Tab", KeyEvent::Char(9)},
+    {"Backspace", KeyEvent::Char(8)},  {"Up", KeyEvent::Extended(72)},
+    {"Down", KeyEvent::Extended(80)},  {"Left", KeyEvent::Extended(75)},
+    {"Right", KeyEvent::Extended(77)}, {"Home", KeyEvent::Extended(71)},
+    {"End", KeyEvent::Extended(79)},   {"PgUp", KeyEvent::Extended(73)},
+    {"PgDn", KeyEvent::Extended(81)},  {"Ins", KeyEvent::Extended(82)},
+    {"Del", KeyEvent::Extended(83)},   {"Ctrl+Break", KeyEvent::Break()},
+};
+
+// Scan codes of the letter keys, A to Z.
+constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+bool ParseOne(const std::string& token, KeyEvent* key) {
+    if (token.size() == 1) {
+        *key = KeyEvent::Char(static_cast<uint8_t>(token[0]));
+        return true;
+    }
+    for (const auto& named : kNamedKeys) {
+        if (token == named.name) {
+            *key = named.key;
+            return true;
+        }
+    }
+    if (token.size() >= 2 && token[0] == 'F') {
+        char* end = nullptr;
+        long n = std::strtol(token.c_str() + 1, &end, 10);
+        if (*end == '\0' && n >= 1 && n <= 10 && std::isdigit(static_cast<unsigned char>(token[1]))) {
+            *key = KeyEvent::Extended(static_cast<uint8_t>(58 + n));  // F1 is 59
+            return true;
+        }
+    }
+    if (token.size() == 5 && token.compare(0, 4, "Alt+") == 0) {
+        uint8_t scan = AltScanCode(token[4]);
+        if (scan != 0) {
+            *key = KeyEvent::Extended(scan);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+uint8_t AltScanCode(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return kLetterScan[c - 'A'];
+    if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + (c - '1'));  // Alt+1 is 120
+    if (c == '0') return 129;
+    return 0;
+}
+
+bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std::string* error) {
+    keys->clear();
+    size_t i = 0;
+    while (i < script.size()) {
+        if (std::isspace(static_cast<unsigned char>(script[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < script.size() && !std::isspace(static_cast<unsigned char>(script[end]))) ++end;
+        std::string token = script.substr(i, end - i);
+        i = end;
+
+        long repeat = 1;
+        // TOKEN*N: a star followed by digits, after at least one character of key.
+        size_t star = token.rfind('*');
+        if (star != std::string::npos && star > 0 && star + 1 < token.size()) {
+            std::string count = token.substr(star + 1);
+            bool digits = true;
+            for (char c : count) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+            if (digits) {
+                repeat = count.size() > 7 ? -1 : std::strtol(count.c_str(), nullptr, 10);
+                if (repeat < 1 || repeat > 1000000) {
+                    *error = "bad repeat count in key token '" + token + "' (1 to 1000000)";
+                    return false;
+                }
+                token.resize(star);
+            }
+        }
+        KeyEvent key;
+        if (!ParseOne(token, &key)) {
+            *error = "unknown key '" + token + "'";
+            return false;
+        }
+        keys->insert(keys->end(), static_cast<size_t>(repeat), key);
+    }
+    return true;
+}
+
+}  // namespace pc

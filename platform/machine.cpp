@@ -1,0 +1,238 @@
+#include "platform/machine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/pc.h"
+#include "platform/png.h"
+#include "platform/scanout.h"
+
+namespace pc {
+namespace {
+
+Machine* g_machine = nullptr;
+
+bool MakeDirectories(const std::string& path, std::string* error) {
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
+            *error = "cannot create " + partial + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *error = path + " is not a directory";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Machine& CurrentMachine() { return *g_machine; }
+void SetCurrentMachine(Machine* machine) { g_machine = machine; }
+Adapter& CurrentAdapter() { return g_machine->adapter(); }
+
+bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
+    auto get = [](const char* name) -> const char* { return std::getenv(name); };
+    if (const char* v = get("VGALAB_ADAPTER"); v && *v) {
+        AdapterProfile profile;
+        if (!FindAdapterProfile(v, &profile)) {
+            *error = std::string("VGALAB_ADAPTER: unknown adapter '") + v + "' (known: " +
+                     AdapterProfileNames() + ")";
+            return false;
+        }
+        settings->adapter = v;
+    }
+    if (const char* v = get("VGALAB_KEYS")) {
+        std::vector<KeyEvent> keys;
+        std::string why;
+        if (!ParseKeyScript(v, &keys, &why)) {
+            *error = "VGALAB_KEYS: " + why;
+            return false;
+        }
+        settings->keys = std::move(keys);
+    }
+    if (const char* v = get("VGALAB_SHOTS"); v && *v) {
+        std::string why;
+        if (!MakeDirectories(v, &why)) {
+            *error = "VGALAB_SHOTS: " + why;
+            return false;
+        }
+        settings->shots_dir = v;
+    }
+    if (const char* v = get("VGALAB_TRACE"); v && *v) settings->trace_path = v;
+    if (const char* v = get("VGALAB_SEED"); v && *v) {
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long seed = std::strtoull(v, &end, 10);
+        if (*end != '\0' || errno != 0 || *v == '-') {
+            *error = std::string("VGALAB_SEED: not a whole number from 0 to 2^64-1: '") + v + "'";
+            return false;
+        }
+        settings->seed = seed;
+    }
+    if (const char* v = get("VGALAB_HEADLESS"); v && *v) {
+        std::string s = v;
+        if (s == "1" || s == "yes" || s == "true") {
+            settings->headless = true;
+        } else if (s == "0" || s == "no" || s == "false") {
+            settings->headless = false;
+        } else {
+            *error = "VGALAB_HEADLESS: expected 1 or 0, got '" + s + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+Machine::Machine(RunSettings settings, AdapterProfile profile, int argc, char** argv)
+    : settings_(std::move(settings)), adapter_(std::move(profile)), bios_data_(256, 0) {
+    bios_data_[kBiosVideoModeOffset] = 0x03;
+    for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i]);
+    if (args_.empty()) args_.emplace_back("");
+    if (settings_.keys) {
+        use_script_ = true;
+        script_.assign(settings_.keys->begin(), settings_.keys->end());
+    }
+    random_.seed(settings_.seed.value_or(0));
+    if (!settings_.trace_path.empty()) {
+        trace_ = std::fopen(settings_.trace_path.c_str(), "w");
+        if (trace_) std::setvbuf(trace_, nullptr, _IOFBF, 1 << 16);
+    }
+}
+
+Machine::~Machine() {
+    if (trace_) std::fclose(trace_);
+}
+
+void Machine::TraceLine(const char* line) {
+    std::fputs(line, trace_);
+    std::fputc('\n', trace_);
+}
+
+std::string Machine::ParamStr(int n) const {
+    if (n < 0 || n >= static_cast<int>(args_.size())) return "";
+    return args_[static_cast<size_t>(n)];
+}
+
+std::optional<KeyEvent> Machine::NextKey() {
+    if (front_end_) {
+        if (auto key = front_end_->WaitKey()) return key;
+    }
+    if (use_script_) {
+        if (script_.empty()) return std::nullopt;
+        KeyEvent key = script_.front();
+        script_.pop_front();
+        return key;
+    }
+    // No script: keys are the bytes of standard input; its end ends the script.
+    unsigned char byte = 0;
+    ssize_t got;
+    do {
+        got = ::read(STDIN_FILENO, &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1) return std::nullopt;
+    if (byte == '\n') byte = 13;  // a line end typed on a terminal is the Enter key
+    return KeyEvent::Char(byte);
+}
+
+uint8_t Machine::ReadKey() {
+    FlushConsole();
+    WriteShot(false);
+    if (!pending_codes_.empty()) {
+        uint8_t code = pending_codes_.front();
+        pending_codes_.pop_front();
+        return code;
+    }
+    std::optional<KeyEvent> key = NextKey();
+    if (!key) {
+        std::fprintf(stderr, "vgalab: no keys left to read: ending as Ctrl-Break\n");
+        key = KeyEvent::Break();
+    }
+    switch (key->kind) {
+        case KeyEvent::Kind::Break:
+            ConsoleWrite("^C\n");
+            throw ProgramEnd{255};
+        case KeyEvent::Kind::Extended:
+            pending_codes_.push_back(key->code);
+            return 0;
+        case KeyEvent::Kind::Char:
+            break;
+    }
+    return key->code;
+}
+
+void Machine::ConsoleWrite(const std::string& text) {
+    console_ += text;
+    if (console_.size() > 4096) FlushConsole();
+}
+
+void Machine::ConsoleClear() {
+    // Only a terminal has a screen to clear; a file or pipe keeps just the text.
+    if (::isatty(STDOUT_FILENO)) ConsoleWrite("\x1b[H\x1b[2J");
+}
+
+void Machine::FlushConsole() {
+    if (console_.empty()) return;
+    std::fwrite(console_.data(), 1, console_.size(), stdout);
+    std::fflush(stdout);
+    console_.clear();
+}
+
+void Machine::Randomize() {
+    if (settings_.seed) {
+        random_.seed(*settings_.seed);
+        return;
+    }
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    random_.seed(static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(::getpid()) << 32));
+}
+
+uint16_t Machine::Random(uint16_t n) {
+    if (n == 0) return 0;
+    // Rejection keeps every value equally likely.
+    const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+    uint64_t r;
+    do {
+        r = random_();
+    } while (r >= limit);
+    return static_cast<uint16_t>(r % n);
+}
+
+void Machine::WriteShot(bool final) {
+    if (settings_.shots_dir.empty() || !adapter_.IsGraphics()) return;
+    Picture picture;
+    if (!Scanout(adapter_, picture)) return;
+    char name[32];
+    if (final) {
+        std::snprintf(name, sizeof name, "final.png");
+    } else {
+        std::snprintf(name, sizeof name, "%03d.png", shot_number_++);
+    }
+    std::string error;
+    if (!WritePng(picture, settings_.shots_dir + "/" + name, &error)) {
+        std::fprintf(stderr, "vgalab: %s\n", error.c_str());
+    }
+}
+
+void Machine::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    WriteShot(true);
+    FlushConsole();
+    if (trace_) std::fflush(trace_);
+    if (front_end_) front_end_->OnEnd();
+}
+
+}  // namespace pc

@@ -1,0 +1,128 @@
+// One emulated PC per program run: the adapter and its BIOS, the BIOS data
+// area, DOS files, the keyboard, the console, random numbers, and the run's
+// own settings (key script, pictures, trace). The calls of pc.h act on the
+// current machine.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/adapter.h"
+#include "platform/keys.h"
+
+namespace pc {
+
+struct Registers;
+
+// The platform's own settings for a run, from the VGALAB_ variables.
+struct RunSettings {
+    std::string adapter = "svga";
+    std::optional<std::vector<KeyEvent>> keys;  // none: read standard input
+    std::string shots_dir;                       // empty: no pictures
+    std::string trace_path;                      // empty: no trace
+    std::optional<uint64_t> seed;
+    bool headless = true;
+};
+
+// Reads the settings from the environment; false with a message on a bad one.
+bool SettingsFromEnvironment(RunSettings* settings, std::string* error);
+
+// How a run ends; thrown to the one place that ends the program.
+struct ProgramEnd {
+    int exit_code;
+};
+
+// A window or other live view of the machine. Calls come at the points where a
+// real display would be seen to change; none of them may block the program
+// longer than the hardware would.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    virtual void OnModeSet() {}
+    virtual void OnStatusPoll() {}
+    // Waits for a key when the front end has its own keyboard; nullopt: none.
+    virtual std::optional<KeyEvent> WaitKey() { return std::nullopt; }
+    virtual void OnEnd() {}
+};
+
+class Machine {
+public:
+    Machine(RunSettings settings, AdapterProfile profile, int argc, char** argv);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Adapter& adapter() { return adapter_; }
+    const RunSettings& settings() const { return settings_; }
+    void SetFrontEnd(FrontEnd* front_end) { front_end_ = front_end; }
+    FrontEnd* front_end() const { return front_end_; }
+
+    // Video BIOS, INT 10h.
+    void Int10(Registers& regs);
+    uint8_t BiosData(uint16_t offset) const { return bios_data_[offset & 0xFF]; }
+    void SetBiosData(uint16_t offset, uint8_t v) { bios_data_[offset & 0xFF] = v; }
+
+    // Trace of the program's INT 10h calls and port writes.
+    bool Tracing() const { return trace_ != nullptr; }
+    void TraceLine(const char* line);
+
+    // Command line.
+    int ParamCount() const { return static_cast<int>(args_.size()) - 1; }
+    std::string ParamStr(int n) const;
+
+    // Keyboard.
+    uint8_t ReadKey();
+    // Console.
+    void ConsoleWrite(const std::string& text);
+    void ConsoleClear();
+    void FlushConsole();
+
+    // Random numbers.
+    void Randomize();
+    uint16_t Random(uint16_t n);
+
+    // Files: DOS handles mapped to host descriptors.
+    int& IoResult() { return io_result_; }
+    int OpenFiles() const { return open_files_; }
+    void CountOpen(int delta) { open_files_ += delta; }
+
+    // Writes DIR/NNN.png (or final.png) of the displayed picture; graphics modes only.
+    void WriteShot(bool final);
+    // Called once when the program ends, whatever the way.
+    void Finish();
+
+private:
+    std::optional<KeyEvent> NextKey();
+
+    RunSettings settings_;
+    Adapter adapter_;
+    std::vector<uint8_t> bios_data_;
+    uint16_t current_vbe_mode_ = 0;
+    std::vector<std::string> args_;
+    FrontEnd* front_end_ = nullptr;
+
+    std::FILE* trace_ = nullptr;
+    std::deque<KeyEvent> script_;
+    bool use_script_ = false;
+    std::deque<uint8_t> pending_codes_;  // the scan code after an extended key's 0
+    int shot_number_ = 0;
+    bool finished_ = false;
+
+    std::string console_;
+    int io_result_ = 0;
+    int open_files_ = 0;
+
+    std::mt19937_64 random_;
+};
+
+// The machine of this run; tests install their own.
+Machine& CurrentMachine();
+void SetCurrentMachine(Machine* machine);
+
+}  // namespace pc

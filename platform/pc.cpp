@@ -1,0 +1,97 @@
+#include "platform/pc.h"
+
+#include <dlfcn.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+void Intr(uint8_t number, Registers& regs) {
+    Machine& m = CurrentMachine();
+    if (number != 0x10) return;
+    const Registers in = regs;
+    m.Int10(regs);
+    if (m.Tracing()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "int10 ax=%04X bx=%04X cx=%04X dx=%04X -> ax=%04X", in.ax, in.bx,
+                      in.cx, in.dx, regs.ax);
+        m.TraceLine(line);
+    }
+}
+
+void PortOut(uint16_t port, uint8_t value) {
+    Machine& m = CurrentMachine();
+    if (m.Tracing()) {
+        char line[32];
+        std::snprintf(line, sizeof line, "out %03X %02X", port, value);
+        m.TraceLine(line);
+    }
+    m.adapter().Out(port, value);
+}
+
+void PortOutW(uint16_t port, uint16_t value) {
+    Machine& m = CurrentMachine();
+    if (m.Tracing()) {
+        char line[32];
+        std::snprintf(line, sizeof line, "outw %03X %04X", port, value);
+        m.TraceLine(line);
+    }
+    m.adapter().Out(port, static_cast<uint8_t>(value));
+    m.adapter().Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t PortIn(uint16_t port) {
+    Machine& m = CurrentMachine();
+    const uint8_t value = m.adapter().In(port);
+    if (port == 0x3DA) {
+        // A retrace wait is where a live display shows the frame.
+        if (FrontEnd* fe = m.front_end()) fe->OnStatusPoll();
+    }
+    return value;
+}
+
+void PokeOther(uint16_t segment, uint16_t offset, uint8_t value) {
+    const uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
+    if (linear >= 0x400 && linear < 0x500) CurrentMachine().SetBiosData(static_cast<uint16_t>(linear - 0x400), value);
+}
+
+uint8_t Peek(uint16_t segment, uint16_t offset) {
+    if (segment == kVideoSegment) return CurrentAdapter().CpuRead(offset);
+    const uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
+    if (linear >= 0x400 && linear < 0x500) return CurrentMachine().BiosData(static_cast<uint16_t>(linear - 0x400));
+    return 0;
+}
+
+int ParamCount() { return CurrentMachine().ParamCount(); }
+std::string ParamStr(int n) { return CurrentMachine().ParamStr(n); }
+
+uint8_t ReadKey() { return CurrentMachine().ReadKey(); }
+void Write(const std::string& text) { CurrentMachine().ConsoleWrite(text); }
+void Write(int64_t number) { CurrentMachine().ConsoleWrite(std::to_string(number)); }
+void WriteLn(const std::string& text) { CurrentMachine().ConsoleWrite(text + "\n"); }
+void ClrScr() { CurrentMachine().ConsoleClear(); }
+void Randomize() { CurrentMachine().Randomize(); }
+uint16_t Random(uint16_t n) { return CurrentMachine().Random(n); }
+
+void Halt(int exit_code) { throw ProgramEnd{exit_code & 0xFF}; }
+
+// Not inlined, so the return address is the place of the error.
+__attribute__((noinline)) void RunError(int code) {
+    // The address is the offset of the failing call in the program's image,
+    // shown as segment:offset: the same for every run of the same build.
+    const void* where = __builtin_return_address(0);
+    uintptr_t offset = reinterpret_cast<uintptr_t>(where);
+    Dl_info info{};
+    if (dladdr(where, &info) != 0 && info.dli_fbase) offset -= reinterpret_cast<uintptr_t>(info.dli_fbase);
+    Machine& m = CurrentMachine();
+    m.FlushConsole();
+    std::fprintf(stderr, "Runtime error %d at %04" PRIXPTR ":%04" PRIXPTR ".\n", code, (offset >> 16) & 0xFFFF,
+                 offset & 0xFFFF);
+    std::fflush(stderr);
+    throw ProgramEnd{code & 0xFF};
+}
+
+}  // namespace pc

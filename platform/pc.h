@@ -1,0 +1,111 @@
+// The PC as a program sees it: the video BIOS through an interrupt call with a
+// register record, I/O ports, video memory at segment:offset, the BIOS data
+// area, and the DOS and run-time services. Every program talks to the machine
+// through these calls only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/adapter.h"
+#include "platform/real.h"
+
+namespace pc {
+
+// ---- Registers and interrupts -------------------------------------------------
+
+struct Registers {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, ds = 0;
+    // ES:DI as the program's own memory: the buffer a BIOS call fills.
+    void* es_di = nullptr;
+
+    uint8_t al() const { return static_cast<uint8_t>(ax); }
+    uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
+    uint8_t bl() const { return static_cast<uint8_t>(bx); }
+    uint8_t bh() const { return static_cast<uint8_t>(bx >> 8); }
+    void set_al(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
+    void set_ah(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
+};
+
+// Only INT 10h (video BIOS) exists on this machine.
+void Intr(uint8_t number, Registers& regs);
+
+// ---- Ports ---------------------------------------------------------------------
+
+void PortOut(uint16_t port, uint8_t value);
+// Low byte to port, high byte to port + 1, as one operation.
+void PortOutW(uint16_t port, uint16_t value);
+uint8_t PortIn(uint16_t port);
+
+// ---- Memory --------------------------------------------------------------------
+
+constexpr uint16_t kVideoSegment = 0xA000;
+constexpr uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kBiosVideoModeOffset = 0x0049;
+
+// The machine the calls act on; one per program run.
+Adapter& CurrentAdapter();
+
+// Memory outside the video window (the BIOS data area); the rest is ignored.
+void PokeOther(uint16_t segment, uint16_t offset, uint8_t value);
+
+inline void Poke(uint16_t segment, uint16_t offset, uint8_t value) {
+    if (segment == kVideoSegment) {
+        CurrentAdapter().CpuWrite(offset, value);
+    } else {
+        PokeOther(segment, offset, value);
+    }
+}
+inline void PokeW(uint16_t segment, uint16_t offset, uint16_t value) {
+    Poke(segment, offset, static_cast<uint8_t>(value));
+    Poke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+uint8_t Peek(uint16_t segment, uint16_t offset);
+
+// ---- Command line --------------------------------------------------------------
+
+int ParamCount();
+// Argument n (1-based); ParamStr(0) is the program's path; "" past the end.
+std::string ParamStr(int n);
+
+// ---- Files ---------------------------------------------------------------------
+
+struct File {
+    int handle = -1;
+    uint32_t record_size = 128;
+    std::string name;
+};
+
+// Binds and opens an existing file for reading; the result goes to IOResult.
+void Reset(File& file, const std::string& name, uint32_t record_size);
+// Position := record × record size; past the end is accepted.
+void Seek(File& file, int32_t record);
+// Reads up to count records; *records_read gets how many, short reads are no error.
+void BlockRead(File& file, void* buffer, uint32_t count, uint32_t* records_read);
+// Reads exactly one record; a short read is I/O error 100.
+void ReadRecord(File& file, void* buffer);
+void Close(File& file);
+// The error of the last file operation (0 = success); reading it clears it.
+int IOResult();
+// Stops with the run-time error report when the last operation failed.
+void IOCheck();
+
+// ---- Keyboard, console, random numbers, end ------------------------------------
+
+// Blocks for a key; an extended key gives 0, then its scan code on the next call.
+uint8_t ReadKey();
+void Write(const std::string& text);
+void Write(int64_t number);
+void WriteLn(const std::string& text = "");
+void ClrScr();
+void Randomize();            // seed from the clock (or the run's fixed seed)
+uint16_t Random(uint16_t n); // uniform over 0..n-1; 0 when n is 0
+
+[[noreturn]] void Halt(int exit_code);
+// "Runtime error N at SSSS:OOOO." and exit code N, the display left as it is.
+[[noreturn]] void RunError(int code);
+
+// Defined by each program: its main block.
+void ProgramMain();
+
+}  // namespace pc
