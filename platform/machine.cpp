@@ -39,9 +39,13 @@ bool MakeDirectories(const std::string& path, std::string* error) {
 
 }  // namespace
 
+Adapter* g_current_adapter = nullptr;
+
 Machine& CurrentMachine() { return *g_machine; }
-void SetCurrentMachine(Machine* machine) { g_machine = machine; }
-Adapter& CurrentAdapter() { return g_machine->adapter(); }
+void SetCurrentMachine(Machine* machine) {
+    g_machine = machine;
+    g_current_adapter = machine ? &machine->adapter() : nullptr;
+}
 
 bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
     auto get = [](const char* name) -> const char* { return std::getenv(name); };

@@ -43,8 +43,10 @@ constexpr uint16_t kVideoSegment = 0xA000;
 constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint16_t kBiosVideoModeOffset = 0x0049;
 
-// The machine the calls act on; one per program run.
-Adapter& CurrentAdapter();
+// The adapter of the machine the calls act on; one per program run. Inline so
+// that a pixel store costs a load and a store, not a call.
+extern Adapter* g_current_adapter;
+inline Adapter& CurrentAdapter() { return *g_current_adapter; }
 
 // Memory outside the video window (the BIOS data area); the rest is ignored.
 void PokeOther(uint16_t segment, uint16_t offset, uint8_t value);

@@ -1,0 +1,75 @@
+#include "palette/frame.h"
+
+namespace {
+
+const pc::Real kRedWeight = pc::Real::Literal("0.299");
+const pc::Real kGreenWeight = pc::Real::Literal("0.587");
+const pc::Real kBlueWeight = pc::Real::Literal("0.114");
+
+template <bool kCounting>
+void OpenAndLoadPalette(PaletteEntryOf<kCounting> (&table)[256], const FrameForm& form) {
+    if (pc::ParamCount() != 1) pc::Halt(1);
+    if (!OpenInput(pc::ParamStr(1))) pc::Halt(2);
+    if (!SetVideoMode(form.mode)) pc::Halt(3);
+    SeekInput(kFramePaletteOffset);
+    pc::PortOut(0x3C8, 0);
+    for (auto& entry : table) {
+        entry.Blue = ReadByte();
+        entry.Green = ReadByte();
+        entry.Red = ReadByte();
+        ReadByte();  // reserved
+        if (form.load_dac) {
+            // DAC components are 6-bit: file bytes shift right by 2
+            pc::PortOut(0x3C9, entry.Red / 4);
+            pc::PortOut(0x3C9, entry.Green / 4);
+            pc::PortOut(0x3C9, entry.Blue / 4);
+        }
+        if constexpr (kCounting) entry.UseCount = 0;
+    }
+}
+
+// Rows bottom first; per_pixel runs after each pixel is drawn.
+template <class PerPixel>
+void DrawPixels(const FrameForm& form, PerPixel per_pixel) {
+    for (int y = kFrameHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < kFrameWidth; ++x) {
+            const uint8_t p = ReadByte();
+            if (form.draw_pixel) {
+                form.draw_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y), p);
+            } else {
+                PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), p);
+            }
+            per_pixel(p);
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue) {
+    const pc::Real b = kBlueWeight * pc::Real(uint32_t{blue});
+    const pc::Real g = kGreenWeight * pc::Real(uint32_t{green});
+    const pc::Real r = kRedWeight * pc::Real(uint32_t{red});
+    return static_cast<uint8_t>(pc::Round((r + g) + b));
+}
+
+void RunFrame(PaletteEntry (&table)[256], const FrameForm& form) {
+    OpenAndLoadPalette(table, form);
+    DrawPixels(form, [](uint8_t) {});
+    CloseInput();
+}
+
+void RunFrame(CountingPaletteEntry (&table)[256], PixelCount count, const FrameForm& form) {
+    OpenAndLoadPalette(table, form);
+    if (count == PixelCount::ByLuminance) {
+        // The same Luminance every time for an entry: work it out once per entry.
+        uint8_t luminance[256];
+        for (int i = 0; i < 256; ++i) luminance[i] = Luminance(table[i]);
+        DrawPixels(form, [&](uint8_t p) { ++table[luminance[p]].UseCount; });
+    } else if (count == PixelCount::ByIndex) {
+        DrawPixels(form, [&](uint8_t p) { ++table[p].UseCount; });
+    } else {
+        DrawPixels(form, [](uint8_t) {});
+    }
+    CloseInput();
+}

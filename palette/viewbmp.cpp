@@ -1,0 +1,10 @@
+// viewbmp: shows a 320 x 200 256-colour picture until a key is pressed.
+#include "palette/frame.h"
+
+PaletteEntry PaletteTable[256];
+
+void pc::ProgramMain() {
+    RunFrame(PaletteTable);
+    pc::ReadKey();
+    SetVideoMode(0x03);
+}

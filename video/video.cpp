@@ -1,0 +1,61 @@
+#include "video/video.h"
+
+VbeModeInfo ModeInfoBlock{};
+uint16_t CurrentBank = 0;
+
+namespace {
+
+constexpr uint16_t kVbeOk = 0x004F;
+
+}  // namespace
+
+bool GetVesaModeInfo(uint16_t mode, VbeModeInfo& block) {
+    pc::Registers regs;
+    regs.ax = 0x4F01;
+    regs.cx = mode;
+    regs.es_di = &block;
+    pc::Intr(0x10, regs);
+    return regs.ax == kVbeOk;
+}
+
+bool SetVesaMode(uint16_t mode) {
+    pc::Registers regs;
+    regs.ax = 0x4F02;
+    regs.bx = mode;
+    pc::Intr(0x10, regs);
+    return regs.ax == kVbeOk;
+}
+
+bool SetVesaWindow(uint16_t position) {
+    pc::Registers regs;
+    regs.ax = 0x4F05;
+    regs.bx = 0;  // set the position of window A
+    regs.dx = position;
+    pc::Intr(0x10, regs);
+    return regs.ax == kVbeOk;
+}
+
+bool SetVideoMode(uint16_t mode) {
+    CurrentBank = 0;
+    if ((mode & 0xFF7F) < 20) {
+        ModeInfoBlock.BytesPerScanLine = 320;
+        ModeInfoBlock.XResolution = 320;
+        ModeInfoBlock.YResolution = 200;
+        pc::Registers regs;
+        regs.ax = static_cast<uint8_t>(mode);  // AH = 00h: set video mode
+        pc::Intr(0x10, regs);
+        return pc::Peek(pc::kBiosDataSegment, pc::kBiosVideoModeOffset) == (mode & 0x7F);
+    }
+    if (!GetVesaModeInfo(mode, ModeInfoBlock)) return false;
+    return SetVesaMode(mode);
+}
+
+void MoveToBank(uint8_t bank) {
+    // Window size over granularity in real arithmetic; granularity 0 (no mode
+    // information loaded) is the run-time's division by zero.
+    const int32_t step =
+        pc::Round(pc::Real(uint32_t{ModeInfoBlock.WinSize}) / pc::Real(uint32_t{ModeInfoBlock.WinGranularity}));
+    const uint32_t position = static_cast<uint32_t>(bank) * static_cast<uint32_t>(step);
+    SetVesaWindow(static_cast<uint16_t>(position));
+    CurrentBank = bank;
+}
