@@ -1,0 +1,221 @@
+#include "tests/support/run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/png.h"
+
+extern char** environ;
+
+namespace vgalab_test {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct TempRoot {
+    std::string path;
+    TempRoot() {
+        std::string base = fs::temp_directory_path().string() + "/vgalab-test-XXXXXX";
+        std::vector<char> buf(base.begin(), base.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data()) == nullptr) std::abort();
+        path = buf.data();
+        ::chmod(path.c_str(), 0755);
+    }
+    ~TempRoot() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+TempRoot& Root() {
+    static TempRoot root;
+    return root;
+}
+
+}  // namespace
+
+std::string BinDir() { return VGALAB_BIN_DIR; }
+std::string SourceDir() { return VGALAB_SOURCE_DIR; }
+std::string Sample(const std::string& file) { return SourceDir() + "/samples/" + file; }
+
+std::string TempDir() {
+    static int counter = 0;
+    std::string dir = Root().path + "/" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fs::create_directories(dir);
+    ::chmod(dir.c_str(), 0777);
+    return dir;
+}
+
+std::string WriteFile(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = dir + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    const std::string s = Slurp(path);
+    return {s.begin(), s.end()};
+}
+
+std::vector<uint8_t> FixedLayout::Bytes() const {
+    std::vector<uint8_t> bytes(54, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    for (const auto& entry : palette) {
+        bytes.push_back(entry[2]);
+        bytes.push_back(entry[1]);
+        bytes.push_back(entry[0]);
+        bytes.push_back(0);
+    }
+    for (int y = 199; y >= 0; --y) {
+        for (int x = 0; x < 320; ++x) bytes.push_back(pixels[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)]);
+    }
+    return bytes;
+}
+
+std::vector<std::string> RunResult::Shots() const {
+    std::vector<std::string> shots;
+    if (shots_dir.empty()) return shots;
+    for (int i = 0;; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/%03d.png", i);
+        if (!fs::exists(shots_dir + name)) break;
+        shots.push_back(shots_dir + name);
+    }
+    if (HasFinal()) shots.push_back(shots_dir + "/final.png");
+    return shots;
+}
+
+bool RunResult::HasFinal() const { return !shots_dir.empty() && fs::exists(shots_dir + "/final.png"); }
+
+RunResult RunProgram(const std::string& name, const std::vector<std::string>& args, const RunOptions& options) {
+    RunResult result;
+    const std::string dir = TempDir();
+    const std::string out_path = dir + "/stdout", err_path = dir + "/stderr", in_path = dir + "/stdin";
+    {
+        std::ofstream in(in_path, std::ios::binary);
+        in << options.stdin_text;
+    }
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        const size_t eq = kv.find('=');
+        if (eq == std::string::npos || kv.rfind("VGALAB_", 0) == 0) continue;
+        env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    env["VGALAB_HEADLESS"] = "1";
+    env.erase("DISPLAY");
+    env.erase("WAYLAND_DISPLAY");
+    if (options.keys) env["VGALAB_KEYS"] = *options.keys;
+    if (!options.adapter.empty()) env["VGALAB_ADAPTER"] = options.adapter;
+    if (options.seed) env["VGALAB_SEED"] = std::to_string(*options.seed);
+    if (options.shots) {
+        result.shots_dir = dir + "/shots";
+        env["VGALAB_SHOTS"] = result.shots_dir;
+    }
+    const std::string trace_path = dir + "/trace";
+    if (options.trace) env["VGALAB_TRACE"] = trace_path;
+    for (const auto& [k, v] : options.env) env[k] = v;
+
+    std::vector<std::string> argv_strings = options.wrapper;
+    argv_strings.push_back(BinDir() + "/" + name);
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argv_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    const std::string cwd = options.working_dir.empty() ? dir : options.working_dir;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        const int in = ::open(in_path.c_str(), O_RDONLY);
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << name << " did not end within 120 s";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = Slurp(out_path);
+    result.err = Slurp(err_path);
+    if (options.trace) {
+        std::istringstream lines(Slurp(trace_path));
+        for (std::string line; std::getline(lines, line);) result.trace.push_back(line);
+    }
+    return result;
+}
+
+pc::Picture LoadShot(const std::string& path) {
+    pc::Picture picture;
+    std::string error;
+    EXPECT_TRUE(pc::ReadPng(path, &picture, &error)) << path << ": " << error;
+    return picture;
+}
+
+DacWrites DacFromTrace(const std::vector<std::string>& trace) {
+    DacWrites dac;
+    int index = 0, component = 0;
+    std::array<uint8_t, 3> pending{};
+    for (const std::string& line : trace) {
+        unsigned port = 0, value = 0;
+        if (std::sscanf(line.c_str(), "out %x %x", &port, &value) != 2) continue;
+        if (port == 0x3C8) {
+            index = static_cast<int>(value);
+            component = 0;
+            dac.loads.emplace_back();
+        } else if (port == 0x3C9) {
+            if (dac.loads.empty()) dac.loads.emplace_back();
+            pending[static_cast<size_t>(component)] = static_cast<uint8_t>(value);
+            if (++component == 3) {
+                dac.loads.back()[index] = pending;
+                index = (index + 1) & 0xFF;
+                component = 0;
+            }
+        }
+    }
+    return dac;
+}
+
+}  // namespace vgalab_test
