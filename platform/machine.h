@@ -71,6 +71,7 @@ public:
     // Trace of the program's INT 10h calls and port writes.
     bool Tracing() const { return trace_ != nullptr; }
     void TraceLine(const char* line);
+    void FlushTrace() { if (trace_) std::fflush(trace_); }
 
     // Command line.
     int ParamCount() const { return static_cast<int>(args_.size()) - 1; }

@@ -1,0 +1,34 @@
+// An emulated PC inside the test process, for unit tests of the units that
+// programs are built from. The unit state of video and bufread starts fresh.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace vgalab_test {
+
+class TestMachine {
+public:
+    // profile: an adapter profile name; trace: record INT 10h calls and port writes.
+    explicit TestMachine(const std::string& profile = "svga", bool trace = false,
+                         std::vector<std::string> args = {"program"});
+    ~TestMachine();
+    TestMachine(const TestMachine&) = delete;
+    TestMachine& operator=(const TestMachine&) = delete;
+
+    pc::Machine& machine() { return *machine_; }
+    pc::Adapter& adapter() { return machine_->adapter(); }
+    // The trace so far.
+    std::vector<std::string> Trace();
+
+private:
+    std::string trace_path_;
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+    std::unique_ptr<pc::Machine> machine_;
+};
+
+}  // namespace vgalab_test

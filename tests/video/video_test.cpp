@@ -1,0 +1,135 @@
+// The video unit against the emulated BIOS: mode sets, bank arithmetic, pixels.
+#include "video/video.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+#include "tests/support/machine.h"
+
+namespace {
+
+using vgalab_test::TestMachine;
+
+size_t CountCalls(const std::vector<std::string>& trace, const std::string& prefix) {
+    return static_cast<size_t>(std::count_if(trace.begin(), trace.end(),
+                                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+TEST(Video, Mode13hSetsTheBiosFieldsAndPixelsNeedNoWindowCall) {
+    TestMachine m("svga", true);
+    ASSERT_TRUE(SetVideoMode(0x13));
+    EXPECT_EQ(ModeInfoBlock.BytesPerScanLine, 320);
+    EXPECT_EQ(ModeInfoBlock.XResolution, 320);
+    EXPECT_EQ(ModeInfoBlock.YResolution, 200);
+    PutPixel(319, 199, 77);
+    EXPECT_EQ(pc::Peek(VideoSegment, 63999), 77);
+    EXPECT_EQ(CountCalls(m.Trace(), "int10 ax=4F05"), 0u);
+}
+
+TEST(Video, Bit7KeepsMemoryAndTakesTheBiosPath) {
+    TestMachine m("svga", true);
+    ASSERT_TRUE(SetVideoMode(0x13));
+    PutPixel(10, 10, 5);
+    ASSERT_TRUE(SetVideoMode(0x93));
+    EXPECT_EQ(pc::Peek(VideoSegment, 10 * 320 + 10), 5);
+    ASSERT_TRUE(SetVideoMode(0x13));
+    EXPECT_EQ(pc::Peek(VideoSegment, 10 * 320 + 10), 0);
+    const auto trace = m.Trace();
+    EXPECT_EQ(trace[1], "int10 ax=0093 bx=0000 cx=0000 dx=0000 -> ax=0093");
+    EXPECT_EQ(CountCalls(trace, "int10 ax=4F"), 0u);
+}
+
+TEST(Video, Mode13hFailsOnAnAdapterWithoutIt) {
+    TestMachine m("ega");
+    EXPECT_FALSE(SetVideoMode(0x13));
+    EXPECT_TRUE(SetVideoMode(0x03));
+}
+
+struct BankCase {
+    const char* profile;
+    uint16_t granularity_kb;
+    const char* expected_window_call;
+};
+
+class VideoBanks : public ::testing::TestWithParam<BankCase> {};
+
+TEST_P(VideoBanks, PixelInBankOneMovesTheWindowByTheStep) {
+    const BankCase& c = GetParam();
+    TestMachine m(c.profile, true);
+    ASSERT_TRUE(SetVideoMode(0x101));
+    EXPECT_EQ(ModeInfoBlock.WinGranularity, c.granularity_kb);
+    EXPECT_EQ(ModeInfoBlock.WinSize, 64);
+    EXPECT_EQ(ModeInfoBlock.BytesPerScanLine, 640);
+    EXPECT_EQ(ModeInfoBlock.XResolution, 640);
+    EXPECT_EQ(ModeInfoBlock.YResolution, 480);
+    PutPixel(0, 103, 9);  // offset 65920: bank 1, window offset 384
+    PutPixel(1, 103, 10);
+    EXPECT_EQ(CurrentBank, 1);
+    EXPECT_EQ(pc::Peek(VideoSegment, 384), 9);
+    EXPECT_EQ(m.adapter().Memory()[65920], 9);
+    EXPECT_EQ(m.adapter().Memory()[65921], 10);
+    const auto trace = m.Trace();
+    EXPECT_EQ(CountCalls(trace, "int10 ax=4F05"), 1u);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), c.expected_window_call), 1);
+    // Back to text: the bank resets, the VBE fields stay but for the three BIOS ones.
+    ASSERT_TRUE(SetVideoMode(0x03));
+    EXPECT_EQ(CurrentBank, 0);
+    EXPECT_EQ(ModeInfoBlock.WinGranularity, c.granularity_kb);
+    EXPECT_EQ(ModeInfoBlock.BytesPerScanLine, 320);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Granularity, VideoBanks,
+    ::testing::Values(BankCase{"svga", 64, "int10 ax=4F05 bx=0000 cx=0000 dx=0001 -> ax=004F"},
+                      BankCase{"svga-gran16", 16, "int10 ax=4F05 bx=0000 cx=0000 dx=0004 -> ax=004F"},
+                      BankCase{"svga-gran4", 4, "int10 ax=4F05 bx=0000 cx=0000 dx=0010 -> ax=004F"}),
+    [](const ::testing::TestParamInfo<BankCase>& p) {
+        return std::string("kb") + std::to_string(p.param.granularity_kb);
+    });
+
+TEST(Video, AModeWithoutInformationIsNotSet) {
+    TestMachine vga("vga", true);
+    EXPECT_FALSE(SetVideoMode(0x101));
+    EXPECT_EQ(CountCalls(vga.Trace(), "int10 ax=4F02"), 0u);
+    EXPECT_FALSE(vga.adapter().IsGraphics());
+}
+
+TEST(Video, UnknownVbeModeFailsBefore4F02) {
+    TestMachine m("svga", true);
+    EXPECT_FALSE(SetVideoMode(0x1FF));
+    const auto trace = m.Trace();
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace[0], "int10 ax=4F01 bx=0000 cx=01FF dx=0000 -> ax=014F");
+}
+
+TEST(Video, BankOtherThanZeroWithoutModeInformationIsDivisionByZero) {
+    TestMachine m;
+    ASSERT_TRUE(SetVideoMode(0x13));
+    try {
+        SelectBank(1);
+        FAIL() << "no run-time error";
+    } catch (const pc::ProgramEnd& end) {
+        EXPECT_EQ(end.exit_code, 200);
+    }
+    SelectBank(0);  // answered from CurrentBank: no division
+}
+
+TEST(Video, DirectColourModesReportTheirFormat) {
+    struct Case {
+        const char* profile;
+        uint16_t mode;
+        uint8_t bits;
+        uint16_t pitch;
+    };
+    for (const Case& c : {Case{"svga", 0x10D, 15, 640}, Case{"svga", 0x10F, 24, 960},
+                          Case{"svga-32bpp", 0x10F, 32, 1280}, Case{"svga", 0x100, 8, 640}}) {
+        TestMachine m(c.profile);
+        ASSERT_TRUE(SetVideoMode(c.mode)) << std::hex << c.mode;
+        EXPECT_EQ(ModeInfoBlock.BitsPerPixel, c.bits);
+        EXPECT_EQ(ModeInfoBlock.BytesPerScanLine, c.pitch);
+    }
+}
+
+}  // namespace
