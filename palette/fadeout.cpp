@@ -1,0 +1,37 @@
+// fadeout: shows a picture and, at a key, fades it to black in 100 palette
+// reloads, each begun at the start of a vertical retrace; then text mode.
+#include "palette/dac.h"
+#include "palette/frame.h"
+
+PaletteEntry PaletteTable[256];
+const pc::Real kStep = pc::Real::Literal("0.01");
+pc::Real F = 1;  // fade factor
+
+uint8_t Faded(uint8_t c) { return static_cast<uint8_t>(pc::Round(pc::Real(uint32_t{c}) * F)); }
+
+DacColour FadedColour(int index) {
+    const PaletteEntry& entry = PaletteTable[index];
+    const uint8_t red = Faded(entry.Red);
+    const uint8_t green = Faded(entry.Green);
+    const uint8_t blue = Faded(entry.Blue);
+    return DacFromComponents(red, green, blue);
+}
+
+// Bit 3 of the input status port is set during a vertical retrace.
+void WaitForRetraceStart() {
+    while ((pc::PortIn(0x3DA) & 0x08) != 0) {
+    }
+    while ((pc::PortIn(0x3DA) & 0x08) == 0) {
+    }
+}
+
+void pc::ProgramMain() {
+    RunFrame(PaletteTable);
+    pc::ReadKey();
+    do {
+        F -= kStep;
+        WaitForRetraceStart();
+        LoadDac(FadedColour);
+    } while (F > 0);
+    SetVideoMode(0x03);
+}

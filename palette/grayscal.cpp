@@ -1,0 +1,19 @@
+// grayscal: shows a picture, turns it grey by the luminance of its colours
+// at the first key and returns to text mode at the second.
+#include "palette/dac.h"
+#include "palette/frame.h"
+
+PaletteEntry PaletteTable[256];
+
+DacColour GreyOf(int index) {
+    const uint8_t grey = Luminance(PaletteTable[index]);
+    return DacFromComponents(grey, grey, grey);
+}
+
+void pc::ProgramMain() {
+    RunFrame(PaletteTable);
+    pc::ReadKey();
+    LoadDac(GreyOf);
+    pc::ReadKey();
+    SetVideoMode(0x03);
+}

@@ -1,0 +1,11 @@
+// palcount: shows a picture while counting the pixels of each palette entry;
+// any key returns to text mode.
+#include "palette/frame.h"
+
+CountingPaletteEntry PaletteTable[256];
+
+void pc::ProgramMain() {
+    RunFrame(PaletteTable, PixelCount::ByIndex);
+    pc::ReadKey();
+    SetVideoMode(0x03);
+}
