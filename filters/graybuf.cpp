@@ -1,0 +1,10 @@
+// graybuf: shows a picture as grey values until a key is pressed.
+#include "filters/grey.h"
+#include "platform/pc.h"
+#include "video/video.h"
+
+void pc::ProgramMain() {
+    LoadGreyImage();
+    pc::ReadKey();
+    SetVideoMode(0x03);
+}

@@ -1,0 +1,53 @@
+#include "filters/grey.h"
+
+#include "palette/frame.h"
+#include "platform/pc.h"
+#include "video/video.h"
+
+uint8_t GreyTable[256];
+uint8_t GreyBuffer[kGreyPixels];
+
+namespace {
+
+constexpr int32_t kPaletteOffset = 54;
+
+pc::File GreyFile;
+
+uint8_t ReadGreyByte() {
+    uint8_t byte = 0;
+    pc::ReadRecord(GreyFile, &byte);
+    pc::IOCheck();
+    return byte;
+}
+
+}  // namespace
+
+void LoadGreyImage() {
+    if (pc::ParamCount() != 1) pc::Halt(1);
+    pc::Reset(GreyFile, pc::ParamStr(1), 1);
+    if (pc::IOResult() != 0) pc::Halt(2);
+    if (!SetVideoMode(0x13)) pc::Halt(3);
+    pc::Seek(GreyFile, kPaletteOffset);
+    pc::IOCheck();
+    pc::PortOut(0x3C8, 0);
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t blue = ReadGreyByte();
+        const uint8_t green = ReadGreyByte();
+        const uint8_t red = ReadGreyByte();
+        ReadGreyByte();  // reserved
+        const uint8_t intensity = GreyRamp(static_cast<uint8_t>(i));
+        pc::PortOut(0x3C9, intensity);
+        pc::PortOut(0x3C9, intensity);
+        pc::PortOut(0x3C9, intensity);
+        GreyTable[i] = Luminance(red, green, blue);
+    }
+    for (int y = kGreyHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < kGreyWidth; ++x) {
+            const uint8_t grey = GreyTable[ReadGreyByte()];
+            PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), grey);
+            GreyBuffer[GreyIndex(x, y)] = grey;
+        }
+    }
+    pc::Close(GreyFile);
+    pc::IOCheck();
+}

@@ -1,0 +1,19 @@
+// meanflt: sprinkles noise over the grey picture at the first key, then runs a
+// mean (box) pass per key: "1" narrower, "2" wider, "3" radius 0, Esc ends.
+#include "filters/grey.h"
+#include "filters/noise.h"
+#include "filters/passes.h"
+#include "platform/pc.h"
+#include "video/video.h"
+
+void pc::ProgramMain() {
+    LoadGreyImage();
+    pc::ReadKey();  // only starts the noise, even Esc
+    pc::Randomize();
+    AddNoise();
+    for (uint8_t key = pc::ReadKey(); key != 27; key = pc::ReadKey()) {
+        ChangeRadius(key, 0);
+        MeanPass();
+    }
+    SetVideoMode(0x03);
+}
