@@ -4,6 +4,10 @@
 #include <cstring>
 
 namespace pc {
+
+CpuWindow g_cpu_window;
+Adapter* g_current_adapter = nullptr;
+
 namespace {
 
 const AdapterProfile kProfiles[] = {
@@ -66,7 +70,7 @@ std::string AdapterProfileNames() {
 }
 
 Adapter::Adapter(AdapterProfile profile)
-    : profile_(std::move(profile)), memory_(kMemoryBytes, 0) {
+    : profile_(std::move(profile)), memory_(kMemoryBytes, VideoByte{0}) {
     // The machine starts as the BIOS leaves it after power-on: text mode 3.
     ProgramVgaMode(0x03, false);
 }
@@ -97,16 +101,16 @@ void Adapter::ProgramVgaMode(uint8_t mode, bool keep_memory) {
     if (mode == 0x13) {
         kind_ = ScanoutKind::Vga256;
         LoadDac(kPalette256, 256);
-        if (!keep_memory) std::fill(memory_.begin(), memory_.end(), 0);
+        if (!keep_memory) std::fill(memory_.begin(), memory_.end(), VideoByte{0});
     } else {
         kind_ = ScanoutKind::Text;
         LoadDac(kPaletteText, 64);
         if (!keep_memory) {
-            std::fill(memory_.begin(), memory_.end(), 0);
+            std::fill(memory_.begin(), memory_.end(), VideoByte{0});
             // 80 x 25 cells of blank, light grey on black: character in plane 0, attribute in plane 1.
             for (uint32_t cell = 0; cell < 80 * 25; ++cell) {
-                memory_[4 * (2 * cell)] = 0x20;
-                memory_[4 * (2 * cell + 1) + 1] = 0x07;
+                MutableMemory()[4 * (2 * cell)] = 0x20;
+                MutableMemory()[4 * (2 * cell + 1) + 1] = 0x07;
             }
         }
     }
@@ -117,7 +121,7 @@ void Adapter::ProgramExtendedMode(ScanoutKind kind, uint16_t width, uint16_t hei
                                   uint16_t pitch_bytes, bool keep_memory) {
     // The extended modes start from the VGA 256-colour register set, as SVGA BIOSes do.
     ProgramVgaMode(0x13, true);
-    if (!keep_memory) std::fill(memory_.begin(), memory_.end(), 0);
+    if (!keep_memory) std::fill(memory_.begin(), memory_.end(), VideoByte{0});
     kind_ = kind;
     extended_ = true;
     ext_width_ = width;
@@ -137,33 +141,38 @@ void Adapter::UpdateMapping() {
     const bool window_at_a000 = ((gc_[6] >> 2) & 3) <= 1;  // memory map 0 (A000h 128K) or 1 (A000h 64K)
     const bool chain4 = (seq_[4] & 0x08) != 0;
     if (extended_) {
-        address_shift_ = 0;
-        slow_path_ = false;
+        window_ = {memory_.data() + window_base_, 0};
     } else if (chain4 && window_at_a000) {
-        address_shift_ = 2;
-        slow_path_ = false;
         window_base_ = 0;
+        window_ = {memory_.data(), 3};
     } else {
-        slow_path_ = true;
         window_base_ = 0;
+        window_ = {};
     }
+    if (g_current_adapter == this) g_cpu_window = window_;
+}
+
+void Adapter::MakeCurrent(Adapter* adapter) {
+    g_current_adapter = adapter;
+    g_cpu_window = adapter ? adapter->window_ : CpuWindow{};
 }
 
 void Adapter::SlowWrite(uint16_t offset, uint8_t value) {
     if (((gc_[6] >> 2) & 3) > 1) return;  // the window is at B000h/B800h: A000h is not decoded
     // Unchained: the byte reaches the same address in every plane the map mask enables.
     const uint8_t mask = seq_[2] & 0x0F;
-    uint8_t* cell = &memory_[4u * offset];
+    uint8_t* cell = MutableMemory() + 4u * offset;
     for (int plane = 0; plane < 4; ++plane) {
         if (mask & (1 << plane)) cell[plane] = value;
     }
 }
 
 uint8_t Adapter::CpuRead(uint16_t offset) const {
-    if (extended_) return memory_[window_base_ + offset];
+    const uint8_t* memory = Memory();
+    if (extended_) return memory[window_base_ + offset];
     if (((gc_[6] >> 2) & 3) > 1) return 0xFF;
-    if (seq_[4] & 0x08) return memory_[(static_cast<uint32_t>(offset & 0xFFFC) << 2) | (offset & 3u)];
-    return memory_[4u * offset + (gc_[4] & 3)];
+    if (seq_[4] & 0x08) return memory[(static_cast<uint32_t>(offset & 0xFFFC) << 2) | (offset & 3u)];
+    return memory[4u * offset + (gc_[4] & 3)];
 }
 
 double Adapter::RefreshHz() const {

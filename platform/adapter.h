@@ -69,6 +69,28 @@ private:
     uint64_t now_us_ = 0;
 };
 
+// Video memory has a type of its own, so that the compiler knows a pixel store
+// cannot change the adapter's or a program's other state.
+enum class VideoByte : uint8_t {};
+
+// The CPU's view of the window at A000h while the fast path applies: byte o
+// of the window is base[o + chain4_stride * (o & FFFCh)] (stride 3 under
+// chain-4, where offset o lands in plane o & 3 at address o & ~3, stride 0
+// for the linear extended modes). base is null when every write must take the
+// slow path (planar writes, a window that is not decoded).
+struct CpuWindow {
+    VideoByte* base = nullptr;
+    uint32_t chain4_stride = 0;
+};
+
+// The window of the current machine's adapter, kept apart from the adapter so
+// that a pixel store reads two words and stores one byte.
+extern CpuWindow g_cpu_window;
+
+class Adapter;
+// The adapter the program's calls act on.
+extern Adapter* g_current_adapter;
+
 class Adapter {
 public:
     static constexpr uint32_t kMemoryBytes = 1u << 20;
@@ -79,13 +101,16 @@ public:
 
     // ---- CPU access through the window at A000h ----
     void CpuWrite(uint16_t offset, uint8_t value) {
-        if (slow_path_) {
+        if (__builtin_expect(window_.base == nullptr, 0)) {
             SlowWrite(offset, value);
             return;
         }
-        memory_[window_base_ + ((static_cast<uint32_t>(offset & 0xFFFC) << address_shift_) |
-                                (offset & 3u))] = value;
+        window_.base[offset + window_.chain4_stride * (offset & 0xFFFCu)] = VideoByte{value};
     }
+    // Writes that the fast path does not take.
+    void SlowWrite(uint16_t offset, uint8_t value);
+    // Makes this the adapter that the program's calls act on (null: none).
+    static void MakeCurrent(Adapter* adapter);
     uint8_t CpuRead(uint16_t offset) const;
 
     // ---- Ports ----
@@ -106,11 +131,11 @@ public:
     // ---- State for scanout and tests ----
     ScanoutKind Kind() const { return kind_; }
     bool IsGraphics() const { return kind_ != ScanoutKind::Text; }
-    const uint8_t* Memory() const { return memory_.data(); }
-    uint8_t* MutableMemory() { return memory_.data(); }
+    const uint8_t* Memory() const { return reinterpret_cast<const uint8_t*>(memory_.data()); }
+    uint8_t* MutableMemory() { return reinterpret_cast<uint8_t*>(memory_.data()); }
     // Linear byte of the extended modes / interleaved plane byte 4*a + p.
     uint8_t PlaneByte(uint8_t plane, uint32_t address) const {
-        return memory_[(4u * address + plane) & (kMemoryBytes - 1)];
+        return Memory()[(4u * address + plane) & (kMemoryBytes - 1)];
     }
     const std::array<std::array<uint8_t, 3>, 256>& Dac() const { return dac_; }
     uint8_t DacMask() const { return dac_mask_; }
@@ -127,16 +152,13 @@ public:
     void SetClock(RetraceClock* clock) { clock_ = clock; }
 
 private:
-    void SlowWrite(uint16_t offset, uint8_t value);
     void UpdateMapping();
     void LoadDac(const uint8_t (*palette)[3], int count);
 
     AdapterProfile profile_;
-    std::vector<uint8_t> memory_;
-    // Fast path of CpuWrite: linear (shift 0) or chain-4 (shift 2).
+    std::vector<VideoByte> memory_;
+    CpuWindow window_;
     uint32_t window_base_ = 0;
-    uint32_t address_shift_ = 0;
-    bool slow_path_ = true;
 
     ScanoutKind kind_ = ScanoutKind::Text;
     bool extended_ = false;

@@ -39,12 +39,10 @@ bool MakeDirectories(const std::string& path, std::string* error) {
 
 }  // namespace
 
-Adapter* g_current_adapter = nullptr;
-
 Machine& CurrentMachine() { return *g_machine; }
 void SetCurrentMachine(Machine* machine) {
     g_machine = machine;
-    g_current_adapter = machine ? &machine->adapter() : nullptr;
+    Adapter::MakeCurrent(machine ? &machine->adapter() : nullptr);
 }
 
 bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {

@@ -43,9 +43,7 @@ constexpr uint16_t kVideoSegment = 0xA000;
 constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint16_t kBiosVideoModeOffset = 0x0049;
 
-// The adapter of the machine the calls act on; one per program run. Inline so
-// that a pixel store costs a load and a store, not a call.
-extern Adapter* g_current_adapter;
+// The adapter of the machine the calls act on; one per program run.
 inline Adapter& CurrentAdapter() { return *g_current_adapter; }
 
 // Memory outside the video window (the BIOS data area); the rest is ignored.
@@ -53,7 +51,12 @@ void PokeOther(uint16_t segment, uint16_t offset, uint8_t value);
 
 inline void Poke(uint16_t segment, uint16_t offset, uint8_t value) {
     if (segment == kVideoSegment) {
-        CurrentAdapter().CpuWrite(offset, value);
+        // The adapter's fast path, from the published window: no call, no pointer chase.
+        if (VideoByte* base = g_cpu_window.base; __builtin_expect(base != nullptr, 1)) {
+            base[offset + g_cpu_window.chain4_stride * (offset & 0xFFFCu)] = VideoByte{value};
+        } else {
+            CurrentAdapter().SlowWrite(offset, value);
+        }
     } else {
         PokeOther(segment, offset, value);
     }

@@ -62,7 +62,7 @@ bool SetVideoMode(uint16_t mode);
 void MoveToBank(uint8_t bank);
 
 inline void SelectBank(uint8_t bank) {
-    if (bank != CurrentBank) MoveToBank(bank);
+    if (__builtin_expect(bank != CurrentBank, 0)) MoveToBank(bank);
 }
 
 inline void PutPixel(int16_t x, int16_t y, uint8_t colour) {

@@ -1,0 +1,132 @@
+// The platform's hot paths: a pixel store against a plain byte store, the
+// whole image frame, scanout of a mode 13h frame, and a whole headless run.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bufread/bufread.h"
+#include "palette/frame.h"
+#include "platform/machine.h"
+#include "platform/scanout.h"
+#include "video/video.h"
+
+namespace {
+
+// One emulated PC for the benchmark process, with a command line of its own.
+class BenchMachine {
+public:
+    explicit BenchMachine(std::vector<std::string> args = {"bench"}) : args_(std::move(args)) {
+        pc::RunSettings settings;
+        settings.keys = std::vector<pc::KeyEvent>{};
+        pc::AdapterProfile profile;
+        pc::FindAdapterProfile("svga", &profile);
+        for (auto& a : args_) argv_.push_back(a.data());
+        machine_ = std::make_unique<pc::Machine>(settings, profile, static_cast<int>(argv_.size()), argv_.data());
+        pc::SetCurrentMachine(machine_.get());
+    }
+    ~BenchMachine() { pc::SetCurrentMachine(nullptr); }
+    pc::Machine& machine() { return *machine_; }
+
+private:
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+    std::unique_ptr<pc::Machine> machine_;
+};
+
+std::string Sample(const char* name) { return std::string(VGALAB_SOURCE_DIR) + "/samples/" + name; }
+
+void BM_PlainByteStore320x200(benchmark::State& state) {
+    std::vector<uint8_t> screen(64000);
+    uint8_t colour = 0;
+    for (auto _ : state) {
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) screen[static_cast<size_t>(y * 320 + x)] = static_cast<uint8_t>(colour + x);
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+        ++colour;
+    }
+    state.SetItemsProcessed(state.iterations() * 64000);
+}
+BENCHMARK(BM_PlainByteStore320x200);
+
+// The same stores one at a time, as a program's pixel loop makes them (the
+// compiler may not merge or vectorise a volatile store).
+void BM_PlainByteStoreOneAtATime(benchmark::State& state) {
+    std::vector<uint8_t> screen(64000);
+    volatile uint8_t* out = screen.data();
+    uint8_t colour = 0;
+    for (auto _ : state) {
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) out[y * 320 + x] = static_cast<uint8_t>(colour + x);
+        ++colour;
+    }
+    state.SetItemsProcessed(state.iterations() * 64000);
+}
+BENCHMARK(BM_PlainByteStoreOneAtATime);
+
+void BM_PutPixelMode13h(benchmark::State& state) {
+    BenchMachine m;
+    SetVideoMode(0x13);
+    uint8_t colour = 0;
+    for (auto _ : state) {
+        for (int16_t y = 0; y < 200; ++y)
+            for (int16_t x = 0; x < 320; ++x) PutPixel(x, y, static_cast<uint8_t>(colour + x));
+        benchmark::ClobberMemory();
+        ++colour;
+    }
+    state.SetItemsProcessed(state.iterations() * 64000);
+}
+BENCHMARK(BM_PutPixelMode13h);
+
+PaletteEntry g_palette[256];
+
+void BM_ImageFrame65078Bytes(benchmark::State& state) {
+    BenchMachine m({"viewbmp", Sample("astronaut.bmp")});
+    for (auto _ : state) {
+        RunFrame(g_palette);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ImageFrame65078Bytes)->Unit(benchmark::kMicrosecond);
+
+void BM_ScanoutMode13hToRgb(benchmark::State& state) {
+    BenchMachine m({"viewbmp", Sample("astronaut.bmp")});
+    RunFrame(g_palette);
+    pc::Picture picture;
+    std::vector<uint8_t> rgb;
+    for (auto _ : state) {
+        pc::Scanout(m.machine().adapter(), picture);
+        pc::PictureToRgb(picture, rgb);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+}
+BENCHMARK(BM_ScanoutMode13hToRgb)->Unit(benchmark::kMicrosecond);
+
+// fork + exec of the real executable, one key, to the end of the process.
+void BM_HeadlessViewbmpProcess(benchmark::State& state) {
+    const std::string program = std::string(VGALAB_BIN_DIR) + "/viewbmp";
+    const std::string picture = Sample("astronaut.bmp");
+    for (auto _ : state) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("VGALAB_KEYS", "Esc", 1);
+            ::setenv("VGALAB_HEADLESS", "1", 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::execl(program.c_str(), "viewbmp", picture.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("viewbmp failed");
+    }
+}
+BENCHMARK(BM_HeadlessViewbmpProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
