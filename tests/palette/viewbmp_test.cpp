@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,23 @@ TEST(Viewbmp, LongPathsAndBlanksInNamesOpen) {
     RunOptions options;
     options.keys = "Esc";
     EXPECT_EQ(RunProgram("viewbmp", {path}, options).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace vgalab_test
+
+namespace vgalab_test {
+namespace {
+
+TEST(Viewbmp, ReadErrorEndsWithTheRunTimeErrorReport) {
+    // Reading this file at offset 0 fails on Linux (EIO): a DOS read fault.
+    RunOptions options;
+    options.keys = "Esc";
+    options.shots = true;
+    const RunResult run = RunProgram("viewbmp", {"/proc/self/mem"}, options);
+    EXPECT_EQ(run.exit_code, 30);
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("Runtime error 30 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"))) << run.err;
+    EXPECT_TRUE(run.HasFinal());  // the display is left as it was: mode 13h
 }
 
 }  // namespace
