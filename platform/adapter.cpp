@@ -149,7 +149,21 @@ void Adapter::UpdateMapping() {
         window_base_ = 0;
         window_ = {};
     }
+    if (g_current_adapter == this) {
+        g_cpu_window = window_;
+        if (frame_due_.load()) g_cpu_window.base.Clear();  // a request that came in meanwhile
+    }
+}
+
+void Adapter::RequestFrame() {
+    frame_due_.store(true);
+    if (g_current_adapter == this) g_cpu_window.base.Clear();
+}
+
+void Adapter::TakeFrame() {
+    // The fast path back first: a request arriving after the exchange clears it again.
     if (g_current_adapter == this) g_cpu_window = window_;
+    if (frame_due_.exchange(false) && frame_sink_) frame_sink_->OnFrameDue();
 }
 
 void Adapter::MakeCurrent(Adapter* adapter) {
@@ -158,6 +172,13 @@ void Adapter::MakeCurrent(Adapter* adapter) {
 }
 
 void Adapter::SlowWrite(uint16_t offset, uint8_t value) {
+    if (VideoByte* base = window_.base) {
+        // The fast path applies: only a frame request sent this store here.
+        TakeFrame();
+        base[offset + window_.chain4_stride * (offset & 0xFFFCu)] = VideoByte{value};
+        return;
+    }
+    ServeFrame();
     if (((gc_[6] >> 2) & 3) > 1) return;  // the window is at B000h/B800h: A000h is not decoded
     // Unchained: the byte reaches the same address in every plane the map mask enables.
     const uint8_t mask = seq_[2] & 0x0F;
@@ -180,6 +201,7 @@ double Adapter::RefreshHz() const {
 }
 
 void Adapter::Out(uint16_t port, uint8_t value) {
+    ServeFrame();
     switch (port) {
         case 0x3C0:
             // Attribute controller: index and data share the port, the flip-flop tells which.
@@ -238,6 +260,7 @@ void Adapter::Out(uint16_t port, uint8_t value) {
 }
 
 uint8_t Adapter::In(uint16_t port) {
+    ServeFrame();
     switch (port) {
         case 0x3C0: return attr_index_;
         case 0x3C1: return attr_[attr_index_];

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,14 +79,40 @@ enum class VideoByte : uint8_t {};
 // chain-4, where offset o lands in plane o & 3 at address o & ~3, stride 0
 // for the linear extended modes). base is null when every write must take the
 // slow path (planar writes, a window that is not decoded).
+//
+// A live display clears base from its own thread to send the next store down
+// the slow path, where the frame it asked for is handed over; so base is an
+// atomic, read relaxed: a plain load on the machines this runs on.
+class WindowBase {
+public:
+    WindowBase(VideoByte* base = nullptr) : base_(base) {}
+    WindowBase(const WindowBase& other) : base_(other.base_.load(std::memory_order_relaxed)) {}
+    WindowBase& operator=(const WindowBase& other) {
+        base_.store(other.base_.load(std::memory_order_relaxed));
+        return *this;
+    }
+    operator VideoByte*() const { return base_.load(std::memory_order_relaxed); }
+    void Clear() { base_.store(nullptr); }
+
+private:
+    std::atomic<VideoByte*> base_;
+};
+
 struct CpuWindow {
-    VideoByte* base = nullptr;
+    WindowBase base;
     uint32_t chain4_stride = 0;
 };
 
 // The window of the current machine's adapter, kept apart from the adapter so
 // that a pixel store reads two words and stores one byte.
 extern CpuWindow g_cpu_window;
+
+// Takes the frames a live display asks for.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    virtual void OnFrameDue() = 0;
+};
 
 class Adapter;
 // The adapter the program's calls act on.
@@ -149,9 +176,20 @@ public:
     double RefreshHz() const;
     uint8_t ChipsetBank() const { return chipset_bank_; }
 
-    void SetClock(RetraceClock* clock) { clock_ = clock; }
+    void SetClock(RetraceClock* clock) { clock_ = clock ? clock : &own_clock_; }
+
+    // ---- A live display ----
+    // Frames go to the sink on the program's thread, at the next slow store,
+    // port access or status poll after a request.
+    void SetFrameSink(FrameSink* sink) { frame_sink_ = sink; }
+    // From any thread.
+    void RequestFrame();
 
 private:
+    void ServeFrame() {
+        if (frame_due_.load(std::memory_order_relaxed)) TakeFrame();
+    }
+    void TakeFrame();
     void UpdateMapping();
     void LoadDac(const uint8_t (*palette)[3], int count);
 
@@ -183,6 +221,9 @@ private:
 
     VirtualClock own_clock_;
     RetraceClock* clock_ = &own_clock_;
+
+    std::atomic<bool> frame_due_{false};
+    FrameSink* frame_sink_ = nullptr;
 };
 
 }  // namespace pc

@@ -84,16 +84,42 @@ bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
         }
         settings->seed = seed;
     }
-    if (const char* v = get("VGALAB_HEADLESS"); v && *v) {
-        std::string s = v;
+    // Yes or no: -1 when unset.
+    auto flag = [&](const char* name, int* out) {
+        *out = -1;
+        const char* v = get(name);
+        if (!v || !*v) return true;
+        const std::string s = v;
         if (s == "1" || s == "yes" || s == "true") {
-            settings->headless = true;
+            *out = 1;
         } else if (s == "0" || s == "no" || s == "false") {
-            settings->headless = false;
+            *out = 0;
         } else {
-            *error = "VGALAB_HEADLESS: expected 1 or 0, got '" + s + "'";
+            *error = std::string(name) + ": expected 1 or 0, got '" + s + "'";
             return false;
         }
+        return true;
+    };
+    int headless = -1, window = -1;
+    if (!flag("VGALAB_HEADLESS", &headless) || !flag("VGALAB_WINDOW", &window)) return false;
+    if (headless == 1 && window == 1) {
+        *error = "VGALAB_HEADLESS=1 and VGALAB_WINDOW=1 ask for no window and for one";
+        return false;
+    }
+    if (window == 1) {
+        settings->view = RunSettings::View::Window;
+    } else if (headless == 1) {
+        settings->view = RunSettings::View::Headless;
+    }
+    if (const char* v = get("VGALAB_KEY_DELAY_MS"); v && *v) {
+        char* end = nullptr;
+        errno = 0;
+        const long ms = std::strtol(v, &end, 10);
+        if (*end != '\0' || errno != 0 || ms < 0 || ms > 60000) {
+            *error = std::string("VGALAB_KEY_DELAY_MS: not a whole number of milliseconds from 0 to 60000: '") + v + "'";
+            return false;
+        }
+        settings->key_delay_ms = static_cast<int>(ms);
     }
     return true;
 }

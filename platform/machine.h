@@ -27,7 +27,11 @@ struct RunSettings {
     std::string shots_dir;                       // empty: no pictures
     std::string trace_path;                      // empty: no trace
     std::optional<uint64_t> seed;
-    bool headless = true;
+    // The live view: a window when a display is there (Auto), none, or a
+    // window insisted on.
+    enum class View : uint8_t { Auto, Headless, Window };
+    View view = View::Auto;
+    std::optional<int> key_delay_ms;  // pause before each scripted key; none: the view's own
 };
 
 // Reads the settings from the environment; false with a message on a bad one.
@@ -62,6 +66,8 @@ public:
     const RunSettings& settings() const { return settings_; }
     void SetFrontEnd(FrontEnd* front_end) { front_end_ = front_end; }
     FrontEnd* front_end() const { return front_end_; }
+    // The VBE mode in force, 0 in the BIOS modes (then see BiosData(49h)).
+    uint16_t CurrentVbeMode() const { return current_vbe_mode_; }
 
     // Video BIOS, INT 10h.
     void Int10(Registers& regs);

@@ -1,0 +1,584 @@
+#include "frontend/window.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "frontend/console.h"
+#include "frontend/layout.h"
+#include "frontend/terminal.h"
+#include "platform/scanout.h"
+
+namespace pc {
+namespace {
+
+// The PC's keyboard buffer holds 15 keys; more are lost.
+constexpr size_t kKeyBufferSize = 15;
+// Scripted keys in a window go at a pace a person can follow.
+constexpr int kWindowKeyDelayMs = 250;
+// A program that touches neither the screen nor the ports this long after
+// its window was closed is ended from the window's side.
+constexpr auto kCloseGrace = std::chrono::milliseconds(500);
+constexpr uint64_t kRetraceUs = 64;
+
+// The input status port follows the wall clock in a window.
+class RealClock final : public RetraceClock {
+public:
+    uint64_t OnStatusPoll() override { return NowUs(); }
+    uint64_t NowUs() const {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+    }
+
+private:
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class WindowFrontEnd final : public FrontEnd, public FrameSink {
+public:
+    explicit WindowFrontEnd(Machine& machine) : machine_(machine), program_(BaseName(machine.ParamStr(0))) {}
+    ~WindowFrontEnd() override { Stop(); }
+
+    bool Start(std::string* error);
+
+    void OnModeSet() override;
+    std::optional<KeyEvent> WaitKey() override;
+    void OnEnd() override { Stop(); }
+    void OnFrameDue() override {
+        ThrowIfClosed();
+        Present();
+    }
+
+private:
+    // ---- The program's thread ----
+    void Present();
+    void ThrowIfClosed() {
+        if (closed_.load()) {
+            close_taken_.store(true);
+            throw ProgramEnd{255};
+        }
+    }
+    bool TakeBreak() { return break_.exchange(false) || (terminal_ && terminal_->TakeBreak()); }
+    // Sleeps until the window sends word or a Ctrl-C comes from the terminal.
+    void WaitForWord(int timeout_ms);
+    void WakeDisplay();
+    void Stop();
+
+    // ---- The window's thread ----
+    void Run();
+    void HandleEvent(const SDL_Event& event);
+    bool TakePosted();  // false when told to stop
+    void OpenWindow();
+    void CloseWindow();
+    void Redraw();
+    void PushKey(KeyEvent key);
+    void WakeProgram();
+    void Closed();
+
+    Machine& machine_;
+    const std::string program_;
+    RealClock clock_;
+    std::unique_ptr<TerminalKeyboard> terminal_;
+    std::optional<KeyPacer> pacer_;
+    int wake_pipe_[2] = {-1, -1};  // the window's word to the program: a key, a Ctrl-C, the close
+    uint32_t wake_event_ = 0;
+    std::thread thread_;
+
+    // Shared, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable started_cv_;
+    bool started_ = false;
+    std::string start_error_;
+    bool stop_ = false;
+    bool want_window_ = false;
+    std::string title_;
+    double refresh_hz_ = 70.0;
+    std::vector<uint32_t> posted_;
+    int posted_w_ = 0, posted_h_ = 0;
+    uint64_t posted_seq_ = 0;
+    std::deque<KeyEvent> keys_;
+
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> close_taken_{false};
+    std::atomic<bool> break_{false};
+    std::atomic<bool> waiting_for_key_{false};
+    std::atomic<bool> wake_pending_{false};
+
+    // The program's thread only.
+    Picture picture_;
+    std::vector<uint32_t> frame_, last_frame_;
+    int last_w_ = 0, last_h_ = 0;
+    bool showing_ = false;
+
+    // The window's thread only.
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<FrameRenderer> frame_renderer_;
+    std::vector<uint32_t> shown_;
+    int shown_w_ = 0, shown_h_ = 0;
+    uint64_t shown_seq_ = 0;
+    std::string shown_title_;
+    double hz_ = 70.0;
+    bool need_upload_ = false, need_draw_ = false;
+    bool fullscreen_ = false;
+    bool text_taken_ = false;  // the last key press gave a key: its text event is not a second one
+    std::chrono::steady_clock::time_point closed_at_;
+};
+
+bool WindowFrontEnd::Start(std::string* error) {
+    if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        *error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    // Signals are for the program's thread: the window's thread and every
+    // thread it starts keep them blocked.
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE}) sigaddset(&block, sig);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    thread_ = std::thread(&WindowFrontEnd::Run, this);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    {
+        std::unique_lock lock(mutex_);
+        started_cv_.wait(lock, [&] { return started_; });
+        if (!start_error_.empty()) {
+            *error = start_error_;
+            lock.unlock();
+            thread_.join();
+            return false;
+        }
+    }
+    machine_.adapter().SetClock(&clock_);
+    machine_.adapter().SetFrameSink(this);
+    if (machine_.settings().keys) {
+        if (const int ms = machine_.settings().key_delay_ms.value_or(kWindowKeyDelayMs); ms > 0) pacer_.emplace(ms);
+    } else {
+        terminal_ = TerminalKeyboard::Open();
+    }
+    return true;
+}
+
+void WindowFrontEnd::Stop() {
+    if (thread_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        WakeDisplay();
+        thread_.join();
+        machine_.adapter().SetFrameSink(nullptr);
+        machine_.adapter().SetClock(nullptr);
+    }
+    terminal_.reset();
+    for (int& fd : wake_pipe_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+void WindowFrontEnd::WakeDisplay() {
+    if (wake_pending_.exchange(true)) return;
+    SDL_Event event{};
+    event.type = wake_event_;
+    SDL_PushEvent(&event);
+}
+
+void WindowFrontEnd::OnModeSet() {
+    last_frame_.clear();
+    if (machine_.adapter().IsGraphics()) {
+        showing_ = true;
+        Present();
+    } else if (showing_) {
+        // Back in text mode the terminal is the screen.
+        showing_ = false;
+        {
+            std::lock_guard lock(mutex_);
+            want_window_ = false;
+        }
+        WakeDisplay();
+    }
+}
+
+void WindowFrontEnd::Present() {
+    if (!showing_) return;
+    const Adapter& adapter = machine_.adapter();
+    if (!Scanout(adapter, picture_)) return;
+    PictureToXrgb(picture_, frame_);
+    if (picture_.width == last_w_ && picture_.height == last_h_ && frame_.size() == last_frame_.size() &&
+        std::memcmp(frame_.data(), last_frame_.data(), frame_.size() * sizeof(uint32_t)) == 0) {
+        return;  // the display has this one
+    }
+    last_frame_ = frame_;
+    last_w_ = picture_.width;
+    last_h_ = picture_.height;
+    const uint16_t mode = machine_.CurrentVbeMode() ? machine_.CurrentVbeMode() : machine_.BiosData(0x49);
+    std::string title = WindowTitle(program_, mode, picture_, adapter.Kind());
+    {
+        std::lock_guard lock(mutex_);
+        want_window_ = true;
+        title_.swap(title);
+        refresh_hz_ = adapter.RefreshHz();
+        posted_.swap(frame_);
+        posted_w_ = picture_.width;
+        posted_h_ = picture_.height;
+        ++posted_seq_;
+    }
+    WakeDisplay();
+}
+
+void WindowFrontEnd::WaitForWord(int timeout_ms) {
+    struct pollfd fds[2] = {{wake_pipe_[0], POLLIN, 0}, {terminal_ ? terminal_->BreakFd() : -1, POLLIN, 0}};
+    ::poll(fds, 2, timeout_ms);
+    char buffer[64];
+    while (::read(wake_pipe_[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+std::optional<KeyEvent> WindowFrontEnd::WaitKey() {
+    ThrowIfClosed();
+    Present();
+    if (TakeBreak()) return KeyEvent::Break();
+    if (pacer_) {
+        // Scripted: the script's next key, once its time has come.
+        while (const int ms = pacer_->RemainingMs()) {
+            WaitForWord(ms);
+            ThrowIfClosed();
+            if (TakeBreak()) return KeyEvent::Break();
+        }
+        pacer_->KeyGone();
+        return std::nullopt;
+    }
+    if (!showing_) {
+        if (!terminal_) return std::nullopt;  // standard input as bytes
+        for (;;) {
+            bool woken = false;
+            std::optional<KeyEvent> key = terminal_->Read(wake_pipe_[0], &woken);
+            if (!woken) return key;
+            WaitForWord(0);
+            ThrowIfClosed();
+            if (TakeBreak()) return KeyEvent::Break();
+        }
+    }
+    // The picture stands still while the program waits: no frames wanted.
+    waiting_for_key_.store(true);
+    WakeDisplay();
+    struct Resume {
+        WindowFrontEnd* self;
+        ~Resume() {
+            self->waiting_for_key_.store(false);
+            self->WakeDisplay();
+        }
+    } resume{this};
+    for (;;) {
+        ThrowIfClosed();
+        if (TakeBreak()) return KeyEvent::Break();
+        {
+            std::lock_guard lock(mutex_);
+            if (!keys_.empty()) {
+                const KeyEvent key = keys_.front();
+                keys_.pop_front();
+                return key;
+            }
+        }
+        WaitForWord(-1);
+    }
+}
+
+// ---- The window's thread ----
+
+void WindowFrontEnd::Run() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ok) start_error_ = SDL_GetError();
+        if (ok) wake_event_ = SDL_RegisterEvents(1);
+        started_ = true;
+    }
+    started_cv_.notify_all();
+    if (!ok) return;
+
+    for (;;) {
+        int timeout_ms = -1;
+        uint64_t boundary = 0;
+        const bool frames_wanted = window_ && !waiting_for_key_.load() && !closed_.load();
+        if (frames_wanted) {
+            // The next frame is due when the retrace starts, as the input status port shows it.
+            const auto frame_us = static_cast<uint64_t>(1e6 / hz_);
+            const uint64_t now = clock_.NowUs();
+            boundary = now / frame_us * frame_us + frame_us - kRetraceUs;
+            if (boundary <= now) boundary += frame_us;
+            timeout_ms = static_cast<int>((boundary - now + 999) / 1000);
+        }
+        if (closed_.load()) timeout_ms = 50;
+        SDL_Event event;
+        const bool got = timeout_ms < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout_ms) != 0;
+        wake_pending_.store(false);
+        if (got) {
+            HandleEvent(event);
+            while (SDL_PollEvent(&event)) HandleEvent(event);
+        }
+        if (!TakePosted()) break;
+        if (frames_wanted && clock_.NowUs() >= boundary) machine_.adapter().RequestFrame();
+        if (closed_.load() && !close_taken_.load() && std::chrono::steady_clock::now() - closed_at_ > kCloseGrace) {
+            // The program is busy without touching the machine: end it from here.
+            RestoreTerminalNow();
+            std::fflush(stdout);
+            ::_exit(255);
+        }
+        Redraw();
+    }
+    CloseWindow();
+    SDL_Quit();
+}
+
+bool WindowFrontEnd::TakePosted() {
+    bool want = false;
+    std::string title;
+    {
+        std::lock_guard lock(mutex_);
+        if (stop_) return false;
+        want = want_window_ && !closed_.load();
+        if (posted_seq_ != shown_seq_) {
+            shown_.swap(posted_);
+            shown_w_ = posted_w_;
+            shown_h_ = posted_h_;
+            shown_seq_ = posted_seq_;
+            need_upload_ = true;
+        }
+        if (title_ != shown_title_) title = title_;
+        hz_ = refresh_hz_;
+    }
+    if (want && !window_) OpenWindow();
+    if (!want && window_) CloseWindow();
+    if (window_ && !title.empty()) {
+        SDL_SetWindowTitle(window_, title.c_str());
+        shown_title_ = title;
+    }
+    return true;
+}
+
+void WindowFrontEnd::OpenWindow() {
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int w = 0, h = 0;
+    const int picture_w = shown_w_ > 0 ? shown_w_ : 320;
+    InitialWindowSize(picture_w, usable.w, usable.h, picture_w <= 320 ? 3 : 2, &w, &h);
+    std::string title;
+    {
+        std::lock_guard lock(mutex_);
+        title = title_;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        std::fprintf(stderr, "vgalab: cannot open the window: %s\n", SDL_GetError());
+        return;
+    }
+    shown_title_ = title;
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        std::fprintf(stderr, "vgalab: cannot draw in the window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return;
+    }
+    frame_renderer_ = std::make_unique<FrameRenderer>(renderer_);
+    fullscreen_ = false;
+    need_upload_ = need_draw_ = true;
+}
+
+void WindowFrontEnd::CloseWindow() {
+    frame_renderer_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    shown_title_.clear();
+}
+
+void WindowFrontEnd::Redraw() {
+    if (!window_ || shown_w_ <= 0) return;
+    if (need_upload_) {
+        frame_renderer_->Upload(shown_.data(), shown_w_, shown_h_);
+        need_upload_ = false;
+        need_draw_ = true;
+    }
+    if (!need_draw_) return;
+    frame_renderer_->Draw();
+    need_draw_ = false;
+}
+
+void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: Closed(); break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: Closed(); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    need_draw_ = true;
+                    break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& k = event.key.keysym;
+            if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT)) {
+                fullscreen_ = !fullscreen_;
+                if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                text_taken_ = true;
+                break;
+            }
+            const std::optional<KeyEvent> key = KeyFromSdl(k.sym, k.mod);
+            text_taken_ = key.has_value();
+            if (key) PushKey(*key);
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            if (text_taken_) {
+                text_taken_ = false;
+                break;
+            }
+            std::vector<KeyEvent> keys;
+            KeysFromText(event.text.text, &keys);
+            for (const KeyEvent& key : keys) PushKey(key);
+            break;
+        }
+        default: break;
+    }
+}
+
+void WindowFrontEnd::PushKey(KeyEvent key) {
+    if (key.kind == KeyEvent::Kind::Break) {
+        break_.store(true);
+    } else {
+        std::lock_guard lock(mutex_);
+        if (keys_.size() >= kKeyBufferSize) return;  // the buffer is full: the PC beeps and drops it
+        keys_.push_back(key);
+    }
+    WakeProgram();
+}
+
+void WindowFrontEnd::WakeProgram() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_pipe_[1], &byte, 1);
+}
+
+void WindowFrontEnd::Closed() {
+    if (closed_.exchange(true)) return;
+    closed_at_ = std::chrono::steady_clock::now();
+    CloseWindow();
+    WakeProgram();
+    machine_.adapter().RequestFrame();  // the program's next touch of the machine ends it
+}
+
+}  // namespace
+
+std::optional<KeyEvent> KeyFromSdl(int32_t sym, uint16_t mod) {
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    const bool ctrl = (mod & KMOD_CTRL) != 0;
+    const bool alt = (mod & KMOD_LALT) != 0;  // the right one is AltGr on many layouts
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) {
+        const int n = static_cast<int>(sym - SDLK_F1);
+        const int base = alt ? 104 : ctrl ? 94 : shift ? 84 : 59;
+        return KeyEvent::Extended(static_cast<uint8_t>(base + n));
+    }
+    switch (sym) {
+        case SDLK_ESCAPE: return KeyEvent::Char(27);
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return KeyEvent::Char(13);
+        case SDLK_BACKSPACE: return KeyEvent::Char(8);
+        case SDLK_TAB: return shift ? KeyEvent::Extended(15) : KeyEvent::Char(9);
+        case SDLK_UP: return KeyEvent::Extended(72);
+        case SDLK_DOWN: return KeyEvent::Extended(80);
+        case SDLK_LEFT: return KeyEvent::Extended(75);
+        case SDLK_RIGHT: return KeyEvent::Extended(77);
+        case SDLK_HOME: return KeyEvent::Extended(71);
+        case SDLK_END: return KeyEvent::Extended(79);
+        case SDLK_PAGEUP: return KeyEvent::Extended(73);
+        case SDLK_PAGEDOWN: return KeyEvent::Extended(81);
+        case SDLK_INSERT: return KeyEvent::Extended(82);
+        case SDLK_DELETE: return KeyEvent::Extended(83);
+        case SDLK_PAUSE:
+            if (ctrl) return KeyEvent::Break();
+            return std::nullopt;
+        default: break;
+    }
+    const bool letter = sym >= SDLK_a && sym <= SDLK_z;
+    const bool digit = sym >= SDLK_0 && sym <= SDLK_9;
+    if (alt && (letter || digit)) return KeyEvent::Extended(AltScanCode(static_cast<char>(sym)));
+    if (ctrl && letter) {
+        if (sym == SDLK_c) return KeyEvent::Break();
+        return KeyEvent::Char(static_cast<uint8_t>(sym - SDLK_a + 1));
+    }
+    return std::nullopt;
+}
+
+void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys) {
+    for (const char* p = utf8; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        // The PC's keyboard types ASCII; other characters have no key here.
+        if (c >= 32 && c < 127) keys->push_back(KeyEvent::Char(c));
+    }
+}
+
+FrameRenderer::~FrameRenderer() {
+    if (texture_) SDL_DestroyTexture(texture_);
+}
+
+bool FrameRenderer::Upload(const uint32_t* pixels, int width, int height) {
+    if (!texture_ || width != width_ || height != height_) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!texture_) return false;
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        width_ = width;
+        height_ = height;
+    }
+    return SDL_UpdateTexture(texture_, nullptr, pixels, width * 4) == 0;
+}
+
+void FrameRenderer::Draw() {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_) {
+        const Rect r = PictureRect(out_w, out_h, width_, height_);
+        const SDL_Rect dst{r.x, r.y, r.w, r.h};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+bool OpenWindowFrontEnd(Machine& machine, std::unique_ptr<FrontEnd>* front_end, std::string* error) {
+    auto window = std::make_unique<WindowFrontEnd>(machine);
+    if (!window->Start(error)) return false;
+    *front_end = std::move(window);
+    return true;
+}
+
+}  // namespace pc

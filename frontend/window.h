@@ -1,0 +1,48 @@
+// The emulated monitor and keyboard in a window (SDL2). The window has a
+// thread of its own; the program's thread hands it finished frames and takes
+// keys from it, so the program never waits for drawing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/machine.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace pc {
+
+// A key press (SDL key code and modifiers) as the PC's key; nullopt for keys
+// whose character comes as text, and for keys the PC has no code for.
+std::optional<KeyEvent> KeyFromSdl(int32_t sym, uint16_t mod);
+// The characters of a text event that the PC's keyboard can type.
+void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys);
+
+// A window front end; false with the reason when none can be had.
+bool OpenWindowFrontEnd(Machine& machine, std::unique_ptr<FrontEnd>* front_end, std::string* error);
+
+// A frame on the display's side: a streaming texture, drawn 4:3 with bars
+// around it into the renderer's whole output.
+class FrameRenderer {
+public:
+    explicit FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~FrameRenderer();
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+    // Pixels 0x00RRGGBB, row after row; false when the texture cannot be had.
+    bool Upload(const uint32_t* pixels, int width, int height);
+    void Draw();
+
+private:
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_ = nullptr;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace pc
