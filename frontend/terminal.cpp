@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace pc {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr uint8_t kEsc = 27;
 // How long the terminal may stay silent inside an escape sequence.
 constexpr int kSequenceGapMs = 50;
+constexpr size_t kLongestSequence = 16;
 
 KeyEvent PlainKey(uint8_t byte) {
     switch (byte) {
@@ -218,11 +220,15 @@ void TerminalKeyDecoder::Feed(uint8_t byte, std::vector<KeyEvent>* keys) {
     // CSI: parameter bytes, then one final byte.
     const bool linux_fkey = held_.size() == 3 && byte == '[';
     if ((byte >= 0x30 && byte <= 0x3F) || linux_fkey) {
-        if (held_.size() > 16) held_.clear();  // nothing a keyboard sends is this long
+        if (held_.size() > kLongestSequence) {
+            held_.pop_back();  // nothing a keyboard sends is this long: dropped at its end
+            overlong_ = true;
+        }
         return;
     }
     const std::string params(held_.begin() + 2, held_.end() - 1);
     held_.clear();
+    if (std::exchange(overlong_, false)) return;
     if (const uint8_t scan = CsiScanCode(params, byte); scan != 0) keys->push_back(KeyEvent::Extended(scan));
 }
 
@@ -238,6 +244,7 @@ void TerminalKeyDecoder::Flush(std::vector<KeyEvent>* keys) {
         }
     }
     held_.clear();  // a sequence cut short is dropped
+    overlong_ = false;
 }
 
 void RestoreTerminalNow() { RestoreTerminal(); }

@@ -24,6 +24,7 @@ public:
 private:
     void Finish(std::vector<KeyEvent>* keys);
     std::vector<uint8_t> held_;  // an escape sequence so far, Esc first
+    bool overlong_ = false;
 };
 
 // Puts the terminal back as it was before raw mode; from any thread.

@@ -255,8 +255,9 @@ std::optional<KeyEvent> WindowFrontEnd::WaitKey() {
     ThrowIfClosed();
     Present();
     if (TakeBreak()) return KeyEvent::Break();
-    if (pacer_) {
-        // Scripted: the script's next key, once its time has come.
+    if (machine_.settings().keys) {
+        if (!pacer_) return std::nullopt;
+        // The script's next key, once its time has come.
         while (const int ms = pacer_->RemainingMs()) {
             WaitForWord(ms);
             ThrowIfClosed();
