@@ -1,10 +1,9 @@
 #include "filters/passes.h"
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
 #include "filters/grey.h"
+#include "filters/window.h"
 #include "video/video.h"
 
 uint8_t Radius = 1;
@@ -80,51 +79,49 @@ void WalkWindowSums(int r, PerColumn per_column) {
 
 }  // namespace
 
-void MeanPass() {
-    const int r = Radius;
-    if (!HasInterior(r)) return;
+void WindowMeans(int r, uint8_t* out) {
     const int32_t n = (2 * r + 1) * (2 * r + 1);
-    // Round(sum / n) is (2 sum + n) div 2n: n is odd, so no mean lies halfway,
-    // and the quotient is never a whole number, so a double reciprocal, far
-    // closer than 1 / 2n, truncates to the same integer.
+    // Round(sum / n) is (2 sum + n) div 2n: n is odd, so no mean lies halfway.
+    // That quotient is never a whole number and lies at least 1 / 2n from one,
+    // far more than a double reciprocal is off, so truncating is exact.
     const double inverse = 1.0 / (2.0 * n);
     const int first = r, last_y = kGreyHeight - 1 - r;
     WalkWindowSums(r, [&](int x, const int32_t* sums) {
-        uint8_t* out = PassResult + GreyIndex(x, 0);
+        uint8_t* column = out + GreyIndex(x, 0);
         for (int y = first; y <= last_y; ++y) {
-            out[y] = static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(2 * sums[y] + n) * inverse));
+            column[y] = static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(2 * sums[y] + n) * inverse));
         }
     });
+}
+
+void WindowThresholds(int r, uint8_t* out) {
+    const int32_t n = (2 * r + 1) * (2 * r + 1);
+    const int first = r, last_y = kGreyHeight - 1 - r;
+    WalkWindowSums(r, [&](int x, const int32_t* sums) {
+        const uint8_t* own = GreyBuffer + GreyIndex(x, 0);
+        uint8_t* column = out + GreyIndex(x, 0);
+        // p > sum / n in reals is p * n > sum for these integers.
+        for (int y = first; y <= last_y; ++y) column[y] = int32_t{own[y]} * n > sums[y] ? 255 : 0;
+    });
+}
+
+void MedianPass() {
+    const int r = Radius;
+    if (!HasInterior(r)) return;
+    WindowMedians(r, PassResult);
+    DrawInterior(r);
+}
+
+void MeanPass() {
+    const int r = Radius;
+    if (!HasInterior(r)) return;
+    WindowMeans(r, PassResult);
     DrawInterior(r);
 }
 
 void ThresholdPass() {
     const int r = Radius;
     if (!HasInterior(r)) return;
-    const int32_t n = (2 * r + 1) * (2 * r + 1);
-    const int first = r, last_y = kGreyHeight - 1 - r;
-    WalkWindowSums(r, [&](int x, const int32_t* sums) {
-        const uint8_t* own = GreyBuffer + GreyIndex(x, 0);
-        uint8_t* out = PassResult + GreyIndex(x, 0);
-        // p > sum / n in reals is p * n > sum for these integers.
-        for (int y = first; y <= last_y; ++y) out[y] = int32_t{own[y]} * n > sums[y] ? 255 : 0;
-    });
-    DrawInterior(r);
-}
-
-void MedianPass() {
-    const int r = Radius;
-    if (!HasInterior(r)) return;
-    const int side = 2 * r + 1;
-    std::vector<uint8_t> window(static_cast<size_t>(side * side));
-    for (int x = r; x <= kGreyWidth - 1 - r; ++x) {
-        for (int y = r; y <= kGreyHeight - 1 - r; ++y) {
-            size_t i = 0;
-            for (int wx = x - r; wx <= x + r; ++wx)
-                for (int wy = y - r; wy <= y + r; ++wy) window[i++] = GreyBuffer[GreyIndex(wx, wy)];
-            std::nth_element(window.begin(), window.begin() + static_cast<long>(window.size() / 2), window.end());
-            PassResult[GreyIndex(x, y)] = window[window.size() / 2];
-        }
-    }
+    WindowThresholds(r, PassResult);
     DrawInterior(r);
 }

@@ -1,0 +1,130 @@
+// The window passes of the filter programs on a 320 x 200 grey photograph
+// (samples/camera.bmp through its palette's luminance), the from-scratch method
+// beside them, and the pixel stores every pass pays for. The peer figures come
+// from bench/opencv_median.py on the same picture.
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "filters/grey.h"
+#include "filters/passes.h"
+#include "filters/window.h"
+#include "palette/frame.h"
+#include "platform/machine.h"
+#include "tests/filters/oracle.h"
+#include "video/video.h"
+
+namespace {
+
+// A machine in mode 13h with the grey photograph in GreyBuffer.
+class FilterBench {
+public:
+    FilterBench() {
+        pc::AdapterProfile profile;
+        pc::FindAdapterProfile("svga", &profile);
+        char name[] = "bench";
+        char* argv[] = {name};
+        machine_ = std::make_unique<pc::Machine>(pc::RunSettings{}, profile, 1, argv);
+        pc::SetCurrentMachine(machine_.get());
+        SetVideoMode(0x13);
+        std::vector<uint8_t> file(65078, 0);
+        if (std::FILE* f = std::fopen(VGALAB_SOURCE_DIR "/samples/camera.bmp", "rb")) {
+            if (std::fread(file.data(), 1, file.size(), f) != file.size()) std::fprintf(stderr, "camera.bmp short\n");
+            std::fclose(f);
+        }
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* entry = &file[static_cast<size_t>(54 + 4 * i)];
+            GreyTable[i] = Luminance(entry[2], entry[1], entry[0]);
+        }
+        for (int y = 0; y < kGreyHeight; ++y)
+            for (int x = 0; x < kGreyWidth; ++x)
+                GreyBuffer[GreyIndex(x, y)] = GreyTable[file[static_cast<size_t>(1078 + (199 - y) * 320 + x)]];
+    }
+    ~FilterBench() { pc::SetCurrentMachine(nullptr); }
+
+private:
+    std::unique_ptr<pc::Machine> machine_;
+};
+
+FilterBench& Bench() {
+    static FilterBench bench;
+    return bench;
+}
+
+void SetRadius(benchmark::State& state) {
+    Bench();
+    Radius = static_cast<uint8_t>(state.range(0));
+}
+
+void BM_MedianPass(benchmark::State& state) {
+    SetRadius(state);
+    for (auto _ : state) MedianPass();
+}
+BENCHMARK(BM_MedianPass)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(10)->Arg(15)->Arg(20)->Arg(30)
+    ->Arg(50)->Arg(75)->Arg(99)->Unit(benchmark::kMillisecond);
+
+// The medians alone, without the pixel stores of the pass.
+void BM_WindowMedians(benchmark::State& state) {
+    SetRadius(state);
+    static uint8_t out[kGreyPixels];
+    for (auto _ : state) {
+        WindowMedians(Radius, out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_WindowMedians)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(10)->Arg(20)->Arg(50)->Arg(99)
+    ->Unit(benchmark::kMillisecond);
+
+// Every radius, briefly: the worst case between the representative ones.
+void BM_MedianPassSweep(benchmark::State& state) {
+    SetRadius(state);
+    for (auto _ : state) MedianPass();
+}
+BENCHMARK(BM_MedianPassSweep)->DenseRange(1, 99)->MinTime(0.02)->Unit(benchmark::kMillisecond);
+
+void BM_MeanPass(benchmark::State& state) {
+    SetRadius(state);
+    for (auto _ : state) MeanPass();
+}
+BENCHMARK(BM_MeanPass)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Arg(50)->Arg(99)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ThresholdPass(benchmark::State& state) {
+    SetRadius(state);
+    for (auto _ : state) ThresholdPass();
+}
+BENCHMARK(BM_ThresholdPass)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Arg(50)->Arg(99)
+    ->Unit(benchmark::kMillisecond);
+
+// The slow method over the whole interior, into memory (no drawing).
+template <vgalab_test::PassKind kKind>
+void BM_FromScratch(benchmark::State& state) {
+    Bench();
+    const int r = static_cast<int>(state.range(0));
+    std::vector<uint8_t> out(64000);
+    for (auto _ : state) {
+        for (int y = r; y <= 199 - r; ++y)
+            for (int x = r; x <= 319 - r; ++x)
+                out[static_cast<size_t>(y * 320 + x)] = vgalab_test::OraclePixel(kKind, GreyBuffer, x, y, r);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_FromScratch<vgalab_test::PassKind::Median>)->Name("BM_FromScratchMedian")->Arg(1)->Arg(2)->Arg(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromScratch<vgalab_test::PassKind::Mean>)->Name("BM_FromScratchMean")->Arg(1)->Arg(2)->Arg(5)->Arg(10)
+    ->Unit(benchmark::kMillisecond);
+
+// 64 000 pixel stores, the floor of a pass at radius 0.
+void BM_PutPixelScreen(benchmark::State& state) {
+    Bench();
+    for (auto _ : state) {
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), GreyBuffer[GreyIndex(x, y)]);
+    }
+}
+BENCHMARK(BM_PutPixelScreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The passes worked out from scratch, the slow way: every window visited anew
+// for every pixel, the median by counting for each candidate the values below
+// and equal to it, the mean in the real type. The fast passes must give the
+// same pictures.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "filters/grey.h"
+#include "platform/real.h"
+
+namespace vgalab_test {
+
+enum class PassKind { Median, Mean, Threshold };
+
+inline uint8_t GreyOf(const uint8_t* grey, int x, int y) { return grey[GreyIndex(x, y)]; }
+
+inline uint8_t OracleMedianPixel(const uint8_t* grey, int x, int y, int r) {
+    const uint32_t n = static_cast<uint32_t>((2 * r + 1) * (2 * r + 1));
+    const pc::Real half = pc::Real(n) / pc::Real(2);
+    for (int cy = y - r; cy <= y + r; ++cy) {
+        for (int cx = x - r; cx <= x + r; ++cx) {
+            const uint8_t c = GreyOf(grey, cx, cy);
+            uint16_t less = 0, equal = 0;
+            for (int wy = y - r; wy <= y + r; ++wy) {
+                for (int wx = x - r; wx <= x + r; ++wx) {
+                    const uint8_t p = GreyOf(grey, wx, wy);
+                    if (p == c) ++equal;
+                    if (p < c) ++less;
+                }
+            }
+            if (pc::Real(uint32_t{less}) < half && pc::Real(uint32_t{less} + equal) >= half) return c;
+        }
+    }
+    return 0;  // never: the median is one of the candidates
+}
+
+inline pc::Real OracleMean(const uint8_t* grey, int x, int y, int r) {
+    int32_t sum = 0;
+    for (int wy = y - r; wy <= y + r; ++wy)
+        for (int wx = x - r; wx <= x + r; ++wx) sum += GreyOf(grey, wx, wy);
+    const int32_t n = (2 * r + 1) * (2 * r + 1);
+    return pc::Real(sum) / pc::Real(n);
+}
+
+inline uint8_t OraclePixel(PassKind kind, const uint8_t* grey, int x, int y, int r) {
+    switch (kind) {
+        case PassKind::Median: return OracleMedianPixel(grey, x, y, r);
+        case PassKind::Mean: return static_cast<uint8_t>(pc::Round(OracleMean(grey, x, y, r)));
+        case PassKind::Threshold:
+            return pc::Real(uint32_t{GreyOf(grey, x, y)}) > OracleMean(grey, x, y, r) ? 255 : 0;
+    }
+    return 0;
+}
+
+inline bool OracleInterior(int x, int y, int r) {
+    if (r > 199 - r) return false;
+    return x >= r && x <= 319 - r && y >= r && y <= 199 - r;
+}
+
+// The screen after the pass, from the screen before it ([y * 320 + x]).
+inline std::vector<uint8_t> OracleScreen(PassKind kind, const uint8_t* grey, int r, std::vector<uint8_t> screen) {
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (OracleInterior(x, y, r)) screen[static_cast<size_t>(y * 320 + x)] = OraclePixel(kind, grey, x, y, r);
+    return screen;
+}
+
+}  // namespace vgalab_test
