@@ -1,4 +1,5 @@
-// Chooses the live view of a run: none when headless.
+// Chooses the live view of a run: a window when a display is there and none
+// was refused, else the terminal (or nothing, in a build without frontend/).
 #pragma once
 
 #include <memory>
