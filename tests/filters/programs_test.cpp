@@ -110,7 +110,9 @@ TEST(Graybuf, EndsAsTheLoaderSays) {
         std::vector<std::string> args(static_cast<size_t>(c.args), path);
         const RunResult run = RunProgram("graybuf", args, options);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what << ": " << run.err;
-        if (c.exit_code == 1 || c.exit_code == 2) EXPECT_TRUE(run.trace.empty()) << c.what;
+        if (c.exit_code == 1 || c.exit_code == 2) {
+            EXPECT_TRUE(run.trace.empty()) << c.what;
+        }
         if (c.exit_code == 100) {
             EXPECT_EQ(run.err.rfind("Runtime error 100 at", 0), 0u) << c.what << ": " << run.err;
             ASSERT_TRUE(run.HasFinal()) << c.what;
