@@ -84,6 +84,21 @@ void BM_PutPixelMode13h(benchmark::State& state) {
 }
 BENCHMARK(BM_PutPixelMode13h);
 
+void BM_PutPixelRowMode13h(benchmark::State& state) {
+    BenchMachine m;
+    SetVideoMode(0x13);
+    uint8_t row[320];
+    uint8_t colour = 0;
+    for (auto _ : state) {
+        for (int x = 0; x < 320; ++x) row[x] = static_cast<uint8_t>(colour + x);
+        for (int16_t y = 0; y < 200; ++y) PutPixelRow(0, y, row, 320);
+        benchmark::ClobberMemory();
+        ++colour;
+    }
+    state.SetItemsProcessed(state.iterations() * 64000);
+}
+BENCHMARK(BM_PutPixelRowMode13h);
+
 PaletteEntry g_palette[256];
 
 void BM_ImageFrame65078Bytes(benchmark::State& state) {

@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstring>
 #include <cstdio>
 
 #include "platform/machine.h"
@@ -56,6 +58,42 @@ uint8_t PortIn(uint16_t port) {
 void PokeOther(uint16_t segment, uint16_t offset, uint8_t value) {
     const uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
     if (linear >= 0x400 && linear < 0x500) CurrentMachine().SetBiosData(static_cast<uint16_t>(linear - 0x400), value);
+}
+
+void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        const uint16_t at = static_cast<uint16_t>(offset + done);
+        VideoByte* base = segment == kVideoSegment ? static_cast<VideoByte*>(g_cpu_window.base) : nullptr;
+        if (base == nullptr) {
+            // Planar writes, other memory, or a frame asked for: one byte the ordinary way.
+            Poke(segment, at, bytes[done++]);
+            continue;
+        }
+        const uint32_t run = std::min<uint32_t>(count - done, 0x10000u - at);
+        const uint8_t* from = bytes + done;
+        if (g_cpu_window.chain4_stride == 0) {
+            std::memcpy(base + at, from, run);
+        } else {
+            // Chain-4: each aligned group of four offsets is four adjacent bytes,
+            // one in each plane, and the next group starts 16 bytes on.
+            const uint32_t stride = g_cpu_window.chain4_stride;
+            uint32_t i = 0;
+            for (; i < run && ((at + i) & 3u) != 0; ++i) {
+                const uint32_t o = at + i;
+                base[o + stride * (o & 0xFFFCu)] = VideoByte{from[i]};
+            }
+            for (; i + 4 <= run; i += 4) {
+                const uint32_t o = at + i;
+                std::memcpy(base + o + stride * o, from + i, 4);
+            }
+            for (; i < run; ++i) {
+                const uint32_t o = at + i;
+                base[o + stride * (o & 0xFFFCu)] = VideoByte{from[i]};
+            }
+        }
+        done += run;
+    }
 }
 
 uint8_t Peek(uint16_t segment, uint16_t offset) {

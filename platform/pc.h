@@ -65,6 +65,9 @@ inline void PokeW(uint16_t segment, uint16_t offset, uint16_t value) {
     Poke(segment, offset, static_cast<uint8_t>(value));
     Poke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
+// count bytes to offset, offset + 1, ... (wrapping at 64 KB), as count Pokes
+// would store them, as a block move into video memory does.
+void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count);
 uint8_t Peek(uint16_t segment, uint16_t offset);
 
 // ---- Command line --------------------------------------------------------------

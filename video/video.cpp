@@ -1,5 +1,7 @@
 #include "video/video.h"
 
+#include <algorithm>
+
 VbeModeInfo ModeInfoBlock{};
 uint16_t CurrentBank = 0;
 
@@ -58,4 +60,16 @@ void MoveToBank(uint8_t bank) {
     const uint32_t position = static_cast<uint32_t>(bank) * static_cast<uint32_t>(step);
     SetVesaWindow(static_cast<uint16_t>(position));
     CurrentBank = bank;
+}
+
+void PutPixelRow(int16_t x, int16_t y, const uint8_t* colours, uint16_t count) {
+    const int32_t first = int32_t{y} * int32_t{ModeInfoBlock.BytesPerScanLine} + int32_t{x};
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t offset = static_cast<uint32_t>(first) + done;
+        SelectBank(static_cast<uint8_t>(offset >> 16));
+        const uint32_t run = std::min<uint32_t>(count - done, 0x10000u - (offset & 0xFFFFu));
+        pc::PokeBlock(VideoSegment, static_cast<uint16_t>(offset), colours + done, run);
+        done += run;
+    }
 }

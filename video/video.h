@@ -70,3 +70,7 @@ inline void PutPixel(int16_t x, int16_t y, uint8_t colour) {
     SelectBank(static_cast<uint8_t>(static_cast<uint32_t>(offset) >> 16));
     pc::Poke(VideoSegment, static_cast<uint16_t>(offset), colour);
 }
+
+// count pixels from (x, y) to the right: the same stores and window moves as
+// count PutPixel calls, with the stores of each bank made as one block.
+void PutPixelRow(int16_t x, int16_t y, const uint8_t* colours, uint16_t count);

@@ -133,3 +133,43 @@ TEST(Video, DirectColourModesReportTheirFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of pixels must store and move the window exactly as pixel-by-pixel calls do.
+TEST(Video, PutPixelRowMatchesPutPixelCalls) {
+    struct Case {
+        uint16_t mode;
+        const char* profile;
+        int16_t x, y;
+        uint16_t count;
+        bool unchained;
+    };
+    for (const Case& c : {Case{0x13, "svga", 5, 7, 300, false}, Case{0x13, "svga", 0, 0, 64000, false},
+                          Case{0x101, "svga-gran4", 600, 101, 2000, false},  // crosses into bank 1
+                          Case{0x10F, "svga", 0, 68, 960 * 3, false}, Case{0x13, "svga", 3, 2, 500, true}}) {
+        std::vector<uint8_t> colours(c.count);
+        for (size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint8_t>(i * 7 + 1);
+        std::vector<uint8_t> memory[2];
+        std::vector<std::string> trace[2];
+        for (int way = 0; way < 2; ++way) {
+            TestMachine m(c.profile, true);
+            ASSERT_TRUE(SetVideoMode(c.mode));
+            if (c.unchained) pc::PortOutW(0x3C4, 0x0604);
+            if (way == 0) {
+                const int pitch = ModeInfoBlock.BytesPerScanLine;
+                for (int i = 0; i < c.count; ++i)
+                    PutPixel(static_cast<int16_t>((c.x + i) % pitch), static_cast<int16_t>(c.y + (c.x + i) / pitch),
+                             colours[static_cast<size_t>(i)]);
+            } else {
+                PutPixelRow(c.x, c.y, colours.data(), c.count);
+            }
+            memory[way].assign(m.adapter().Memory(), m.adapter().Memory() + pc::Adapter::kMemoryBytes);
+            trace[way] = m.Trace();
+        }
+        EXPECT_EQ(trace[0], trace[1]) << std::hex << c.mode;
+        EXPECT_TRUE(memory[0] == memory[1]) << std::hex << c.mode;
+    }
+}
+
+}  // namespace
