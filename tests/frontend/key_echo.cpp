@@ -87,7 +87,7 @@ TEST(KeyEcho, DISABLED_Child) {
                     LongPass();
                     std::fprintf(out, "pass done\n");
                 }
-                if (key == 'e') pc::RunError(200);
+                if (key == '!') pc::RunError(200);
                 if (key == 'r') std::fprintf(out, "retraces %lld\n", TimeRetraces(100));
             }
             SetMode(0x03);

@@ -5,7 +5,7 @@
 // with VGALAB_ECHO_OUT naming the file. Keys it acts on:
 //   p  a pass of three seconds drawing, no key reads; then "pass done"
 //   r  times 100 retrace starts at port 3DAh; then "retraces MS"
-//   e  run-time error 200
+//   !  run-time error 200
 //   q  back to text mode ("text"), a pause, the end with exit code 0
 #pragma once
 

@@ -188,7 +188,7 @@ TEST(Terminal, ASignalLeavesTheTerminalAsItWas) {
 TEST(Terminal, RunTimeErrorLeavesTheTerminalAsItWas) {
     Echo echo;
     ASSERT_TRUE(echo.run.WaitForRaw());
-    echo.run.Type("e");
+    echo.run.Type("!");
     EXPECT_EQ(echo.run.Wait(), 200);
     EXPECT_NE(echo.run.output().find("Runtime error 200 at "), std::string::npos) << echo.run.output();
     EXPECT_TRUE(echo.run.SettingsAsAtStart());
