@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <random>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -238,7 +237,14 @@ TEST(Viewbmp, ReadErrorEndsWithTheRunTimeErrorReport) {
     options.shots = true;
     const RunResult run = RunProgram("viewbmp", {"/proc/self/mem"}, options);
     EXPECT_EQ(run.exit_code, 30);
-    EXPECT_TRUE(std::regex_match(run.err, std::regex("Runtime error 30 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"))) << run.err;
+    // "Runtime error 30 at SSSS:OOOO." with four hexadecimal digits on each side.
+    const std::string head = "Runtime error 30 at ";
+    ASSERT_EQ(run.err.size(), head.size() + 11) << run.err;
+    EXPECT_EQ(run.err.substr(0, head.size()), head);
+    const std::string address = run.err.substr(head.size());
+    for (size_t i : {0, 1, 2, 3, 5, 6, 7, 8}) EXPECT_TRUE(isxdigit(address[i]) && !islower(address[i])) << run.err;
+    EXPECT_EQ(address.substr(4, 1), ":");
+    EXPECT_EQ(address.substr(9), ".\n");
     EXPECT_TRUE(run.HasFinal());  // the display is left as it was: mode 13h
 }
 
