@@ -349,7 +349,8 @@ void WindowFrontEnd::Run() {
         Redraw();
     }
     CloseWindow();
-    SDL_Quit();
+    // No SDL_Quit: it would unload the libraries SDL opened (D-Bus, GL) with
+    // their one-time allocations still held, and the process ends right after.
 }
 
 bool WindowFrontEnd::TakePosted() {
@@ -583,3 +584,9 @@ bool OpenWindowFrontEnd(Machine& machine, std::unique_ptr<FrontEnd>* front_end, 
 }
 
 }  // namespace pc
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL and the D-Bus library it opens keep a few allocations of their own
+// (per-thread error text, the bus connection) to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n"; }
+#endif
