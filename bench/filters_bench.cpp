@@ -69,6 +69,7 @@ BENCHMARK(BM_MedianPass)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(10
 void BM_WindowMedians(benchmark::State& state) {
     SetRadius(state);
     static uint8_t out[kGreyPixels];
+    CopyGreyRows();
     for (auto _ : state) {
         WindowMedians(Radius, out);
         benchmark::DoNotOptimize(out);

@@ -26,88 +26,92 @@ void ChangeRadius(uint8_t key, uint8_t lowest) {
 
 namespace {
 
-// The pass results, column-major like GreyBuffer; only the interior is used.
+// The pass results, by rows; only the interior is used.
 uint8_t PassResult[kGreyPixels];
 
+// Row by row from the top, each row's interior left to right in one call.
 void DrawInterior(int r) {
-    for (int y = r; y <= kGreyHeight - 1 - r; ++y) {
-        for (int x = r; x <= kGreyWidth - 1 - r; ++x) {
-            PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), PassResult[GreyIndex(x, y)]);
-        }
-    }
+    const uint16_t count = static_cast<uint16_t>(kGreyWidth - 2 * r);
+    for (int y = r; y <= kGreyHeight - 1 - r; ++y)
+        PutPixelRow(static_cast<int16_t>(r), static_cast<int16_t>(y), PassResult + RowIndex(r, y), count);
 }
 
-// Window sums over the rows y - r .. y + r of each column, for the interior rows.
-uint16_t ColumnSums[kGreyPixels];
-int32_t WindowSums[kGreyHeight];
+// Window sums of one interior row: ColumnSums[x] over the rows y - r .. y + r
+// of column x, slid down a row at a time; RowSums[x] over the columns x - r ..
+// x + r of those.
+uint16_t ColumnSums[kGreyWidth];
+int32_t RowSums[kGreyWidth];
 
-void SumColumns(int r) {
-    const int last_y = kGreyHeight - 1 - r;
-    for (int x = 0; x < kGreyWidth; ++x) {
-        const uint8_t* column = GreyBuffer + GreyIndex(x, 0);
-        uint16_t* sums = ColumnSums + GreyIndex(x, 0);
-        uint32_t sum = 0;
-        for (int y = 0; y <= 2 * r; ++y) sum += column[y];
-        sums[r] = static_cast<uint16_t>(sum);
-        for (int y = r + 1; y <= last_y; ++y) {
-            sum += column[y + r];
-            sum -= column[y - r - 1];
-            sums[y] = static_cast<uint16_t>(sum);
+// Calls per_row(y, sums) for each interior row y, sums[x] holding the window
+// sum of (x, y) for the interior columns.
+template <class PerRow>
+__attribute__((always_inline)) inline void WalkWindowSums(int r, PerRow per_row) {
+    const int last_y = kGreyHeight - 1 - r, last_x = kGreyWidth - 1 - r;
+    std::fill(ColumnSums, ColumnSums + kGreyWidth, 0);
+    for (int wy = 0; wy <= 2 * r; ++wy) {
+        const uint8_t* row = GreyRows + RowIndex(0, wy);
+        for (int x = 0; x < kGreyWidth; ++x) ColumnSums[x] = static_cast<uint16_t>(ColumnSums[x] + row[x]);
+    }
+    for (int y = r; y <= last_y; ++y) {
+        if (y > r) {
+            const uint8_t* entering = GreyRows + RowIndex(0, y + r);
+            const uint8_t* leaving = GreyRows + RowIndex(0, y - r - 1);
+            for (int x = 0; x < kGreyWidth; ++x)
+                ColumnSums[x] = static_cast<uint16_t>(ColumnSums[x] + entering[x] - leaving[x]);
         }
-    }
-}
-
-// Calls per_column(x, sums) for each interior column x, sums[y] holding the
-// window sum of (x, y) for the interior rows.
-template <class PerColumn>
-void WalkWindowSums(int r, PerColumn per_column) {
-    SumColumns(r);
-    const int first = r, last_y = kGreyHeight - 1 - r, last_x = kGreyWidth - 1 - r;
-    std::fill(WindowSums, WindowSums + kGreyHeight, 0);
-    for (int wx = 0; wx <= 2 * r; ++wx) {
-        const uint16_t* sums = ColumnSums + GreyIndex(wx, 0);
-        for (int y = first; y <= last_y; ++y) WindowSums[y] += sums[y];
-    }
-    per_column(first, WindowSums);
-    for (int x = first + 1; x <= last_x; ++x) {
-        const uint16_t* entering = ColumnSums + GreyIndex(x + r, 0);
-        const uint16_t* leaving = ColumnSums + GreyIndex(x - r - 1, 0);
-        for (int y = first; y <= last_y; ++y) WindowSums[y] += int32_t{entering[y]} - int32_t{leaving[y]};
-        per_column(x, WindowSums);
+        int32_t sum = 0;
+        for (int wx = 0; wx <= 2 * r; ++wx) sum += ColumnSums[wx];
+        RowSums[r] = sum;
+        for (int x = r + 1; x <= last_x; ++x) {
+            sum += int32_t{ColumnSums[x + r]} - int32_t{ColumnSums[x - r - 1]};
+            RowSums[x] = sum;
+        }
+        per_row(y, RowSums);
     }
 }
 
 }  // namespace
 
-void WindowMeans(int r, uint8_t* out) {
+uint8_t GreyRows[kGreyPixels];
+
+void CopyGreyRows() {
+    // In squares of 40 x 40, so both sides stay in the cache.
+    constexpr int kTile = 40;
+    for (int x0 = 0; x0 < kGreyWidth; x0 += kTile)
+        for (int y0 = 0; y0 < kGreyHeight; y0 += kTile)
+            for (int x = x0; x < x0 + kTile; ++x)
+                for (int y = y0; y < y0 + kTile; ++y) GreyRows[RowIndex(x, y)] = GreyBuffer[GreyIndex(x, y)];
+}
+
+__attribute__((target_clones("avx2", "default"))) void WindowMeans(int r, uint8_t* out) {
     const int32_t n = (2 * r + 1) * (2 * r + 1);
     // Round(sum / n) is (2 sum + n) div 2n: n is odd, so no mean lies halfway.
     // That quotient is never a whole number and lies at least 1 / 2n from one,
     // far more than a double reciprocal is off, so truncating is exact.
     const double inverse = 1.0 / (2.0 * n);
-    const int first = r, last_y = kGreyHeight - 1 - r;
-    WalkWindowSums(r, [&](int x, const int32_t* sums) {
-        uint8_t* column = out + GreyIndex(x, 0);
-        for (int y = first; y <= last_y; ++y) {
-            column[y] = static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(2 * sums[y] + n) * inverse));
-        }
+    const int last_x = kGreyWidth - 1 - r;
+    WalkWindowSums(r, [&](int y, const int32_t* sums) {
+        uint8_t* row = out + RowIndex(0, y);
+        for (int x = r; x <= last_x; ++x)
+            row[x] = static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(2 * sums[x] + n) * inverse));
     });
 }
 
-void WindowThresholds(int r, uint8_t* out) {
+__attribute__((target_clones("avx2", "default"))) void WindowThresholds(int r, uint8_t* out) {
     const int32_t n = (2 * r + 1) * (2 * r + 1);
-    const int first = r, last_y = kGreyHeight - 1 - r;
-    WalkWindowSums(r, [&](int x, const int32_t* sums) {
-        const uint8_t* own = GreyBuffer + GreyIndex(x, 0);
-        uint8_t* column = out + GreyIndex(x, 0);
+    const int last_x = kGreyWidth - 1 - r;
+    WalkWindowSums(r, [&](int y, const int32_t* sums) {
+        const uint8_t* own = GreyRows + RowIndex(0, y);
+        uint8_t* row = out + RowIndex(0, y);
         // p > sum / n in reals is p * n > sum for these integers.
-        for (int y = first; y <= last_y; ++y) column[y] = int32_t{own[y]} * n > sums[y] ? 255 : 0;
+        for (int x = r; x <= last_x; ++x) row[x] = int32_t{own[x]} * n > sums[x] ? 255 : 0;
     });
 }
 
 void MedianPass() {
     const int r = Radius;
     if (!HasInterior(r)) return;
+    CopyGreyRows();
     WindowMedians(r, PassResult);
     DrawInterior(r);
 }
@@ -115,6 +119,7 @@ void MedianPass() {
 void MeanPass() {
     const int r = Radius;
     if (!HasInterior(r)) return;
+    CopyGreyRows();
     WindowMeans(r, PassResult);
     DrawInterior(r);
 }
@@ -122,6 +127,7 @@ void MeanPass() {
 void ThresholdPass() {
     const int r = Radius;
     if (!HasInterior(r)) return;
+    CopyGreyRows();
     WindowThresholds(r, PassResult);
     DrawInterior(r);
 }

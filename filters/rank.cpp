@@ -1,5 +1,6 @@
-// Window medians: selection networks on 16 rows at once for small windows, and
-// for the rest histograms that slide, so no pixel pays for its window's area.
+// Window medians: selection networks on 16 pixels of a row at once for small
+// windows, and for the rest histograms that slide, so no pixel pays for its
+// window's area.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -14,7 +15,7 @@
 
 namespace {
 
-// ---- Small windows: one network evaluation gives 16 medians down a column ----
+// ---- Small windows: one network evaluation gives 16 medians along a row ----
 
 #if defined(__SSE2__)
 typedef __m128i Lanes;
@@ -44,52 +45,91 @@ __attribute__((always_inline)) inline void RunNetwork(Lanes* v, std::index_seque
      ...);
 }
 
-// Medians of the 16 pixels (x, y0) .. (x, y0 + 31).
+// Medians of the 16 pixels (x0, y) .. (x0 + 15, y).
 template <int kR>
-__attribute__((target_clones("avx2", "default"), noinline)) void NetworkBlock(int x, int y0, uint8_t* out) {
+__attribute__((target_clones("avx2", "default"), noinline)) void NetworkBlock(int x0, int y, uint8_t* out) {
     constexpr const auto& net = NetworkFor<kR>::kNet;
     Lanes v[net.value_count];
     int w = 0;
     for (int dx = -kR; dx <= kR; ++dx)
-        for (int dy = -kR; dy <= kR; ++dy) std::memcpy(&v[w++], GreyBuffer + GreyIndex(x + dx, y0 + dy), kLanes);
+        for (int dy = -kR; dy <= kR; ++dy) std::memcpy(&v[w++], GreyRows + RowIndex(x0 + dx, y + dy), kLanes);
     RunNetwork<kR>(v, std::make_index_sequence<net.op_count>{});
-    std::memcpy(out + GreyIndex(x, y0), &v[net.median], kLanes);
+    std::memcpy(out + RowIndex(x0, y), &v[net.median], kLanes);
 }
 
 template <int kR>
 void NetworkMedians(uint8_t* out) {
-    constexpr int last_y = kGreyHeight - 1 - kR;
-    for (int x = kR; x <= kGreyWidth - 1 - kR; ++x) {
-        int y0 = kR;
-        for (; y0 + kLanes - 1 <= last_y; y0 += kLanes) NetworkBlock<kR>(x, y0, out);
+    constexpr int last_x = kGreyWidth - 1 - kR;
+    for (int y = kR; y <= kGreyHeight - 1 - kR; ++y) {
+        int x0 = kR;
+        for (; x0 + kLanes - 1 <= last_x; x0 += kLanes) NetworkBlock<kR>(x0, y, out);
         // The last block overlaps the one before: the same medians again.
-        if (y0 <= last_y) NetworkBlock<kR>(x, last_y - kLanes + 1, out);
+        if (x0 <= last_x) NetworkBlock<kR>(last_x - kLanes + 1, y, out);
     }
 }
 
 // ---- Larger windows: sliding histograms, coarse (16 bins) over fine (256) ----
 
-// The histograms of the 2r + 1 pixels of each row within the current band of
-// columns, and the window's own histogram as it slides down a column.
-uint16_t RowFine[kGreyHeight][256];
-uint16_t RowCoarse[kGreyHeight][16];
-uint16_t WinCoarse[16];
-uint16_t WinFine[16][16];
-int FineAt[16];  // the row each segment of WinFine was last brought up to
+// The histograms of the 2r + 1 pixels of each column within the current band
+// of rows, and the window's own as it slides along a row. A fine segment of
+// the window (the 16 values of one coarse bin) is brought up to date only when
+// the median falls into it.
+alignas(32) uint16_t ColumnFine[kGreyWidth][256];
+alignas(32) uint16_t ColumnCoarse[kGreyWidth][16];
+alignas(32) uint16_t WindowCoarse[16];
+alignas(32) uint16_t WindowFine[16][16];
+int FineAt[16];  // the column each segment of WindowFine was last brought up to
 
-inline void AddRow(uint16_t* __restrict dst, const uint16_t* __restrict src, int count) {
-    for (int i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(dst[i] + src[i]);
+__attribute__((always_inline)) inline void AddBins(uint16_t* __restrict dst, const uint16_t* __restrict add) {
+    for (int i = 0; i < 16; ++i) dst[i] = static_cast<uint16_t>(dst[i] + add[i]);
 }
-inline void SubRow(uint16_t* __restrict dst, const uint16_t* __restrict src, int count) {
-    for (int i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(dst[i] - src[i]);
+__attribute__((always_inline)) inline void SlideBins(uint16_t* __restrict dst, const uint16_t* __restrict add,
+                                                     const uint16_t* __restrict sub) {
+    for (int i = 0; i < 16; ++i) dst[i] = static_cast<uint16_t>(dst[i] + add[i] - sub[i]);
 }
 
-void CountColumn(int column, int sign) {
-    const uint8_t* values = GreyBuffer + GreyIndex(column, 0);
-    for (int y = 0; y < kGreyHeight; ++y) {
-        const uint8_t v = values[y];
-        RowFine[y][v] = static_cast<uint16_t>(RowFine[y][v] + sign);
-        RowCoarse[y][v >> 4] = static_cast<uint16_t>(RowCoarse[y][v >> 4] + sign);
+// The number of leading bins whose running total stays within limit, with
+// that total in *within. The 16 bins must hold more than limit in all, so the
+// answer is below 16.
+__attribute__((always_inline)) inline int BinsWithin(const uint16_t* bins, int limit, int* within) {
+#if defined(__SSE2__)
+    // Running totals of both halves by shifts, compared biased so that the
+    // signed comparison orders totals up to 65535.
+    __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(bins));
+    __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(bins + 8));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 2));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 4));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 4));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
+    const __m128i lo_total = _mm_shufflehi_epi16(lo, 0xFF);
+    hi = _mm_add_epi16(hi, _mm_unpackhi_epi64(lo_total, lo_total));
+    const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m128i top = _mm_set1_epi16(static_cast<int16_t>(limit ^ 0x8000));
+    const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_xor_si128(lo, bias), top))) |
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_xor_si128(hi, bias), top))) << 16;
+    alignas(16) uint16_t totals[24];
+    totals[7] = 0;
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals + 8), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals + 16), hi);
+    const int count = __builtin_ctz(above) >> 1;
+    *within = totals[7 + count];
+    return count;
+#else
+    int count = 0, total = 0;
+    while (total + bins[count] <= limit) total += bins[count++];
+    *within = total;
+    return count;
+#endif
+}
+
+__attribute__((always_inline)) inline void CountRow(int y, int sign) {
+    const uint8_t* values = GreyRows + RowIndex(0, y);
+    for (int x = 0; x < kGreyWidth; ++x) {
+        const uint8_t v = values[x];
+        ColumnFine[x][v] = static_cast<uint16_t>(ColumnFine[x][v] + sign);
+        ColumnCoarse[x][v >> 4] = static_cast<uint16_t>(ColumnCoarse[x][v >> 4] + sign);
     }
 }
 
@@ -97,40 +137,35 @@ __attribute__((target_clones("avx2", "default"))) void HistogramMedians(int r, u
     const int side = 2 * r + 1;
     const int rank = (side * side - 1) / 2;  // values below the median, at most
     const int last_x = kGreyWidth - 1 - r, last_y = kGreyHeight - 1 - r;
-    std::memset(RowFine, 0, sizeof RowFine);
-    std::memset(RowCoarse, 0, sizeof RowCoarse);
-    for (int c = 0; c < side; ++c) CountColumn(c, +1);
-    for (int x = r; x <= last_x; ++x) {
-        if (x > r) {
-            CountColumn(x - r - 1, -1);
-            CountColumn(x + r, +1);
+    std::memset(ColumnFine, 0, sizeof ColumnFine);
+    std::memset(ColumnCoarse, 0, sizeof ColumnCoarse);
+    for (int wy = 0; wy < side; ++wy) CountRow(wy, +1);
+    for (int y = r; y <= last_y; ++y) {
+        if (y > r) {
+            CountRow(y - r - 1, -1);
+            CountRow(y + r, +1);
         }
-        std::memset(WinCoarse, 0, sizeof WinCoarse);
-        for (int wy = 0; wy < side; ++wy) AddRow(WinCoarse, RowCoarse[wy], 16);
-        for (int& at : FineAt) at = -1;
-        uint8_t* column_out = out + GreyIndex(x, 0);
-        for (int y = r; y <= last_y; ++y) {
-            if (y > r) {
-                AddRow(WinCoarse, RowCoarse[y + r], 16);
-                SubRow(WinCoarse, RowCoarse[y - r - 1], 16);
-            }
-            int below = 0, s = 0;
-            while (below + WinCoarse[s] <= rank) below += WinCoarse[s++];
-            uint16_t* fine = WinFine[s];
+        std::memset(WindowCoarse, 0, sizeof WindowCoarse);
+        for (int wx = 0; wx < side; ++wx) AddBins(WindowCoarse, ColumnCoarse[wx]);
+        for (int& at : FineAt) at = -kGreyWidth;
+        uint8_t* row_out = out + RowIndex(0, y);
+        for (int x = r; x <= last_x; ++x) {
+            if (x > r) SlideBins(WindowCoarse, ColumnCoarse[x + r], ColumnCoarse[x - r - 1]);
+            int below = 0;
+            const int s = BinsWithin(WindowCoarse, rank, &below);
+            uint16_t* fine = WindowFine[s];
             const int at = FineAt[s];
-            if (at >= 0 && y - at <= side) {
-                for (int yy = at + 1; yy <= y; ++yy) {
-                    AddRow(fine, RowFine[yy + r] + 16 * s, 16);
-                    SubRow(fine, RowFine[yy - r - 1] + 16 * s, 16);
-                }
+            // Catching up costs two rows of bins a column, starting anew one a column.
+            if (2 * (x - at) <= side) {
+                for (int xx = at + 1; xx <= x; ++xx) SlideBins(fine, ColumnFine[xx + r] + 16 * s, ColumnFine[xx - r - 1] + 16 * s);
             } else {
                 std::memset(fine, 0, 16 * sizeof(uint16_t));
-                for (int wy = y - r; wy <= y + r; ++wy) AddRow(fine, RowFine[wy] + 16 * s, 16);
+                for (int wx = x - r; wx <= x + r; ++wx) AddBins(fine, ColumnFine[wx] + 16 * s);
             }
-            FineAt[s] = y;
-            int b = 0;
-            while (below + fine[b] <= rank) below += fine[b++];
-            column_out[y] = static_cast<uint8_t>(16 * s + b);
+            FineAt[s] = x;
+            int below_fine = 0;
+            const int b = BinsWithin(fine, rank - below, &below_fine);
+            row_out[x] = static_cast<uint8_t>(16 * s + b);
         }
     }
 }
@@ -141,8 +176,7 @@ void WindowMedians(int r, uint8_t* out) {
     switch (r) {
         case 0:
             // A window of one pixel: the picture itself.
-            for (int x = 0; x < kGreyWidth; ++x)
-                std::memcpy(out + GreyIndex(x, 0), GreyBuffer + GreyIndex(x, 0), kGreyHeight);
+            std::memcpy(out, GreyRows, sizeof GreyRows);
             break;
         case 1: NetworkMedians<1>(out); break;
         case 2: NetworkMedians<2>(out); break;

@@ -1,10 +1,20 @@
-// The values the window passes draw, worked out without drawing: out holds,
-// column-major like GreyBuffer, the value of each interior pixel of radius r;
-// the rest of out is left alone. r must leave an interior (HasInterior).
+// The values the window passes draw, worked out without drawing. They work on
+// a copy of GreyBuffer by rows, which the drawing wants and which puts the
+// neighbours of a pixel along a row side by side.
 #pragma once
 
 #include <cstdint>
 
+#include "filters/grey.h"
+
+// GreyBuffer by rows: pixel (x, y) at y * 320 + x.
+extern uint8_t GreyRows[kGreyPixels];
+constexpr int32_t RowIndex(int x, int y) { return int32_t{y} * kGreyWidth + x; }
+void CopyGreyRows();
+
+// out holds, by rows like GreyRows, the value of each interior pixel of radius
+// r; the rest of out is left alone. GreyRows must be a copy of GreyBuffer and r
+// must leave an interior (HasInterior).
 void WindowMedians(int r, uint8_t* out);
 void WindowMeans(int r, uint8_t* out);
 void WindowThresholds(int r, uint8_t* out);
