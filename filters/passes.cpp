@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "filters/grey.h"
 #include "filters/window.h"
 #include "video/video.h"
@@ -75,12 +79,34 @@ __attribute__((always_inline)) inline void WalkWindowSums(int r, PerRow per_row)
 uint8_t GreyRows[kGreyPixels];
 
 void CopyGreyRows() {
-    // In squares of 40 x 40, so both sides stay in the cache.
-    constexpr int kTile = 40;
+#if defined(__SSE2__)
+    // In squares of 16 x 16: four rounds of interleaving line i with line i + 8
+    // turn 16 columns into 16 rows. The last band of rows overlaps the one above.
+    for (int x0 = 0; x0 < kGreyWidth; x0 += 16) {
+        for (int band = 0; band < 13; ++band) {
+            const int y0 = band < 12 ? 16 * band : kGreyHeight - 16;
+            __m128i lines[16];
+            for (int i = 0; i < 16; ++i)
+                lines[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(GreyBuffer + GreyIndex(x0 + i, y0)));
+            for (int round = 0; round < 4; ++round) {
+                __m128i next[16];
+                for (int i = 0; i < 8; ++i) {
+                    next[2 * i] = _mm_unpacklo_epi8(lines[i], lines[i + 8]);
+                    next[2 * i + 1] = _mm_unpackhi_epi8(lines[i], lines[i + 8]);
+                }
+                for (int i = 0; i < 16; ++i) lines[i] = next[i];
+            }
+            for (int i = 0; i < 16; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(GreyRows + RowIndex(x0, y0 + i)), lines[i]);
+        }
+    }
+#else
+    constexpr int kTile = 40;  // both sides of a square stay in the cache
     for (int x0 = 0; x0 < kGreyWidth; x0 += kTile)
         for (int y0 = 0; y0 < kGreyHeight; y0 += kTile)
             for (int x = x0; x < x0 + kTile; ++x)
                 for (int y = y0; y < y0 + kTile; ++y) GreyRows[RowIndex(x, y)] = GreyBuffer[GreyIndex(x, y)];
+#endif
 }
 
 __attribute__((target_clones("avx2", "default"))) void WindowMeans(int r, uint8_t* out) {
