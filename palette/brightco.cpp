@@ -20,13 +20,7 @@ uint8_t Mapped(uint8_t c) {
     return static_cast<uint8_t>(pc::Round(x));
 }
 
-DacColour MappedColour(int index) {
-    const PaletteEntry& entry = PaletteTable[index];
-    const uint8_t red = Mapped(entry.Red);
-    const uint8_t green = Mapped(entry.Green);
-    const uint8_t blue = Mapped(entry.Blue);
-    return DacFromComponents(red, green, blue);
-}
+DacColour MappedColour(int index) { return DacFromEntry(PaletteTable[index], Mapped); }
 
 void pc::ProgramMain() {
     RunFrame(PaletteTable);

@@ -12,5 +12,15 @@ struct DacColour {
 // 0 to 255 components as the DAC takes them (divided by 4).
 DacColour DacFromComponents(uint8_t red, uint8_t green, uint8_t blue);
 
+// A palette entry as read, or with each component mapped first.
+template <class Entry>
+DacColour DacFromEntry(const Entry& entry) {
+    return DacFromComponents(entry.Red, entry.Green, entry.Blue);
+}
+template <class Entry, class Map>
+DacColour DacFromEntry(const Entry& entry, Map map) {
+    return DacFromComponents(map(entry.Red), map(entry.Green), map(entry.Blue));
+}
+
 // Writes entries 0 to 255 in order, each the colour colour_of gives for its index.
 void LoadDac(DacColour (*colour_of)(int index));

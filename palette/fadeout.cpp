@@ -9,13 +9,7 @@ pc::Real F = 1;  // fade factor
 
 uint8_t Faded(uint8_t c) { return static_cast<uint8_t>(pc::Round(pc::Real(uint32_t{c}) * F)); }
 
-DacColour FadedColour(int index) {
-    const PaletteEntry& entry = PaletteTable[index];
-    const uint8_t red = Faded(entry.Red);
-    const uint8_t green = Faded(entry.Green);
-    const uint8_t blue = Faded(entry.Blue);
-    return DacFromComponents(red, green, blue);
-}
+DacColour FadedColour(int index) { return DacFromEntry(PaletteTable[index], Faded); }
 
 // Bit 3 of the input status port is set during a vertical retrace.
 void WaitForRetraceStart() {

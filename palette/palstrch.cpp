@@ -16,17 +16,10 @@ uint8_t Stretched(uint8_t c) {
 
 DacColour StretchedColour(int index) {
     const CountingPaletteEntry& entry = PaletteTable[index];
-    if (entry.UseCount == 0) return DacFromComponents(entry.Red, entry.Green, entry.Blue);
-    const uint8_t red = Stretched(entry.Red);
-    const uint8_t green = Stretched(entry.Green);
-    const uint8_t blue = Stretched(entry.Blue);
-    return DacFromComponents(red, green, blue);
+    return entry.UseCount == 0 ? DacFromEntry(entry) : DacFromEntry(entry, Stretched);
 }
 
-DacColour ColourAsRead(int index) {
-    const CountingPaletteEntry& entry = PaletteTable[index];
-    return DacFromComponents(entry.Red, entry.Green, entry.Blue);
-}
+DacColour ColourAsRead(int index) { return DacFromEntry(PaletteTable[index]); }
 
 void pc::ProgramMain() {
     RunFrame(PaletteTable, PixelCount::ByIndex);
