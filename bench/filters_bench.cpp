@@ -113,11 +113,35 @@ void BM_FromScratch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FromScratch<vgalab_test::PassKind::Median>)->Name("BM_FromScratchMedian")->Arg(1)->Arg(2)->Arg(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FromScratch<vgalab_test::PassKind::Mean>)->Name("BM_FromScratchMean")->Arg(1)->Arg(2)->Arg(5)->Arg(10)
-    ->Unit(benchmark::kMillisecond);
+    ->Arg(5)->Arg(10)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromScratch<vgalab_test::PassKind::Mean>)->Name("BM_FromScratchMean")->Arg(0)->Arg(1)->Arg(2)->Arg(5)
+    ->Arg(10)->Arg(20)->Arg(50)->Arg(99)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromScratch<vgalab_test::PassKind::Threshold>)->Name("BM_FromScratchThreshold")->Arg(0)->Arg(1)->Arg(2)
+    ->Arg(5)->Arg(10)->Arg(20)->Arg(50)->Arg(99)->Unit(benchmark::kMillisecond);
 
-// 64 000 pixel stores, the floor of a pass at radius 0.
+// The means and thresholds alone, without the pixel stores of the pass.
+void BM_WindowMeans(benchmark::State& state) {
+    SetRadius(state);
+    static uint8_t out[kGreyPixels];
+    CopyGreyRows();
+    for (auto _ : state) {
+        WindowMeans(Radius, out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_WindowMeans)->Arg(0)->Arg(1)->Arg(5)->Arg(99)->Unit(benchmark::kMillisecond);
+
+// 64 000 pixels copied from the columns of GreyBuffer into rows, as each pass begins.
+void BM_CopyGreyRows(benchmark::State& state) {
+    Bench();
+    for (auto _ : state) {
+        CopyGreyRows();
+        benchmark::DoNotOptimize(GreyRows);
+    }
+}
+BENCHMARK(BM_CopyGreyRows)->Unit(benchmark::kMillisecond);
+
+// 64 000 pixel stores, one call a pixel or one a row: the floor of a pass at radius 0.
 void BM_PutPixelScreen(benchmark::State& state) {
     Bench();
     for (auto _ : state) {
@@ -127,5 +151,14 @@ void BM_PutPixelScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PutPixelScreen)->Unit(benchmark::kMillisecond);
+
+void BM_PutPixelRowScreen(benchmark::State& state) {
+    Bench();
+    CopyGreyRows();
+    for (auto _ : state) {
+        for (int y = 0; y < 200; ++y) PutPixelRow(0, static_cast<int16_t>(y), GreyRows + RowIndex(0, y), 320);
+    }
+}
+BENCHMARK(BM_PutPixelRowScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Window medians: selection networks on 16 pixels of a row at once for small
-// windows, and for the rest histograms that slide, so no pixel pays for its
-// window's area.
+// Window medians: sorted columns for 3 x 3 and selection networks for 5 x 5
+// and 7 x 7, each on 16 pixels of a row at once; for the rest histograms that
+// slide, so no pixel pays for its window's area.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -33,7 +33,7 @@ template <int kR>
 struct NetworkFor {
     static constexpr int kSide = 2 * kR + 1;
     static constexpr int kInputs = kSide * kSide;
-    static constexpr int kComparators = kR == 1 ? 63 : kR == 2 ? 191 : 543;
+    static constexpr int kComparators = kR == 2 ? 191 : 543;
     static constexpr auto kNet = BuildMedianNetwork<kInputs, kComparators>();
 };
 
@@ -65,6 +65,40 @@ void NetworkMedians(uint8_t* out) {
         for (; x0 + kLanes - 1 <= last_x; x0 += kLanes) NetworkBlock<kR>(x0, y, out);
         // The last block overlaps the one before: the same medians again.
         if (x0 <= last_x) NetworkBlock<kR>(last_x - kLanes + 1, y, out);
+    }
+}
+
+// ---- 3 x 3: sorted columns ----
+
+// With each column of the window sorted, the median is the middle one of the
+// largest of the smallest, the middle of the middles and the smallest of the
+// largest.
+__attribute__((always_inline)) inline Lanes Middle(Lanes a, Lanes b, Lanes c) {
+    return LanesMax(LanesMin(a, b), LanesMin(LanesMax(a, b), c));
+}
+
+__attribute__((target_clones("avx2", "default"))) void Medians3x3(uint8_t* out) {
+    constexpr int last_x = kGreyWidth - 2;
+    for (int y = 1; y <= kGreyHeight - 2; ++y) {
+        for (int x0 = 1;; x0 += kLanes) {
+            // The last block overlaps the one before: the same medians again.
+            if (x0 + kLanes - 1 > last_x) x0 = last_x - kLanes + 1;
+            Lanes low[3], middle[3], high[3];
+            for (int dx = -1; dx <= 1; ++dx) {
+                Lanes a, b, c;
+                std::memcpy(&a, GreyRows + RowIndex(x0 + dx, y - 1), kLanes);
+                std::memcpy(&b, GreyRows + RowIndex(x0 + dx, y), kLanes);
+                std::memcpy(&c, GreyRows + RowIndex(x0 + dx, y + 1), kLanes);
+                const Lanes ab_low = LanesMin(a, b), ab_high = LanesMax(a, b);
+                low[dx + 1] = LanesMin(ab_low, c);
+                high[dx + 1] = LanesMax(ab_high, c);
+                middle[dx + 1] = LanesMax(ab_low, LanesMin(ab_high, c));
+            }
+            const Lanes result = Middle(LanesMax(LanesMax(low[0], low[1]), low[2]), Middle(middle[0], middle[1], middle[2]),
+                                        LanesMin(LanesMin(high[0], high[1]), high[2]));
+            std::memcpy(out + RowIndex(x0, y), &result, kLanes);
+            if (x0 == last_x - kLanes + 1) break;
+        }
     }
 }
 
@@ -178,7 +212,7 @@ void WindowMedians(int r, uint8_t* out) {
             // A window of one pixel: the picture itself.
             std::memcpy(out, GreyRows, sizeof GreyRows);
             break;
-        case 1: NetworkMedians<1>(out); break;
+        case 1: Medians3x3(out); break;
         case 2: NetworkMedians<2>(out); break;
         case 3: NetworkMedians<3>(out); break;
         default: HistogramMedians(r, out); break;
