@@ -168,6 +168,7 @@ private:
 };
 
 #define NEED_DISPLAY(display)                                         \
+    if (!VGALAB_HAVE_SDL) GTEST_SKIP() << "built without SDL2: no window";   \
     std::string why_no_display;                                      \
     auto display = VirtualDisplay::Start(&why_no_display);           \
     if (!display) GTEST_SKIP() << "no virtual display: " << why_no_display
