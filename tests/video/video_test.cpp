@@ -53,6 +53,8 @@ struct BankCase {
     const char* expected_window_call;
 };
 
+void PrintTo(const BankCase& c, std::ostream* os) { *os << c.profile; }
+
 class VideoBanks : public ::testing::TestWithParam<BankCase> {};
 
 TEST_P(VideoBanks, PixelInBankOneMovesTheWindowByTheStep) {
