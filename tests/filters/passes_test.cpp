@@ -118,8 +118,9 @@ TEST_F(PassTest, WholeScreensMatchTheSlowMethod) {
     const WholeCase cases[] = {
         {PassKind::Median, 0, FillMixed},     {PassKind::Median, 1, FillMixed},
         {PassKind::Median, 2, FillMixed},     {PassKind::Median, 3, FillMixed},
-        {PassKind::Median, 4, FillLevels},    {PassKind::Median, 6, FillLevels},
-        {PassKind::Median, 99, FillLevels},   {PassKind::Median, 98, FillLevels},
+        {PassKind::Median, 4, FillLevels},    {PassKind::Median, 4, FillMixed},
+        {PassKind::Median, 6, FillLevels},    {PassKind::Median, 99, FillLevels},
+        {PassKind::Median, 98, FillLevels},
         {PassKind::Mean, 0, FillMixed},       {PassKind::Mean, 1, FillMixed},
         {PassKind::Mean, 2, FillMixed},       {PassKind::Mean, 7, FillMixed},
         {PassKind::Mean, 40, FillMixed},      {PassKind::Mean, 99, FillMixed},
