@@ -41,6 +41,19 @@ public:
         for (int y = 0; y < kGreyHeight; ++y)
             for (int x = 0; x < kGreyWidth; ++x)
                 GreyBuffer[GreyIndex(x, y)] = GreyTable[file[static_cast<size_t>(1078 + (199 - y) * 320 + x)]];
+        // Passes for about a tenth of a second first, so that the first figure
+        // pays neither for the first touch of the passes' tables nor for a
+        // processor still waking up.
+        for (int i = 0; i < 1500; ++i) {
+            Radius = 1;
+            MedianPass();
+        }
+        for (uint8_t r : {2, 3, 10}) {
+            Radius = r;
+            MedianPass();
+        }
+        MeanPass();
+        ThresholdPass();
     }
     ~FilterBench() { pc::SetCurrentMachine(nullptr); }
 

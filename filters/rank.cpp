@@ -1,6 +1,6 @@
 // Window medians: sorted columns for 3 x 3 and selection networks for 5 x 5
-// and 7 x 7, each on 16 pixels of a row at once; for the rest histograms that
-// slide, so no pixel pays for its window's area.
+// and 7 x 7, each on a run of pixels of a row at once; for the rest histograms
+// that slide, so no pixel pays for its window's area.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -68,36 +68,45 @@ void NetworkMedians(uint8_t* out) {
     }
 }
 
-// ---- 3 x 3: sorted columns ----
+// ---- 3 x 3: sorted columns, 32 pixels of a row at once ----
+
+// The helpers below are always inlined, never called across the ABI that a
+// 32-byte vector argument would change, so that warning says nothing here. The
+// compiler gives it at the end of the file, so it stays off to the end.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef uint8_t Wide __attribute__((vector_size(32)));
+constexpr int kWide = 32;
+__attribute__((always_inline)) inline Wide WideMin(Wide a, Wide b) { return a < b ? a : b; }
+__attribute__((always_inline)) inline Wide WideMax(Wide a, Wide b) { return a < b ? b : a; }
 
 // With each column of the window sorted, the median is the middle one of the
 // largest of the smallest, the middle of the middles and the smallest of the
 // largest.
-__attribute__((always_inline)) inline Lanes Middle(Lanes a, Lanes b, Lanes c) {
-    return LanesMax(LanesMin(a, b), LanesMin(LanesMax(a, b), c));
+__attribute__((always_inline)) inline Wide Middle(Wide a, Wide b, Wide c) {
+    return WideMax(WideMin(a, b), WideMin(WideMax(a, b), c));
 }
 
 __attribute__((target_clones("avx2", "default"))) void Medians3x3(uint8_t* out) {
     constexpr int last_x = kGreyWidth - 2;
     for (int y = 1; y <= kGreyHeight - 2; ++y) {
-        for (int x0 = 1;; x0 += kLanes) {
+        for (int x0 = 1;; x0 += kWide) {
             // The last block overlaps the one before: the same medians again.
-            if (x0 + kLanes - 1 > last_x) x0 = last_x - kLanes + 1;
-            Lanes low[3], middle[3], high[3];
+            if (x0 + kWide - 1 > last_x) x0 = last_x - kWide + 1;
+            Wide low[3], middle[3], high[3];
             for (int dx = -1; dx <= 1; ++dx) {
-                Lanes a, b, c;
-                std::memcpy(&a, GreyRows + RowIndex(x0 + dx, y - 1), kLanes);
-                std::memcpy(&b, GreyRows + RowIndex(x0 + dx, y), kLanes);
-                std::memcpy(&c, GreyRows + RowIndex(x0 + dx, y + 1), kLanes);
-                const Lanes ab_low = LanesMin(a, b), ab_high = LanesMax(a, b);
-                low[dx + 1] = LanesMin(ab_low, c);
-                high[dx + 1] = LanesMax(ab_high, c);
-                middle[dx + 1] = LanesMax(ab_low, LanesMin(ab_high, c));
+                Wide a, b, c;
+                std::memcpy(&a, GreyRows + RowIndex(x0 + dx, y - 1), kWide);
+                std::memcpy(&b, GreyRows + RowIndex(x0 + dx, y), kWide);
+                std::memcpy(&c, GreyRows + RowIndex(x0 + dx, y + 1), kWide);
+                const Wide ab_low = WideMin(a, b), ab_high = WideMax(a, b);
+                low[dx + 1] = WideMin(ab_low, c);
+                high[dx + 1] = WideMax(ab_high, c);
+                middle[dx + 1] = WideMax(ab_low, WideMin(ab_high, c));
             }
-            const Lanes result = Middle(LanesMax(LanesMax(low[0], low[1]), low[2]), Middle(middle[0], middle[1], middle[2]),
-                                        LanesMin(LanesMin(high[0], high[1]), high[2]));
-            std::memcpy(out + RowIndex(x0, y), &result, kLanes);
-            if (x0 == last_x - kLanes + 1) break;
+            const Wide result = Middle(WideMax(WideMax(low[0], low[1]), low[2]), Middle(middle[0], middle[1], middle[2]),
+                                       WideMin(WideMin(high[0], high[1]), high[2]));
+            std::memcpy(out + RowIndex(x0, y), &result, kWide);
+            if (x0 == last_x - kWide + 1) break;
         }
     }
 }
