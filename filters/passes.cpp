@@ -109,7 +109,7 @@ void CopyGreyRows() {
 #endif
 }
 
-__attribute__((target_clones("avx2", "default"))) void WindowMeans(int r, uint8_t* out) {
+WINDOW_PASS_CLONES void WindowMeans(int r, uint8_t* out) {
     const int32_t n = (2 * r + 1) * (2 * r + 1);
     // Round(sum / n) is (2 sum + n) div 2n: n is odd, so no mean lies halfway.
     // That quotient is never a whole number and lies at least 1 / 2n from one,
@@ -123,7 +123,7 @@ __attribute__((target_clones("avx2", "default"))) void WindowMeans(int r, uint8_
     });
 }
 
-__attribute__((target_clones("avx2", "default"))) void WindowThresholds(int r, uint8_t* out) {
+WINDOW_PASS_CLONES void WindowThresholds(int r, uint8_t* out) {
     const int32_t n = (2 * r + 1) * (2 * r + 1);
     const int last_x = kGreyWidth - 1 - r;
     WalkWindowSums(r, [&](int y, const int32_t* sums) {

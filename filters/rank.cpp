@@ -47,7 +47,7 @@ __attribute__((always_inline)) inline void RunNetwork(Lanes* v, std::index_seque
 
 // Medians of the 16 pixels (x0, y) .. (x0 + 15, y).
 template <int kR>
-__attribute__((target_clones("avx2", "default"), noinline)) void NetworkBlock(int x0, int y, uint8_t* out) {
+WINDOW_PASS_CLONES __attribute__((noinline)) void NetworkBlock(int x0, int y, uint8_t* out) {
     constexpr const auto& net = NetworkFor<kR>::kNet;
     Lanes v[net.value_count];
     int w = 0;
@@ -86,7 +86,7 @@ __attribute__((always_inline)) inline Wide Middle(Wide a, Wide b, Wide c) {
     return WideMax(WideMin(a, b), WideMin(WideMax(a, b), c));
 }
 
-__attribute__((target_clones("avx2", "default"))) void Medians3x3(uint8_t* out) {
+WINDOW_PASS_CLONES void Medians3x3(uint8_t* out) {
     constexpr int last_x = kGreyWidth - 2;
     for (int y = 1; y <= kGreyHeight - 2; ++y) {
         for (int x0 = 1;; x0 += kWide) {
@@ -176,7 +176,7 @@ __attribute__((always_inline)) inline void CountRow(int y, int sign) {
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void HistogramMedians(int r, uint8_t* out) {
+WINDOW_PASS_CLONES void HistogramMedians(int r, uint8_t* out) {
     const int side = 2 * r + 1;
     const int rank = (side * side - 1) / 2;  // values below the median, at most
     const int last_x = kGreyWidth - 1 - r, last_y = kGreyHeight - 1 - r;

@@ -7,6 +7,14 @@
 
 #include "filters/grey.h"
 
+// The hot loops get an AVX2 copy, chosen at load time where the processor has
+// it. ThreadSanitizer cannot run the load-time chooser, so its builds get one copy.
+#if defined(__SANITIZE_THREAD__)
+#define WINDOW_PASS_CLONES
+#else
+#define WINDOW_PASS_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // GreyBuffer by rows: pixel (x, y) at y * 320 + x.
 extern uint8_t GreyRows[kGreyPixels];
 constexpr int32_t RowIndex(int x, int y) { return int32_t{y} * kGreyWidth + x; }

@@ -215,7 +215,7 @@ TEST(Viewbmp, BadPlatformSettingsGive64) {
 
 TEST(Viewbmp, LongPathsAndBlanksInNamesOpen) {
     std::string dir = TempDir();
-    for (int i = 0; i < 6; ++i) dir += "/a folder with a rather long name " + std::to_string(i);
+    for (int i = 0; dir.size() < 300; ++i) dir += "/a folder with a rather long name " + std::to_string(i);
     std::filesystem::create_directories(dir);
     const std::string path = WriteFile(dir, "the picture.bmp", ReadFile(Sample("rocket.bmp")));
     ASSERT_GT(path.size(), 255u);
