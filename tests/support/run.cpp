@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +63,8 @@ std::string SourceDir() { return VGALAB_SOURCE_DIR; }
 std::string Sample(const std::string& file) { return SourceDir() + "/samples/" + file; }
 
 std::string TempDir() {
-    static int counter = 0;
+    // Tests run programs from threads of their own too.
+    static std::atomic<int> counter{0};
     std::string dir = Root().path + "/" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     fs::create_directories(dir);
     ::chmod(dir.c_str(), 0777);
