@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,7 +51,6 @@ std::vector<Entry> ReadProgramsList() {
 
 // The program sources: files of the program folders that define the main block.
 std::map<std::string, std::string> ProgramSources() {
-    static const std::regex kMain(R"(void\s+(pc::)?ProgramMain\s*\(\s*\)\s*\{)");
     std::map<std::string, std::string> sources;  // name -> folder
     for (const char* folder : {"palette", "filters", "viewers", "lines", "demos"}) {
         const fs::path dir = fs::path(SourceDir()) / folder;
@@ -62,7 +60,9 @@ std::map<std::string, std::string> ProgramSources() {
             std::ifstream in(file.path());
             std::stringstream text;
             text << in.rdbuf();
-            if (std::regex_search(text.str(), kMain)) sources[file.path().stem().string()] = folder;
+            if (text.str().find("void pc::ProgramMain()") != std::string::npos) {
+                sources[file.path().stem().string()] = folder;
+            }
         }
     }
     return sources;
@@ -74,7 +74,8 @@ TEST(ProgramsList, EveryProgramHasAnEntryAndEveryEntryAProgram) {
     std::set<std::string> listed;
     for (const Entry& e : entries) {
         SCOPED_TRACE("programs.txt line " + std::to_string(e.line) + ": " + e.name);
-        EXPECT_TRUE(std::regex_match(e.name, std::regex("[a-z0-9]+"))) << "a program name is lower case";
+        EXPECT_TRUE(!e.name.empty() && e.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos)
+            << "a program name is lower case";
         EXPECT_TRUE(fs::exists(SourceDir() + "/" + e.folder + "/" + e.name + ".cpp"))
             << "no source " << e.folder << "/" << e.name << ".cpp";
         const std::string exe = BinDir() + "/" + e.name;
