@@ -392,6 +392,23 @@ TEST(Window, ScriptedKeysAndTheRetraceFollowTheClock) {
     EXPECT_GE(took, milliseconds(900 + 1400));
 }
 
+// fadeout waits for the start of a retrace before each of its 100 reloads:
+// in the window the fade takes 100 frames of the real 70 Hz clock.
+TEST(Window, FadeoutTakesAHundredFrames) {
+    NEED_DISPLAY(display);
+    RunOptions options = WindowRun(*display);
+    options.env["VGALAB_KEYS"] = "x";
+    options.env["VGALAB_KEY_DELAY_MS"] = "0";
+    options.trace = true;
+    const auto start = steady_clock::now();
+    const RunResult result = RunProgram("fadeout", {Sample("rocket.bmp")}, options);
+    const auto took = steady_clock::now() - start;
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(DacFromTrace(result.trace).loads.size(), 101u);  // the picture's palette, then 100 passes
+    EXPECT_GE(took, milliseconds(1400));  // 100 x 14.27 ms, less the first frame's part
+    EXPECT_LE(took, milliseconds(6000));
+}
+
 TEST(Window, AskedForWhereNoneCanBeHad) {
     RunOptions options;
     options.keys = "Esc";
