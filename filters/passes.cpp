@@ -134,26 +134,19 @@ WINDOW_PASS_CLONES void WindowThresholds(int r, uint8_t* out) {
     });
 }
 
-void MedianPass() {
+namespace {
+
+// Every pass: the values of the interior from GreyBuffer, then the interior drawn.
+void RunPass(void (*window_values)(int r, uint8_t* out)) {
     const int r = Radius;
     if (!HasInterior(r)) return;
     CopyGreyRows();
-    WindowMedians(r, PassResult);
+    window_values(r, PassResult);
     DrawInterior(r);
 }
 
-void MeanPass() {
-    const int r = Radius;
-    if (!HasInterior(r)) return;
-    CopyGreyRows();
-    WindowMeans(r, PassResult);
-    DrawInterior(r);
-}
+}  // namespace
 
-void ThresholdPass() {
-    const int r = Radius;
-    if (!HasInterior(r)) return;
-    CopyGreyRows();
-    WindowThresholds(r, PassResult);
-    DrawInterior(r);
-}
+void MedianPass() { RunPass(WindowMedians); }
+void MeanPass() { RunPass(WindowMeans); }
+void ThresholdPass() { RunPass(WindowThresholds); }

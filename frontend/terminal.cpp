@@ -29,12 +29,8 @@ KeyEvent PlainKey(uint8_t byte) {
     }
 }
 
-// The scan code for a CSI sequence "ESC [ params final", 0 when unknown.
-uint8_t CsiScanCode(const std::string& params, uint8_t final) {
-    if (!params.empty() && params[0] == '[') {
-        // The Linux console's F1 to F5: ESC [ [ A to E.
-        return (final >= 'A' && final <= 'E') ? static_cast<uint8_t>(59 + (final - 'A')) : 0;
-    }
+// Keys that CSI and SS3 sequences both end with a letter for.
+uint8_t LetterScanCode(uint8_t final) {
     switch (final) {
         case 'A': return 72;
         case 'B': return 80;
@@ -42,14 +38,22 @@ uint8_t CsiScanCode(const std::string& params, uint8_t final) {
         case 'D': return 75;
         case 'H': return 71;
         case 'F': return 79;
-        case 'P': return 59;  // F1 to F4 with a modifier: ESC [ 1 ; 2 P
+        case 'P': return 59;  // F1 to F4, also with a modifier: ESC [ 1 ; 2 P
         case 'Q': return 60;
         case 'R': return 61;
         case 'S': return 62;
-        case 'Z': return 15;  // Shift+Tab
-        case '~': break;
         default: return 0;
     }
+}
+
+// The scan code for a CSI sequence "ESC [ params final", 0 when unknown.
+uint8_t CsiScanCode(const std::string& params, uint8_t final) {
+    if (!params.empty() && params[0] == '[') {
+        // The Linux console's F1 to F5: ESC [ [ A to E.
+        return (final >= 'A' && final <= 'E') ? static_cast<uint8_t>(59 + (final - 'A')) : 0;
+    }
+    if (final == 'Z') return 15;  // Shift+Tab
+    if (final != '~') return LetterScanCode(final);
     const int n = std::atoi(params.c_str());  // the first parameter; modifiers after ';' do not change the key
     switch (n) {
         case 1: case 7: return 71;
@@ -64,22 +68,8 @@ uint8_t CsiScanCode(const std::string& params, uint8_t final) {
     }
 }
 
-uint8_t Ss3ScanCode(uint8_t final) {
-    switch (final) {
-        case 'A': return 72;
-        case 'B': return 80;
-        case 'C': return 77;
-        case 'D': return 75;
-        case 'H': return 71;
-        case 'F': return 79;
-        case 'P': return 59;
-        case 'Q': return 60;
-        case 'R': return 61;
-        case 'S': return 62;
-        case 'M': return 0;  // keypad Enter, handled by the caller
-        default: return 0;
-    }
-}
+// Keypad Enter (ESC O M) is the caller's: it gives 0 here like any unknown key.
+uint8_t Ss3ScanCode(uint8_t final) { return LetterScanCode(final); }
 
 // ---- The terminal's settings and the signals that must put them back ----
 
