@@ -16,6 +16,7 @@
 #if VGALAB_HAVE_SDL
 #include <SDL.h>
 
+#include "frontend/sdl_library.h"
 #include "frontend/window.h"
 #endif
 
@@ -65,6 +66,11 @@ BENCHMARK(BM_FrameToWindowPixels640x480)->Unit(benchmark::kMicrosecond);
 void BM_PresentFrame640x480(benchmark::State& state) {
     Mode101Machine m;
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string why;
+    if (!pc::LoadSdl(&why)) {  // the frame renderer calls SDL as the window does
+        state.SkipWithError(why.c_str());
+        return;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
         return;

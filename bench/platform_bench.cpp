@@ -1,5 +1,6 @@
 // The platform's hot paths: a pixel store against a plain byte store, the
 // whole image frame, scanout of a mode 13h frame, and a whole headless run.
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,19 +124,19 @@ void BM_ScanoutMode13hToRgb(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanoutMode13hToRgb)->Unit(benchmark::kMicrosecond);
 
-// fork + exec of the real executable, one key, to the end of the process.
+// The real executable started (posix_spawn, so the benchmark's own size does
+// not count), one key, to the end of the process.
 void BM_HeadlessViewbmpProcess(benchmark::State& state) {
-    const std::string program = std::string(VGALAB_BIN_DIR) + "/viewbmp";
-    const std::string picture = Sample("astronaut.bmp");
+    std::string program = std::string(VGALAB_BIN_DIR) + "/viewbmp";
+    std::string picture = Sample("astronaut.bmp");
+    std::string keys = "VGALAB_KEYS=Esc", headless = "VGALAB_HEADLESS=1";
+    char* argv[] = {program.data(), picture.data(), nullptr};
+    char* envp[] = {keys.data(), headless.data(), nullptr};
     for (auto _ : state) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("VGALAB_KEYS", "Esc", 1);
-            ::setenv("VGALAB_HEADLESS", "1", 1);
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-            ::execl(program.c_str(), "viewbmp", picture.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp) != 0) {
+            state.SkipWithError("cannot start viewbmp");
+            break;
         }
         int status = 0;
         ::waitpid(pid, &status, 0);

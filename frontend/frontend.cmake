@@ -8,8 +8,12 @@ set(VGALAB_FRONTEND_SOURCES
   ${CMAKE_SOURCE_DIR}/frontend/layout.cpp ${CMAKE_SOURCE_DIR}/frontend/terminal.cpp)
 if(TARGET SDL2::SDL2)
   message(STATUS "SDL2 ${SDL2_VERSION} found: programs open a window when a display is there")
-  add_library(vgalab_frontend STATIC ${VGALAB_FRONTEND_SOURCES} ${CMAKE_SOURCE_DIR}/frontend/window.cpp)
-  target_link_libraries(vgalab_frontend PUBLIC vgalab_platform SDL2::SDL2)
+  # SDL2 is opened at run time, when a window is first wanted (sdl_library.cpp):
+  # its headers only here, so headless runs never load it.
+  add_library(vgalab_frontend STATIC ${VGALAB_FRONTEND_SOURCES} ${CMAKE_SOURCE_DIR}/frontend/window.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/sdl_library.cpp)
+  target_include_directories(vgalab_frontend PUBLIC $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(vgalab_frontend PUBLIC vgalab_platform ${CMAKE_DL_LIBS})
   target_compile_definitions(vgalab_frontend PUBLIC VGALAB_HAVE_SDL=1)
 else()
   message(STATUS "SDL2 not found: no window, programs run headless (install libsdl2-dev for one)")
@@ -31,6 +35,9 @@ function(vgalab_link_frontend)
   endif()
   if(TARGET vgalab_bench)
     target_link_libraries(vgalab_bench PRIVATE vgalab_frontend)
+    if(TARGET SDL2::SDL2)
+      target_link_libraries(vgalab_bench PRIVATE SDL2::SDL2)  # it drives a renderer of its own
+    endif()
   endif()
 endfunction()
 cmake_language(DEFER CALL vgalab_link_frontend)

@@ -1,6 +1,5 @@
 #include "frontend/window.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -18,6 +17,7 @@
 
 #include "frontend/console.h"
 #include "frontend/layout.h"
+#include "frontend/sdl_library.h"
 #include "frontend/terminal.h"
 #include "platform/scanout.h"
 
@@ -197,7 +197,7 @@ void WindowFrontEnd::WakeDisplay() {
     if (wake_pending_.exchange(true)) return;
     SDL_Event event{};
     event.type = wake_event_;
-    SDL_PushEvent(&event);
+    Sdl().PushEvent(&event);
 }
 
 void WindowFrontEnd::OnModeSet() {
@@ -305,14 +305,14 @@ std::optional<KeyEvent> WindowFrontEnd::WaitKey() {
 // ---- The window's thread ----
 
 void WindowFrontEnd::Run() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    const bool ok = Sdl().Init(SDL_INIT_VIDEO) == 0;
     {
         std::lock_guard lock(mutex_);
-        if (!ok) start_error_ = SDL_GetError();
-        if (ok) wake_event_ = SDL_RegisterEvents(1);
+        if (!ok) start_error_ = Sdl().GetError();
+        if (ok) wake_event_ = Sdl().RegisterEvents(1);
         started_ = true;
     }
     started_cv_.notify_all();
@@ -332,11 +332,11 @@ void WindowFrontEnd::Run() {
         }
         if (closed_.load()) timeout_ms = 50;
         SDL_Event event;
-        const bool got = timeout_ms < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout_ms) != 0;
+        const bool got = timeout_ms < 0 ? Sdl().WaitEvent(&event) != 0 : Sdl().WaitEventTimeout(&event, timeout_ms) != 0;
         wake_pending_.store(false);
         if (got) {
             HandleEvent(event);
-            while (SDL_PollEvent(&event)) HandleEvent(event);
+            while (Sdl().PollEvent(&event)) HandleEvent(event);
         }
         if (!TakePosted()) break;
         if (frames_wanted && clock_.NowUs() >= boundary) machine_.adapter().RequestFrame();
@@ -373,7 +373,7 @@ bool WindowFrontEnd::TakePosted() {
     if (want && !window_) OpenWindow();
     if (!want && window_) CloseWindow();
     if (window_ && !title.empty()) {
-        SDL_SetWindowTitle(window_, title.c_str());
+        Sdl().SetWindowTitle(window_, title.c_str());
         shown_title_ = title;
     }
     return true;
@@ -381,7 +381,7 @@ bool WindowFrontEnd::TakePosted() {
 
 void WindowFrontEnd::OpenWindow() {
     SDL_Rect usable{0, 0, 1024, 768};
-    SDL_GetDisplayUsableBounds(0, &usable);
+    Sdl().GetDisplayUsableBounds(0, &usable);
     int w = 0, h = 0;
     const int picture_w = shown_w_ > 0 ? shown_w_ : 320;
     InitialWindowSize(picture_w, usable.w, usable.h, picture_w <= 320 ? 3 : 2, &w, &h);
@@ -390,18 +390,18 @@ void WindowFrontEnd::OpenWindow() {
         std::lock_guard lock(mutex_);
         title = title_;
     }
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window_ = Sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE);
     if (!window_) {
-        std::fprintf(stderr, "vgalab: cannot open the window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "vgalab: cannot open the window: %s\n", Sdl().GetError());
         return;
     }
     shown_title_ = title;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = Sdl().CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = Sdl().CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
-        std::fprintf(stderr, "vgalab: cannot draw in the window: %s\n", SDL_GetError());
-        SDL_DestroyWindow(window_);
+        std::fprintf(stderr, "vgalab: cannot draw in the window: %s\n", Sdl().GetError());
+        Sdl().DestroyWindow(window_);
         window_ = nullptr;
         return;
     }
@@ -412,8 +412,8 @@ void WindowFrontEnd::OpenWindow() {
 
 void WindowFrontEnd::CloseWindow() {
     frame_renderer_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (renderer_) Sdl().DestroyRenderer(renderer_);
+    if (window_) Sdl().DestroyWindow(window_);
     renderer_ = nullptr;
     window_ = nullptr;
     shown_title_.clear();
@@ -450,7 +450,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
             const SDL_Keysym& k = event.key.keysym;
             if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT)) {
                 fullscreen_ = !fullscreen_;
-                if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                if (window_) Sdl().SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
                 text_taken_ = true;
                 break;
             }
@@ -548,35 +548,36 @@ void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys) {
 }
 
 FrameRenderer::~FrameRenderer() {
-    if (texture_) SDL_DestroyTexture(texture_);
+    if (texture_) Sdl().DestroyTexture(texture_);
 }
 
 bool FrameRenderer::Upload(const uint32_t* pixels, int width, int height) {
     if (!texture_ || width != width_ || height != height_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (texture_) Sdl().DestroyTexture(texture_);
+        texture_ = Sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!texture_) return false;
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        Sdl().SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
         width_ = width;
         height_ = height;
     }
-    return SDL_UpdateTexture(texture_, nullptr, pixels, width * 4) == 0;
+    return Sdl().UpdateTexture(texture_, nullptr, pixels, width * 4) == 0;
 }
 
 void FrameRenderer::Draw() {
     int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    Sdl().GetRendererOutputSize(renderer_, &out_w, &out_h);
+    Sdl().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    Sdl().RenderClear(renderer_);
     if (texture_) {
         const Rect r = PictureRect(out_w, out_h, width_, height_);
         const SDL_Rect dst{r.x, r.y, r.w, r.h};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        Sdl().RenderCopy(renderer_, texture_, nullptr, &dst);
     }
-    SDL_RenderPresent(renderer_);
+    Sdl().RenderPresent(renderer_);
 }
 
 bool OpenWindowFrontEnd(Machine& machine, std::unique_ptr<FrontEnd>* front_end, std::string* error) {
+    if (!LoadSdl(error)) return false;
     auto window = std::make_unique<WindowFrontEnd>(machine);
     if (!window->Start(error)) return false;
     *front_end = std::move(window);
