@@ -175,7 +175,7 @@ void Adapter::SlowWrite(uint16_t offset, uint8_t value) {
     if (VideoByte* base = window_.base) {
         // The fast path applies: only a frame request sent this store here.
         TakeFrame();
-        base[offset + window_.chain4_stride * (offset & 0xFFFCu)] = VideoByte{value};
+        base[window_.Offset(offset)] = VideoByte{value};
         return;
     }
     ServeFrame();

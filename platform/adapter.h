@@ -101,6 +101,9 @@ private:
 struct CpuWindow {
     WindowBase base;
     uint32_t chain4_stride = 0;
+
+    // Where window offset o (below 64 KB) lies from base.
+    uint32_t Offset(uint32_t o) const { return o + chain4_stride * (o & 0xFFFCu); }
 };
 
 // The window of the current machine's adapter, kept apart from the adapter so
@@ -127,14 +130,7 @@ public:
     const AdapterProfile& Profile() const { return profile_; }
 
     // ---- CPU access through the window at A000h ----
-    void CpuWrite(uint16_t offset, uint8_t value) {
-        if (__builtin_expect(window_.base == nullptr, 0)) {
-            SlowWrite(offset, value);
-            return;
-        }
-        window_.base[offset + window_.chain4_stride * (offset & 0xFFFCu)] = VideoByte{value};
-    }
-    // Writes that the fast path does not take.
+    // Writes that the fast path of Poke does not take.
     void SlowWrite(uint16_t offset, uint8_t value);
     // Makes this the adapter that the program's calls act on (null: none).
     static void MakeCurrent(Adapter* adapter);

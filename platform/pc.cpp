@@ -77,20 +77,10 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
         } else {
             // Chain-4: each aligned group of four offsets is four adjacent bytes,
             // one in each plane, and the next group starts 16 bytes on.
-            const uint32_t stride = g_cpu_window.chain4_stride;
             uint32_t i = 0;
-            for (; i < run && ((at + i) & 3u) != 0; ++i) {
-                const uint32_t o = at + i;
-                base[o + stride * (o & 0xFFFCu)] = VideoByte{from[i]};
-            }
-            for (; i + 4 <= run; i += 4) {
-                const uint32_t o = at + i;
-                std::memcpy(base + o + stride * o, from + i, 4);
-            }
-            for (; i < run; ++i) {
-                const uint32_t o = at + i;
-                base[o + stride * (o & 0xFFFCu)] = VideoByte{from[i]};
-            }
+            for (; i < run && ((at + i) & 3u) != 0; ++i) base[g_cpu_window.Offset(at + i)] = VideoByte{from[i]};
+            for (; i + 4 <= run; i += 4) std::memcpy(base + g_cpu_window.Offset(at + i), from + i, 4);
+            for (; i < run; ++i) base[g_cpu_window.Offset(at + i)] = VideoByte{from[i]};
         }
         done += run;
     }
