@@ -181,6 +181,13 @@ RunOptions WindowRun(const VirtualDisplay& display) {
     return options;
 }
 
+// The key echo program in a window, writing what it reads to out.
+RunOptions KeyEchoRun(const VirtualDisplay& display, const std::string& out) {
+    RunOptions options = WindowRun(display);
+    options.env["VGALAB_ECHO_OUT"] = out;
+    return options;
+}
+
 // A program run in the background while the test works its window.
 class Background {
 public:
@@ -289,8 +296,7 @@ TEST(Window, ShowsTheHeadlessPictureScaledAndLetterboxed) {
 TEST(Window, KeysArriveAsThePcCodesAndInOrderDuringAPass) {
     NEED_DISPLAY(display);
     const std::string out = TempDir() + "/echo";
-    RunOptions options = WindowRun(*display);
-    options.env["VGALAB_ECHO_OUT"] = out;
+    RunOptions options = KeyEchoRun(*display, out);
     Background run(kKeyEchoBinary, KeyEchoArgs(), options);
     const unsigned long window = display->WaitForWindow("keyecho - mode 13h");
     ASSERT_NE(window, 0u);
@@ -316,8 +322,7 @@ TEST(Window, KeysArriveAsThePcCodesAndInOrderDuringAPass) {
 TEST(Window, GoesAtTheReturnToTextMode) {
     NEED_DISPLAY(display);
     const std::string out = TempDir() + "/echo";
-    RunOptions options = WindowRun(*display);
-    options.env["VGALAB_ECHO_OUT"] = out;
+    RunOptions options = KeyEchoRun(*display, out);
     Background run(kKeyEchoBinary, KeyEchoArgs(), options);
     const unsigned long window = display->WaitForWindow("keyecho - mode 13h");
     ASSERT_NE(window, 0u);
@@ -356,8 +361,7 @@ TEST(Window, ClosingItEndsTheProgramAtOnceEvenInAPass) {
         EXPECT_EQ(run.Wait().exit_code, 255);
     }
     const std::string out = TempDir() + "/echo";
-    RunOptions options = WindowRun(*display);
-    options.env["VGALAB_ECHO_OUT"] = out;
+    RunOptions options = KeyEchoRun(*display, out);
     Background run(kKeyEchoBinary, KeyEchoArgs(), options);
     const unsigned long window = display->WaitForWindow("keyecho - mode 13h");
     ASSERT_NE(window, 0u);
@@ -373,8 +377,7 @@ TEST(Window, ClosingItEndsTheProgramAtOnceEvenInAPass) {
 TEST(Window, ScriptedKeysAndTheRetraceFollowTheClock) {
     NEED_DISPLAY(display);
     const std::string out = TempDir() + "/echo";
-    RunOptions options = WindowRun(*display);
-    options.env["VGALAB_ECHO_OUT"] = out;
+    RunOptions options = KeyEchoRun(*display, out);
     options.env["VGALAB_KEYS"] = "x r q";
     options.env["VGALAB_KEY_DELAY_MS"] = "300";
     const auto start = steady_clock::now();
