@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -56,14 +57,21 @@ public:
         argv.push_back(nullptr);
         for (auto& s : env_strings) envp.push_back(s.data());
         envp.push_back(nullptr);
-        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        // The settings at the start are read before the child exists: read
+        // after the fork, they may already be the child's raw mode.
+        int slave = -1;
+        if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+        ::tcgetattr(slave, &at_start_);
+        pid_ = ::fork();
         if (pid_ == 0) {
+            ::close(master_);
+            if (::login_tty(slave) != 0) ::_exit(127);
             const struct rlimit no_core = {0, 0};
             ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave one
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
-        ::tcgetattr(master_, &at_start_);
+        ::close(slave);
     }
     ~PtyRun() {
         if (pid_ > 0 && !reaped_) {
