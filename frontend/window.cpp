@@ -19,6 +19,7 @@
 #include "frontend/layout.h"
 #include "frontend/sdl_library.h"
 #include "frontend/terminal.h"
+#include "platform/retrace.h"
 #include "platform/scanout.h"
 
 namespace pc {
@@ -31,7 +32,6 @@ constexpr int kWindowKeyDelayMs = 250;
 // A program that touches neither the screen nor the ports this long after
 // its window was closed is ended from the window's side.
 constexpr auto kCloseGrace = std::chrono::milliseconds(500);
-constexpr uint64_t kRetraceUs = 64;
 
 // The input status port follows the wall clock in a window.
 class RealClock final : public RetraceClock {
@@ -53,7 +53,7 @@ std::string BaseName(const std::string& path) {
 
 class WindowFrontEnd final : public FrontEnd, public FrameSink {
 public:
-    explicit WindowFrontEnd(Machine& machine) : machine_(machine), program_(BaseName(machine.ParamStr(0))) {}
+    explicit WindowFrontEnd(Machine& machine) : machine_(machine), program_(BaseName(machine.Argument(0))) {}
     ~WindowFrontEnd() override { Stop(); }
 
     bool Start(std::string* error);
@@ -324,10 +324,8 @@ void WindowFrontEnd::Run() {
         const bool frames_wanted = window_ && !waiting_for_key_.load() && !closed_.load();
         if (frames_wanted) {
             // The next frame is due when the retrace starts, as the input status port shows it.
-            const auto frame_us = static_cast<uint64_t>(1e6 / hz_);
             const uint64_t now = clock_.NowUs();
-            boundary = now / frame_us * frame_us + frame_us - kRetraceUs;
-            if (boundary <= now) boundary += frame_us;
+            boundary = RetraceTiming(hz_).NextRetraceUs(now);
             timeout_ms = static_cast<int>((boundary - now + 999) / 1000);
         }
         if (closed_.load()) timeout_ms = 50;

@@ -46,8 +46,6 @@ constexpr VgaRegisterSet kMode13 = {
     0x41,
 };
 
-constexpr uint64_t kRetraceUs = 64;
-
 }  // namespace
 
 bool FindAdapterProfile(const std::string& name, AdapterProfile* profile) {
@@ -282,16 +280,9 @@ uint8_t Adapter::In(uint16_t port) {
             }
             return v;
         }
-        case 0x3DA: {
+        case 0x3DA:
             attr_flipflop_ = false;
-            const double hz = RefreshHz();
-            const auto frame_us = static_cast<uint64_t>(1e6 / hz);
-            const uint64_t t = clock_->OnStatusPoll() % frame_us;
-            const bool retrace = t >= frame_us - kRetraceUs;
-            // Horizontal blanking: the last 6 us of each 31.8 us line.
-            const bool blank = retrace || (t % 32) >= 26;
-            return static_cast<uint8_t>((retrace ? 0x08 : 0) | (blank ? 0x01 : 0));
-        }
+            return input_status_.Poll(clock_->OnStatusPoll(), RefreshHz());
         case 0x3D8: return chipset_bank_;
         default: return 0xFF;
     }

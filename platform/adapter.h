@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/retrace.h"
+
 namespace pc {
 
 extern const uint8_t kPalette256[256][3];
@@ -217,6 +219,7 @@ private:
 
     VirtualClock own_clock_;
     RetraceClock* clock_ = &own_clock_;
+    InputStatus input_status_;
 
     std::atomic<bool> frame_due_{false};
     FrameSink* frame_sink_ = nullptr;

@@ -75,6 +75,24 @@ TEST(Adapter, StatusPortShowsTheVerticalRetraceOncePerFrame) {
     EXPECT_EQ(starts, 10);
 }
 
+TEST(Adapter, ARetraceMissedBetweenTwoPollsShowsOnTheSecond) {
+    // A program held off the processor across a retrace still sees it, once.
+    pc::InputStatus status;
+    const double hz = 70.09;
+    const uint64_t frame_us = pc::RetraceTiming(hz).frame_us();
+    const uint64_t before = frame_us - 100;  // just before the first retrace
+    EXPECT_EQ(status.Poll(before, hz) & 0x08, 0);
+    EXPECT_NE(status.Poll(frame_us + 500, hz) & 0x08, 0) << "missed retrace not shown";
+    EXPECT_EQ(status.Poll(frame_us + 501, hz) & 0x08, 0) << "shown twice";
+    // Held off across three frames: one retrace shows, not three.
+    EXPECT_NE(status.Poll(4 * frame_us + 10, hz) & 0x08, 0);
+    EXPECT_EQ(status.Poll(4 * frame_us + 11, hz) & 0x08, 0);
+    // In the retrace itself, every poll shows it.
+    const uint64_t in = 5 * frame_us - 10;
+    EXPECT_NE(status.Poll(in, hz) & 0x08, 0);
+    EXPECT_NE(status.Poll(in + 1, hz) & 0x08, 0);
+}
+
 TEST(Adapter, CrtcRegistersZeroToSevenAreLockedByBit7Of11h) {
     TestMachine m;
     ASSERT_TRUE(SetVideoMode(0x13));
