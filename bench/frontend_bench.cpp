@@ -33,10 +33,10 @@ public:
         pc::FindAdapterProfile("svga", &profile);
         machine_ = std::make_unique<pc::Machine>(settings, profile, 1, argv_);
         pc::SetCurrentMachine(machine_.get());
-        pc::Registers r;
+        pc::CpuRegisters r;
         r.ax = 0x4F02;
         r.bx = 0x101;
-        pc::Intr(0x10, r);
+        pc::CallInterrupt(0x10, r);
         uint8_t* memory = machine_->adapter().MutableMemory();
         for (uint32_t i = 0; i < 640u * 480u; ++i) memory[i] = static_cast<uint8_t>(i * 7 + i / 640);
     }

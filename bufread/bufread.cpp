@@ -11,22 +11,22 @@ namespace {
 // and leaves the rest of the buffer as it was.
 void ReadHeldBlock() {
     uint32_t records_read = 0;
-    pc::BlockRead(InputFile, InputBuffer, kInputBlockRecords, &records_read);
-    pc::IOCheck();
+    pc::ReadRecords(InputFile, InputBuffer, kInputBlockRecords, &records_read);
+    pc::CheckFileError();
 }
 
 }  // namespace
 
 bool OpenInput(const std::string& name) {
-    pc::Reset(InputFile, name, kInputRecordBytes);
+    pc::OpenForReading(InputFile, name, kInputRecordBytes);
     BlockCounter = 0;
-    return pc::IOResult() == 0;
+    return pc::LastFileError() == 0;
 }
 
 void OpenInputOrExit(const std::string& name) {
-    pc::Reset(InputFile, name, kInputRecordBytes);
+    pc::OpenForReading(InputFile, name, kInputRecordBytes);
     BlockCounter = 0;
-    pc::IOCheck();
+    pc::CheckFileError();
 }
 
 void RefillInput() {
@@ -46,7 +46,7 @@ void SeekInput(int32_t position) {
     const int32_t block = position / kInputBlockBytes;
     if (block + 1 == BlockCounter) return;
     pc::Seek(InputFile, block * static_cast<int32_t>(kInputBlockRecords));
-    pc::IOCheck();
+    pc::CheckFileError();
     ReadHeldBlock();
     BlockCounter = block + 1;
 }
@@ -57,6 +57,6 @@ void ReadBlock(void* destination, uint16_t count) {
 }
 
 void CloseInput() {
-    pc::Close(InputFile);
-    pc::IOCheck();
+    pc::CloseFile(InputFile);
+    pc::CheckFileError();
 }

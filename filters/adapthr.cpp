@@ -8,7 +8,7 @@
 
 void pc::ProgramMain() {
     LoadGreyImage();
-    for (uint8_t key = pc::ReadKey(); key != 27; key = pc::ReadKey()) {
+    for (uint8_t key = pc::WaitForKey(); key != 27; key = pc::WaitForKey()) {
         ChangeRadius(key, 1);
         ThresholdPass();
     }

@@ -5,6 +5,6 @@
 
 void pc::ProgramMain() {
     LoadGreyImage();
-    pc::ReadKey();
+    pc::WaitForKey();
     SetVideoMode(0x03);
 }

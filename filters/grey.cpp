@@ -16,19 +16,19 @@ pc::File GreyFile;
 uint8_t ReadGreyByte() {
     uint8_t byte = 0;
     pc::ReadRecord(GreyFile, &byte);
-    pc::IOCheck();
+    pc::CheckFileError();
     return byte;
 }
 
 }  // namespace
 
 void LoadGreyImage() {
-    if (pc::ParamCount() != 1) pc::Halt(1);
-    pc::Reset(GreyFile, pc::ParamStr(1), 1);
-    if (pc::IOResult() != 0) pc::Halt(2);
-    if (!SetVideoMode(0x13)) pc::Halt(3);
+    if (pc::ArgumentCount() != 1) pc::EndProgram(1);
+    pc::OpenForReading(GreyFile, pc::Argument(1), 1);
+    if (pc::LastFileError() != 0) pc::EndProgram(2);
+    if (!SetVideoMode(0x13)) pc::EndProgram(3);
     pc::Seek(GreyFile, kPaletteOffset);
-    pc::IOCheck();
+    pc::CheckFileError();
     pc::PortOut(0x3C8, 0);
     for (int i = 0; i < 256; ++i) {
         const uint8_t blue = ReadGreyByte();
@@ -48,6 +48,6 @@ void LoadGreyImage() {
             GreyBuffer[GreyIndex(x, y)] = grey;
         }
     }
-    pc::Close(GreyFile);
-    pc::IOCheck();
+    pc::CloseFile(GreyFile);
+    pc::CheckFileError();
 }

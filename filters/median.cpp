@@ -8,10 +8,10 @@
 
 void pc::ProgramMain() {
     LoadGreyImage();
-    pc::ReadKey();  // only starts the noise, even Esc
-    pc::Randomize();
+    pc::WaitForKey();  // only starts the noise, even Esc
+    pc::SeedRandomFromClock();
     AddNoise();
-    for (uint8_t key = pc::ReadKey(); key != 27; key = pc::ReadKey()) {
+    for (uint8_t key = pc::WaitForKey(); key != 27; key = pc::WaitForKey()) {
         ChangeRadius(key, 0);
         MedianPass();
     }

@@ -2,5 +2,5 @@
 #pragma once
 
 // 1000 random grey pixels, each drawn and stored in GreyBuffer: x, y, then the
-// value, from the run-time's generator as seeded before the call.
+// value, from the random generator as seeded before the call.
 void AddNoise();

@@ -27,7 +27,7 @@ void pc::ProgramMain() {
     uint8_t key;
     do {
         // An extended key arrives as 0 and then its scan code, each read as a key.
-        key = pc::ReadKey();
+        key = pc::WaitForKey();
         switch (key) {
             case '1':
                 if (B > 0) B -= kStep;

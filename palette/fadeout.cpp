@@ -21,7 +21,7 @@ void WaitForRetraceStart() {
 
 void pc::ProgramMain() {
     RunFrame(PaletteTable);
-    pc::ReadKey();
+    pc::WaitForKey();
     do {
         F -= kStep;
         WaitForRetraceStart();

@@ -8,9 +8,9 @@ const pc::Real kBlueWeight = pc::Real::Literal("0.114");
 
 template <bool kCounting>
 void OpenAndLoadPalette(PaletteEntryOf<kCounting> (&table)[256], const FrameForm& form) {
-    if (pc::ParamCount() != 1) pc::Halt(1);
-    if (!OpenInput(pc::ParamStr(1))) pc::Halt(2);
-    if (!SetVideoMode(form.mode)) pc::Halt(3);
+    if (pc::ArgumentCount() != 1) pc::EndProgram(1);
+    if (!OpenInput(pc::Argument(1))) pc::EndProgram(2);
+    if (!SetVideoMode(form.mode)) pc::EndProgram(3);
     SeekInput(kFramePaletteOffset);
     pc::PortOut(0x3C8, 0);
     for (auto& entry : table) {

@@ -12,8 +12,8 @@ DacColour GreyOf(int index) {
 
 void pc::ProgramMain() {
     RunFrame(PaletteTable);
-    pc::ReadKey();
+    pc::WaitForKey();
     LoadDac(GreyOf);
-    pc::ReadKey();
+    pc::WaitForKey();
     SetVideoMode(0x03);
 }

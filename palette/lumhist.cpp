@@ -7,7 +7,7 @@ CountingPaletteEntry PaletteTable[256];
 
 void pc::ProgramMain() {
     RunFrame(PaletteTable, PixelCount::ByLuminance);
-    pc::ReadKey();
+    pc::WaitForKey();
     uint16_t maxCount = 0;
     uint8_t brightest = 0, barColour = 0;
     for (int i = 0; i < 256; ++i) {
@@ -25,6 +25,6 @@ void pc::ProgramMain() {
             PutPixel(static_cast<int16_t>(i + 32), static_cast<int16_t>(199 - j), h > j ? barColour : uint8_t{0});
         }
     }
-    pc::ReadKey();
+    pc::WaitForKey();
     SetVideoMode(0x03);
 }

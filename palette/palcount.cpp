@@ -6,6 +6,6 @@ CountingPaletteEntry PaletteTable[256];
 
 void pc::ProgramMain() {
     RunFrame(PaletteTable, PixelCount::ByIndex);
-    pc::ReadKey();
+    pc::WaitForKey();
     SetVideoMode(0x03);
 }

@@ -23,7 +23,7 @@ DacColour ColourAsRead(int index) { return DacFromEntry(PaletteTable[index]); }
 
 void pc::ProgramMain() {
     RunFrame(PaletteTable, PixelCount::ByIndex);
-    pc::ReadKey();
+    pc::WaitForKey();
     // One range for all three components of the entries in use.
     uint8_t low = 255, high = 0;
     for (const CountingPaletteEntry& entry : PaletteTable) {
@@ -42,6 +42,6 @@ void pc::ProgramMain() {
         // A single used value has no range to stretch.
         LoadDac(ColourAsRead);
     }
-    pc::ReadKey();
+    pc::WaitForKey();
     SetVideoMode(0x03);
 }

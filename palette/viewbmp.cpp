@@ -5,6 +5,6 @@ PaletteEntry PaletteTable[256];
 
 void pc::ProgramMain() {
     RunFrame(PaletteTable);
-    pc::ReadKey();
+    pc::WaitForKey();
     SetVideoMode(0x03);
 }

@@ -85,7 +85,7 @@ void FillModeInfo(const AdapterProfile& profile, const VbeMode& m, uint8_t* bloc
 
 }  // namespace
 
-void Machine::Int10(Registers& regs) {
+void Machine::Int10(CpuRegisters& regs) {
     const AdapterProfile& profile = adapter_.Profile();
     switch (regs.ah()) {
         case 0x00: {  // set video mode AL; bit 7 keeps video memory

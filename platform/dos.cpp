@@ -24,7 +24,7 @@ constexpr int kFileNotOpen = 103;
 // DOS gives a program 20 handles, five of them taken by the standard devices.
 constexpr int kMaxOpenFiles = 15;
 
-int& Result() { return CurrentMachine().IoResult(); }
+int& Result() { return CurrentMachine().FileError(); }
 
 int DosErrorForOpen(int err, const std::string& name) {
     switch (err) {
@@ -61,7 +61,7 @@ bool ReadFully(int fd, uint8_t* buffer, size_t count, size_t* got) {
 
 }  // namespace
 
-void Reset(File& file, const std::string& name, uint32_t record_size) {
+void OpenForReading(File& file, const std::string& name, uint32_t record_size) {
     file.name = name;
     file.record_size = record_size == 0 ? 128 : record_size;
     if (file.handle >= 0) {
@@ -103,7 +103,7 @@ void Seek(File& file, int32_t record) {
     Result() = 0;
 }
 
-void BlockRead(File& file, void* buffer, uint32_t count, uint32_t* records_read) {
+void ReadRecords(File& file, void* buffer, uint32_t count, uint32_t* records_read) {
     if (file.handle < 0) {
         Result() = kFileNotOpen;
         return;
@@ -129,7 +129,7 @@ void ReadRecord(File& file, void* buffer) {
     }
 }
 
-void Close(File& file) {
+void CloseFile(File& file) {
     if (file.handle < 0) {
         Result() = kFileNotOpen;
         return;
@@ -140,15 +140,15 @@ void Close(File& file) {
     Result() = rc == 0 ? 0 : kInvalidHandle;
 }
 
-int IOResult() {
+int LastFileError() {
     const int result = Result();
     Result() = 0;
     return result;
 }
 
-void IOCheck() {
-    const int result = IOResult();
-    if (result != 0) RunError(result);
+void CheckFileError() {
+    const int result = LastFileError();
+    if (result != 0) StopWithRuntimeError(result);
 }
 
 }  // namespace pc

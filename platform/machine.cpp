@@ -149,7 +149,7 @@ void Machine::TraceLine(const char* line) {
     std::fputc('\n', trace_);
 }
 
-std::string Machine::ParamStr(int n) const {
+std::string Machine::Argument(int n) const {
     if (n < 0 || n >= static_cast<int>(args_.size())) return "";
     return args_[static_cast<size_t>(n)];
 }
@@ -175,7 +175,7 @@ std::optional<KeyEvent> Machine::NextKey() {
     return KeyEvent::Char(byte);
 }
 
-uint8_t Machine::ReadKey() {
+uint8_t Machine::WaitForKey() {
     FlushConsole();
     WriteShot(false);
     if (!pending_codes_.empty()) {
@@ -218,7 +218,7 @@ void Machine::FlushConsole() {
     console_.clear();
 }
 
-void Machine::Randomize() {
+void Machine::SeedRandomFromClock() {
     if (settings_.seed) {
         random_.seed(*settings_.seed);
         return;

@@ -18,7 +18,7 @@
 
 namespace pc {
 
-struct Registers;
+struct CpuRegisters;
 
 // The platform's own settings for a run, from the VGALAB_ variables.
 struct RunSettings {
@@ -70,7 +70,7 @@ public:
     uint16_t CurrentVbeMode() const { return current_vbe_mode_; }
 
     // Video BIOS, INT 10h.
-    void Int10(Registers& regs);
+    void Int10(CpuRegisters& regs);
     uint8_t BiosData(uint16_t offset) const { return bios_data_[offset & 0xFF]; }
     void SetBiosData(uint16_t offset, uint8_t v) { bios_data_[offset & 0xFF] = v; }
 
@@ -80,22 +80,22 @@ public:
     void FlushTrace() { if (trace_) std::fflush(trace_); }
 
     // Command line.
-    int ParamCount() const { return static_cast<int>(args_.size()) - 1; }
-    std::string ParamStr(int n) const;
+    int ArgumentCount() const { return static_cast<int>(args_.size()) - 1; }
+    std::string Argument(int n) const;
 
     // Keyboard.
-    uint8_t ReadKey();
+    uint8_t WaitForKey();
     // Console.
     void ConsoleWrite(const std::string& text);
     void ConsoleClear();
     void FlushConsole();
 
     // Random numbers.
-    void Randomize();
+    void SeedRandomFromClock();
     uint16_t Random(uint16_t n);
 
     // Files: DOS handles mapped to host descriptors.
-    int& IoResult() { return io_result_; }
+    int& FileError() { return io_result_; }
     int OpenFiles() const { return open_files_; }
     void CountOpen(int delta) { open_files_ += delta; }
 

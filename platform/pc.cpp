@@ -11,10 +11,10 @@
 
 namespace pc {
 
-void Intr(uint8_t number, Registers& regs) {
+void CallInterrupt(uint8_t number, CpuRegisters& regs) {
     Machine& m = CurrentMachine();
     if (number != 0x10) return;
-    const Registers in = regs;
+    const CpuRegisters in = regs;
     m.Int10(regs);
     if (m.Tracing()) {
         char line[96];
@@ -93,21 +93,21 @@ uint8_t Peek(uint16_t segment, uint16_t offset) {
     return 0;
 }
 
-int ParamCount() { return CurrentMachine().ParamCount(); }
-std::string ParamStr(int n) { return CurrentMachine().ParamStr(n); }
+int ArgumentCount() { return CurrentMachine().ArgumentCount(); }
+std::string Argument(int n) { return CurrentMachine().Argument(n); }
 
-uint8_t ReadKey() { return CurrentMachine().ReadKey(); }
+uint8_t WaitForKey() { return CurrentMachine().WaitForKey(); }
 void Write(const std::string& text) { CurrentMachine().ConsoleWrite(text); }
 void Write(int64_t number) { CurrentMachine().ConsoleWrite(std::to_string(number)); }
-void WriteLn(const std::string& text) { CurrentMachine().ConsoleWrite(text + "\n"); }
-void ClrScr() { CurrentMachine().ConsoleClear(); }
-void Randomize() { CurrentMachine().Randomize(); }
+void WriteLine(const std::string& text) { CurrentMachine().ConsoleWrite(text + "\n"); }
+void ClearScreen() { CurrentMachine().ConsoleClear(); }
+void SeedRandomFromClock() { CurrentMachine().SeedRandomFromClock(); }
 uint16_t Random(uint16_t n) { return CurrentMachine().Random(n); }
 
-void Halt(int exit_code) { throw ProgramEnd{exit_code & 0xFF}; }
+void EndProgram(int exit_code) { throw ProgramEnd{exit_code & 0xFF}; }
 
 // Not inlined, so the return address is the place of the error.
-__attribute__((noinline)) void RunError(int code) {
+__attribute__((noinline)) void StopWithRuntimeError(int code) {
     // The address is the offset of the failing call in the program's image,
     // shown as segment:offset: the same for every run of the same build.
     const void* where = __builtin_return_address(0);

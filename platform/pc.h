@@ -14,7 +14,7 @@ namespace pc {
 
 // ---- Registers and interrupts -------------------------------------------------
 
-struct Registers {
+struct CpuRegisters {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, ds = 0;
     // ES:DI as the program's own memory: the buffer a BIOS call fills.
     void* es_di = nullptr;
@@ -28,7 +28,7 @@ struct Registers {
 };
 
 // Only INT 10h (video BIOS) exists on this machine.
-void Intr(uint8_t number, Registers& regs);
+void CallInterrupt(uint8_t number, CpuRegisters& regs);
 
 // ---- Ports ---------------------------------------------------------------------
 
@@ -72,9 +72,9 @@ uint8_t Peek(uint16_t segment, uint16_t offset);
 
 // ---- Command line --------------------------------------------------------------
 
-int ParamCount();
-// Argument n (1-based); ParamStr(0) is the program's path; "" past the end.
-std::string ParamStr(int n);
+int ArgumentCount();
+// Argument n (1-based); Argument(0) is the program's path; "" past the end.
+std::string Argument(int n);
 
 // ---- Files ---------------------------------------------------------------------
 
@@ -84,34 +84,34 @@ struct File {
     std::string name;
 };
 
-// Binds and opens an existing file for reading; the result goes to IOResult.
-void Reset(File& file, const std::string& name, uint32_t record_size);
+// Binds and opens an existing file for reading; the result goes to LastFileError.
+void OpenForReading(File& file, const std::string& name, uint32_t record_size);
 // Position := record × record size; past the end is accepted.
 void Seek(File& file, int32_t record);
 // Reads up to count records; *records_read gets how many, short reads are no error.
-void BlockRead(File& file, void* buffer, uint32_t count, uint32_t* records_read);
+void ReadRecords(File& file, void* buffer, uint32_t count, uint32_t* records_read);
 // Reads exactly one record; a short read is I/O error 100.
 void ReadRecord(File& file, void* buffer);
-void Close(File& file);
+void CloseFile(File& file);
 // The error of the last file operation (0 = success); reading it clears it.
-int IOResult();
+int LastFileError();
 // Stops with the run-time error report when the last operation failed.
-void IOCheck();
+void CheckFileError();
 
 // ---- Keyboard, console, random numbers, end ------------------------------------
 
 // Blocks for a key; an extended key gives 0, then its scan code on the next call.
-uint8_t ReadKey();
+uint8_t WaitForKey();
 void Write(const std::string& text);
 void Write(int64_t number);
-void WriteLn(const std::string& text = "");
-void ClrScr();
-void Randomize();            // seed from the clock (or the run's fixed seed)
-uint16_t Random(uint16_t n); // uniform over 0..n-1; 0 when n is 0
+void WriteLine(const std::string& text = "");
+void ClearScreen();
+void SeedRandomFromClock();  // seed from the clock (or the run's fixed seed)
+uint16_t Random(uint16_t n);  // uniform over 0..n-1; 0 when n is 0
 
-[[noreturn]] void Halt(int exit_code);
+[[noreturn]] void EndProgram(int exit_code);
 // "Runtime error N at SSSS:OOOO." and exit code N, the display left as it is.
-[[noreturn]] void RunError(int code);
+[[noreturn]] void StopWithRuntimeError(int code);
 
 // Defined by each program: its main block.
 void ProgramMain();

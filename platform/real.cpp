@@ -10,14 +10,15 @@ namespace pc {
 namespace {
 
 constexpr int kMantissaBits = 40;
-// Largest and smallest magnitudes of the 6-byte real (8-bit exponent, bias 129).
+// Largest and smallest magnitudes: a 40-bit mantissa with binary exponents
+// from -128 to 126, so that 2^-128 <= |v| < 2^127.
 constexpr double kMaxReal = 1.7014118346015974e38;   // (2 - 2^-39) * 2^126
 constexpr double kMinReal = 2.9387358770557188e-39;  // 2^-128
 
 double CheckRange(double v) {
     double m = std::fabs(v);
-    if (m > kMaxReal) RunError(205);
-    if (m < kMinReal) return 0.0;  // underflow gives zero, as the run-time does
+    if (m > kMaxReal) StopWithRuntimeError(205);
+    if (m < kMinReal) return 0.0;  // underflow gives zero, not an error
     return v;
 }
 
@@ -80,7 +81,7 @@ Real operator*(Real a, Real b) {
 }
 
 Real operator/(Real a, Real b) {
-    if (b.value_ == 0.0) RunError(200);
+    if (b.value_ == 0.0) StopWithRuntimeError(200);
     double q = a.value_ / b.value_;
     // Remainder a - q*b is exact; its sign relative to b tells where the exact quotient lies.
     double rem = std::fma(-q, b.value_, a.value_);
@@ -92,13 +93,13 @@ Real operator/(Real a, Real b) {
 
 int32_t Round(Real r) {
     double v = std::round(r.value_);  // halves away from zero
-    if (!(v >= -2147483648.0 && v <= 2147483647.0)) RunError(207);
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) StopWithRuntimeError(207);
     return static_cast<int32_t>(v);
 }
 
 int32_t Trunc(Real r) {
     double v = std::trunc(r.value_);
-    if (!(v >= -2147483648.0 && v <= 2147483647.0)) RunError(207);
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) StopWithRuntimeError(207);
     return static_cast<int32_t>(v);
 }
 

@@ -1,4 +1,4 @@
-// The run-time's real type: 40 significant bits, every operation rounded to
+// The real type of the programs: a 40-bit mantissa, every operation rounded to
 // nearest with ties to even, range about 2.9e-39 to 1.7e38. Values are held in
 // a double that is always exactly representable in 40 bits; each operation
 // recovers the exact error of the double result so the final rounding is a

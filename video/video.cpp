@@ -12,28 +12,28 @@ constexpr uint16_t kVbeOk = 0x004F;
 }  // namespace
 
 bool GetVesaModeInfo(uint16_t mode, VbeModeInfo& block) {
-    pc::Registers regs;
+    pc::CpuRegisters regs;
     regs.ax = 0x4F01;
     regs.cx = mode;
     regs.es_di = &block;
-    pc::Intr(0x10, regs);
+    pc::CallInterrupt(0x10, regs);
     return regs.ax == kVbeOk;
 }
 
 bool SetVesaMode(uint16_t mode) {
-    pc::Registers regs;
+    pc::CpuRegisters regs;
     regs.ax = 0x4F02;
     regs.bx = mode;
-    pc::Intr(0x10, regs);
+    pc::CallInterrupt(0x10, regs);
     return regs.ax == kVbeOk;
 }
 
 bool SetVesaWindow(uint16_t position) {
-    pc::Registers regs;
+    pc::CpuRegisters regs;
     regs.ax = 0x4F05;
     regs.bx = 0;  // set the position of window A
     regs.dx = position;
-    pc::Intr(0x10, regs);
+    pc::CallInterrupt(0x10, regs);
     return regs.ax == kVbeOk;
 }
 
@@ -43,9 +43,9 @@ bool SetVideoMode(uint16_t mode) {
         ModeInfoBlock.BytesPerScanLine = 320;
         ModeInfoBlock.XResolution = 320;
         ModeInfoBlock.YResolution = 200;
-        pc::Registers regs;
+        pc::CpuRegisters regs;
         regs.ax = static_cast<uint8_t>(mode);  // AH = 00h: set video mode
-        pc::Intr(0x10, regs);
+        pc::CallInterrupt(0x10, regs);
         return pc::Peek(pc::kBiosDataSegment, pc::kBiosVideoModeOffset) == (mode & 0x7F);
     }
     if (!GetVesaModeInfo(mode, ModeInfoBlock)) return false;

@@ -93,7 +93,7 @@ TEST(Bufread, OpenFailures) {
     TestMachine m;
     const std::string dir = vgalab_test::TempDir();
     EXPECT_FALSE(OpenInput(dir + "/missing"));
-    EXPECT_EQ(pc::IOResult(), 0);  // consumed by OpenInput
+    EXPECT_EQ(pc::LastFileError(), 0);  // consumed by OpenInput
     struct Case {
         std::string name;
         int code;
@@ -113,11 +113,11 @@ TEST(Bufread, TooManyOpenFilesIsError4) {
     const std::string path = MakeFile(10);
     std::vector<pc::File> files(15);
     for (auto& f : files) {
-        pc::Reset(f, path, 128);
-        ASSERT_EQ(pc::IOResult(), 0);
+        pc::OpenForReading(f, path, 128);
+        ASSERT_EQ(pc::LastFileError(), 0);
     }
     EXPECT_FALSE(OpenInput(path));
-    for (auto& f : files) pc::Close(f);
+    for (auto& f : files) pc::CloseFile(f);
     EXPECT_TRUE(OpenInput(path));
     CloseInput();
 }

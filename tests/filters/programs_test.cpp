@@ -129,7 +129,7 @@ TEST(Graybuf, EndsAsTheLoaderSays) {
     }
 }
 
-// The run-time's generator as the machine runs it: the seed, then Random(n) by
+// The random generator as the machine runs it: the seed, then Random(n) by
 // rejection of the top of the 64-bit range.
 class SeededRandom {
 public:

@@ -23,9 +23,9 @@ std::vector<std::string> KeyEchoArgs() {
 namespace {
 
 void SetMode(uint16_t mode) {
-    pc::Registers r;
+    pc::CpuRegisters r;
     r.ax = mode;
-    pc::Intr(0x10, r);
+    pc::CallInterrupt(0x10, r);
 }
 
 // Draws for three seconds without reading a key.
@@ -80,14 +80,14 @@ TEST(KeyEcho, DISABLED_Child) {
         try {
             SetMode(0x13);
             for (;;) {
-                const uint8_t key = pc::ReadKey();
+                const uint8_t key = pc::WaitForKey();
                 std::fprintf(out, "%d\n", key);
                 if (key == 'q') break;
                 if (key == 'p') {
                     LongPass();
                     std::fprintf(out, "pass done\n");
                 }
-                if (key == '!') pc::RunError(200);
+                if (key == '!') pc::StopWithRuntimeError(200);
                 if (key == 'r') std::fprintf(out, "retraces %lld\n", TimeRetraces(100));
             }
             SetMode(0x03);

@@ -32,7 +32,7 @@ TestMachine::TestMachine(const std::string& profile_name, bool trace, std::vecto
 }
 
 TestMachine::~TestMachine() {
-    if (InputFile.handle >= 0) pc::Close(InputFile);
+    if (InputFile.handle >= 0) pc::CloseFile(InputFile);
     pc::SetCurrentMachine(nullptr);
 }
 
