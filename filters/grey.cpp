@@ -1,6 +1,7 @@
 #include "filters/grey.h"
 
-#include "palette/frame.h"
+#include "palette/fixed_layout.h"
+#include "palette/luminance.h"
 #include "platform/pc.h"
 #include "video/video.h"
 
@@ -8,8 +9,6 @@ uint8_t GreyTable[256];
 uint8_t GreyBuffer[kGreyPixels];
 
 namespace {
-
-constexpr int32_t kPaletteOffset = 54;
 
 pc::File GreyFile;
 
@@ -27,7 +26,7 @@ void LoadGreyImage() {
     pc::OpenForReading(GreyFile, pc::Argument(1), 1);
     if (pc::LastFileError() != 0) pc::EndProgram(2);
     if (!SetVideoMode(0x13)) pc::EndProgram(3);
-    pc::Seek(GreyFile, kPaletteOffset);
+    pc::Seek(GreyFile, kFixedPaletteOffset);
     pc::CheckFileError();
     pc::PortOut(0x3C8, 0);
     for (int i = 0; i < 256; ++i) {

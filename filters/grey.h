@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-constexpr int kGreyWidth = 320;
-constexpr int kGreyHeight = 200;
-constexpr int32_t kGreyPixels = int32_t{kGreyWidth} * kGreyHeight;
+#include "palette/fixed_layout.h"
+
+constexpr int kGreyWidth = kFixedWidth;
+constexpr int kGreyHeight = kFixedHeight;
+constexpr int32_t kGreyPixels = kFixedPixels;
 
 // Grey value of each colour index of the file's palette.
 extern uint8_t GreyTable[256];

@@ -2,6 +2,8 @@
 // 1/2 lower/raise brightness, 3/4 lower/raise contrast, 5/6 reset them, Esc ends.
 #include "palette/dac.h"
 #include "palette/frame.h"
+#include "platform/pc.h"
+#include "video/video.h"
 
 PaletteEntry PaletteTable[256];
 const pc::Real kStep = pc::Real::Literal("0.01");

@@ -2,6 +2,8 @@
 // reloads, each begun at the start of a vertical retrace; then text mode.
 #include "palette/dac.h"
 #include "palette/frame.h"
+#include "platform/pc.h"
+#include "video/video.h"
 
 PaletteEntry PaletteTable[256];
 const pc::Real kStep = pc::Real::Literal("0.01");

@@ -1,17 +1,17 @@
 #include "palette/frame.h"
 
-namespace {
+#include "bufread/bufread.h"
+#include "platform/pc.h"
+#include "video/video.h"
 
-const pc::Real kRedWeight = pc::Real::Literal("0.299");
-const pc::Real kGreenWeight = pc::Real::Literal("0.587");
-const pc::Real kBlueWeight = pc::Real::Literal("0.114");
+namespace {
 
 template <bool kCounting>
 void OpenAndLoadPalette(PaletteEntryOf<kCounting> (&table)[256], const FrameForm& form) {
     if (pc::ArgumentCount() != 1) pc::EndProgram(1);
     if (!OpenInput(pc::Argument(1))) pc::EndProgram(2);
     if (!SetVideoMode(form.mode)) pc::EndProgram(3);
-    SeekInput(kFramePaletteOffset);
+    SeekInput(kFixedPaletteOffset);
     pc::PortOut(0x3C8, 0);
     for (auto& entry : table) {
         entry.Blue = ReadByte();
@@ -31,8 +31,8 @@ void OpenAndLoadPalette(PaletteEntryOf<kCounting> (&table)[256], const FrameForm
 // Rows bottom first; per_pixel runs after each pixel is drawn.
 template <class PerPixel>
 void DrawPixels(const FrameForm& form, PerPixel per_pixel) {
-    for (int y = kFrameHeight - 1; y >= 0; --y) {
-        for (int x = 0; x < kFrameWidth; ++x) {
+    for (int y = kFixedHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < kFixedWidth; ++x) {
             const uint8_t p = ReadByte();
             if (form.draw_pixel) {
                 form.draw_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y), p);
@@ -45,13 +45,6 @@ void DrawPixels(const FrameForm& form, PerPixel per_pixel) {
 }
 
 }  // namespace
-
-uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue) {
-    const pc::Real b = kBlueWeight * pc::Real(uint32_t{blue});
-    const pc::Real g = kGreenWeight * pc::Real(uint32_t{green});
-    const pc::Real r = kRedWeight * pc::Real(uint32_t{red});
-    return static_cast<uint8_t>(pc::Round((r + g) + b));
-}
 
 void RunFrame(PaletteEntry (&table)[256], const FrameForm& form) {
     OpenAndLoadPalette(table, form);

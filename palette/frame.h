@@ -1,13 +1,12 @@
 // The image frame of the palette tools: argument check, open, mode set,
 // palette into PaletteTable (and the DAC), 64 000 pixels drawn bottom row
-// first while they are read, close. Also the shared PaletteEntry and Luminance.
+// first while they are read, close. Also the shared PaletteEntry.
 #pragma once
 
 #include <cstdint>
 
-#include "bufread/bufread.h"
-#include "platform/pc.h"
-#include "video/video.h"
+#include "palette/fixed_layout.h"
+#include "palette/luminance.h"
 
 // One palette entry as read from the file (0 to 255 each), plain or counting.
 template <bool kCounting>
@@ -22,8 +21,6 @@ struct PaletteEntryOf<true> {
 using PaletteEntry = PaletteEntryOf<false>;
 using CountingPaletteEntry = PaletteEntryOf<true>;
 
-// (0.299 R + 0.587 G) + 0.114 B in the real type, halves away from zero.
-uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue);
 template <bool kCounting>
 uint8_t Luminance(const PaletteEntryOf<kCounting>& entry) {
     return Luminance(entry.Red, entry.Green, entry.Blue);
@@ -42,10 +39,6 @@ struct FrameForm {
     // Draws one pixel in place of PutPixel (the dithering programs); none: PutPixel.
     void (*draw_pixel)(int16_t x, int16_t y, uint8_t index) = nullptr;
 };
-
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 200;
-constexpr int32_t kFramePaletteOffset = 54;
 
 // Steps 1 to 8 of the frame; ends the program with 1, 2 or 3 on failure.
 void RunFrame(PaletteEntry (&table)[256], const FrameForm& form = {});

@@ -2,6 +2,8 @@
 // at the first key and returns to text mode at the second.
 #include "palette/dac.h"
 #include "palette/frame.h"
+#include "platform/pc.h"
+#include "video/video.h"
 
 PaletteEntry PaletteTable[256];
 

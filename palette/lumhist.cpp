@@ -1,6 +1,8 @@
 // lumhist: shows a picture and, at the first key, draws the histogram of its
 // pixels' luminance over the middle 256 columns; a second key ends.
 #include "palette/frame.h"
+#include "platform/pc.h"
+#include "video/video.h"
 
 // UseCount of entry L counts the pixels of luminance L.
 CountingPaletteEntry PaletteTable[256];
@@ -21,7 +23,7 @@ void pc::ProgramMain() {
     // Columns 32 to 287, so the picture stays visible on either side.
     for (int i = 0; i < 256; ++i) {
         const int32_t h = pc::Round(pc::Real(uint32_t{PaletteTable[i].UseCount}) / pc::Real(uint32_t{maxCount}) * 200);
-        for (int j = 0; j < kFrameHeight; ++j) {
+        for (int j = 0; j < kFixedHeight; ++j) {
             PutPixel(static_cast<int16_t>(i + 32), static_cast<int16_t>(199 - j), h > j ? barColour : uint8_t{0});
         }
     }

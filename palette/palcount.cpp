@@ -1,6 +1,8 @@
 // palcount: shows a picture while counting the pixels of each palette entry;
 // any key returns to text mode.
 #include "palette/frame.h"
+#include "platform/pc.h"
+#include "video/video.h"
 
 CountingPaletteEntry PaletteTable[256];
 

@@ -4,6 +4,8 @@
 
 #include "palette/dac.h"
 #include "palette/frame.h"
+#include "platform/pc.h"
+#include "video/video.h"
 
 CountingPaletteEntry PaletteTable[256];
 pc::Real D, S;  // offset and scale of the stretch

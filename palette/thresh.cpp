@@ -2,6 +2,8 @@
 // it, 2 raises it, 3 sets it midway in the image's luminance range, Esc ends.
 #include "palette/dac.h"
 #include "palette/frame.h"
+#include "platform/pc.h"
+#include "video/video.h"
 
 CountingPaletteEntry PaletteTable[256];
 pc::Real T = 128;

@@ -1,5 +1,7 @@
 // viewbmp: shows a 320 x 200 256-colour picture until a key is pressed.
 #include "palette/frame.h"
+#include "platform/pc.h"
+#include "video/video.h"
 
 PaletteEntry PaletteTable[256];
 

@@ -1,0 +1,7 @@
+// Luminance of a colour: (0.299 R + 0.587 G) + 0.114 B in the real type,
+// taken to the nearest integer with halves away from zero; 0 to 255.
+#pragma once
+
+#include <cstdint>
+
+uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue);
