@@ -11,8 +11,9 @@
 #include "filters/grey.h"
 #include "filters/passes.h"
 #include "filters/window.h"
-#include "palette/frame.h"
-#include "platform/machine.h"
+#include "palette/luminance.h"
+#include "palette/fixed_layout.h"
+#include "tests/support/machine.h"
 #include "tests/filters/oracle.h"
 #include "video/video.h"
 
@@ -22,25 +23,19 @@ namespace {
 class FilterBench {
 public:
     FilterBench() {
-        pc::AdapterProfile profile;
-        pc::FindAdapterProfile("svga", &profile);
-        char name[] = "bench";
-        char* argv[] = {name};
-        machine_ = std::make_unique<pc::Machine>(pc::RunSettings{}, profile, 1, argv);
-        pc::SetCurrentMachine(machine_.get());
         SetVideoMode(0x13);
-        std::vector<uint8_t> file(65078, 0);
+        std::vector<uint8_t> file(kFixedFileBytes, 0);
         if (std::FILE* f = std::fopen(VGALAB_SOURCE_DIR "/samples/camera.bmp", "rb")) {
             if (std::fread(file.data(), 1, file.size(), f) != file.size()) std::fprintf(stderr, "camera.bmp short\n");
             std::fclose(f);
         }
         for (int i = 0; i < 256; ++i) {
-            const uint8_t* entry = &file[static_cast<size_t>(54 + 4 * i)];
+            const uint8_t* entry = &file[static_cast<size_t>(kFixedPaletteOffset + kFixedPaletteEntryBytes * i)];
             GreyTable[i] = Luminance(entry[2], entry[1], entry[0]);
         }
         for (int y = 0; y < kGreyHeight; ++y)
             for (int x = 0; x < kGreyWidth; ++x)
-                GreyBuffer[GreyIndex(x, y)] = GreyTable[file[static_cast<size_t>(1078 + (199 - y) * 320 + x)]];
+                GreyBuffer[GreyIndex(x, y)] = GreyTable[file[static_cast<size_t>(kFixedPixelOffset + (kGreyHeight - 1 - y) * kGreyWidth + x)]];
         // Passes for about a tenth of a second first, so that the first figure
         // pays neither for the first touch of the passes' tables nor for a
         // processor still waking up.
@@ -55,10 +50,9 @@ public:
         MeanPass();
         ThresholdPass();
     }
-    ~FilterBench() { pc::SetCurrentMachine(nullptr); }
 
 private:
-    std::unique_ptr<pc::Machine> machine_;
+    vgalab_test::TestMachine machine_;
 };
 
 FilterBench& Bench() {

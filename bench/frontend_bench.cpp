@@ -10,6 +10,7 @@
 
 #include "frontend/layout.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 #include "platform/pc.h"
 #include "platform/scanout.h"
 
@@ -26,27 +27,17 @@ namespace {
 class Mode101Machine {
 public:
     Mode101Machine() {
-        pc::RunSettings settings;
-        settings.keys = std::vector<pc::KeyEvent>{};
-        settings.view = pc::RunSettings::View::Headless;
-        pc::AdapterProfile profile;
-        pc::FindAdapterProfile("svga", &profile);
-        machine_ = std::make_unique<pc::Machine>(settings, profile, 1, argv_);
-        pc::SetCurrentMachine(machine_.get());
         pc::CpuRegisters r;
         r.ax = 0x4F02;
         r.bx = 0x101;
         pc::CallInterrupt(0x10, r);
-        uint8_t* memory = machine_->adapter().MutableMemory();
+        uint8_t* memory = machine_.adapter().MutableMemory();
         for (uint32_t i = 0; i < 640u * 480u; ++i) memory[i] = static_cast<uint8_t>(i * 7 + i / 640);
     }
-    ~Mode101Machine() { pc::SetCurrentMachine(nullptr); }
-    pc::Adapter& adapter() { return machine_->adapter(); }
+    pc::Adapter& adapter() { return machine_.adapter(); }
 
 private:
-    char name_[8] = "bench";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<pc::Machine> machine_;
+    vgalab_test::TestMachine machine_;
 };
 
 void BM_FrameToWindowPixels640x480(benchmark::State& state) {

@@ -14,31 +14,14 @@
 #include "bufread/bufread.h"
 #include "palette/frame.h"
 #include "platform/machine.h"
+#include "tests/support/machine.h"
 #include "platform/scanout.h"
 #include "video/video.h"
 
 namespace {
 
 // One emulated PC for the benchmark process, with a command line of its own.
-class BenchMachine {
-public:
-    explicit BenchMachine(std::vector<std::string> args = {"bench"}) : args_(std::move(args)) {
-        pc::RunSettings settings;
-        settings.keys = std::vector<pc::KeyEvent>{};
-        pc::AdapterProfile profile;
-        pc::FindAdapterProfile("svga", &profile);
-        for (auto& a : args_) argv_.push_back(a.data());
-        machine_ = std::make_unique<pc::Machine>(settings, profile, static_cast<int>(argv_.size()), argv_.data());
-        pc::SetCurrentMachine(machine_.get());
-    }
-    ~BenchMachine() { pc::SetCurrentMachine(nullptr); }
-    pc::Machine& machine() { return *machine_; }
-
-private:
-    std::vector<std::string> args_;
-    std::vector<char*> argv_;
-    std::unique_ptr<pc::Machine> machine_;
-};
+using BenchMachine = vgalab_test::TestMachine;
 
 std::string Sample(const char* name) { return std::string(VGALAB_SOURCE_DIR) + "/samples/" + name; }
 
@@ -103,7 +86,7 @@ BENCHMARK(BM_PutPixelRowMode13h);
 PaletteEntry g_palette[256];
 
 void BM_ImageFrame65078Bytes(benchmark::State& state) {
-    BenchMachine m({"viewbmp", Sample("astronaut.bmp")});
+    BenchMachine m("svga", false, {"viewbmp", Sample("astronaut.bmp")});
     for (auto _ : state) {
         RunFrame(g_palette);
         benchmark::ClobberMemory();
@@ -112,7 +95,7 @@ void BM_ImageFrame65078Bytes(benchmark::State& state) {
 BENCHMARK(BM_ImageFrame65078Bytes)->Unit(benchmark::kMicrosecond);
 
 void BM_ScanoutMode13hToRgb(benchmark::State& state) {
-    BenchMachine m({"viewbmp", Sample("astronaut.bmp")});
+    BenchMachine m("svga", false, {"viewbmp", Sample("astronaut.bmp")});
     RunFrame(g_palette);
     pc::Picture picture;
     std::vector<uint8_t> rgb;
