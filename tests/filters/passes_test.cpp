@@ -13,6 +13,7 @@
 #include "filters/passes.h"
 #include "platform/machine.h"
 #include "tests/filters/oracle.h"
+#include "tests/support/machine.h"
 #include "video/video.h"
 
 namespace vgalab_test {
@@ -21,19 +22,8 @@ namespace {
 // A machine in mode 13h for the passes to draw on.
 class PassTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pc::AdapterProfile profile;
-        ASSERT_TRUE(pc::FindAdapterProfile("svga", &profile));
-        char name[] = "passes";
-        char* argv[] = {name};
-        machine_ = std::make_unique<pc::Machine>(pc::RunSettings{}, profile, 1, argv);
-        pc::SetCurrentMachine(machine_.get());
-        ASSERT_TRUE(SetVideoMode(0x13));
-    }
-    void TearDown() override {
-        pc::SetCurrentMachine(nullptr);
-        Radius = 1;
-    }
+    void SetUp() override { ASSERT_TRUE(SetVideoMode(0x13)); }
+    void TearDown() override { Radius = 1; }
 
     // Fills the screen with a pattern no pass draws, so untouched pixels show.
     static std::vector<uint8_t> PaintBefore() {
@@ -60,7 +50,7 @@ protected:
         }
     }
 
-    std::unique_ptr<pc::Machine> machine_;
+    TestMachine machine_;
 };
 
 // Flat areas, a 0/255 checker (ties at every median), random full-range noise,
