@@ -26,18 +26,28 @@ const NamedKey kNamedKeys[] = {
 constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
+// Key names are taken in any case ("esc", "ESC", "f1"); a single character is itself.
+bool SameName(const std::string& token, const char* name) {
+    size_t i = 0;
+    for (; i < token.size() && name[i] != '\0'; ++i) {
+        if (std::tolower(static_cast<unsigned char>(token[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return i == token.size() && name[i] == '\0';
+}
+
 bool ParseOne(const std::string& token, KeyEvent* key) {
     if (token.size() == 1) {
         *key = KeyEvent::Char(static_cast<uint8_t>(token[0]));
         return true;
     }
     for (const auto& named : kNamedKeys) {
-        if (token == named.name) {
+        if (SameName(token, named.name)) {
             *key = named.key;
             return true;
         }
     }
-    if (token.size() >= 2 && token[0] == 'F') {
+    if (token.size() >= 2 && (token[0] == 'F' || token[0] == 'f')) {
         char* end = nullptr;
         long n = std::strtol(token.c_str() + 1, &end, 10);
         if (*end == '\0' && n >= 1 && n <= 10 && std::isdigit(static_cast<unsigned char>(token[1]))) {
@@ -45,7 +55,7 @@ bool ParseOne(const std::string& token, KeyEvent* key) {
             return true;
         }
     }
-    if (token.size() == 5 && token.compare(0, 4, "Alt+") == 0) {
+    if (token.size() == 5 && SameName(token.substr(0, 4), "Alt+")) {
         uint8_t scan = AltScanCode(token[4]);
         if (scan != 0) {
             *key = KeyEvent::Extended(scan);
@@ -53,6 +63,12 @@ bool ParseOne(const std::string& token, KeyEvent* key) {
         }
     }
     return false;
+}
+
+std::string KeyNames() {
+    std::string names;
+    for (const auto& named : kNamedKeys) names += std::string(named.name) + " ";
+    return names + "F1..F10 Alt+X, or any one character";
 }
 
 }  // namespace
@@ -96,7 +112,11 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std:
         }
         KeyEvent key;
         if (!ParseOne(token, &key)) {
-            *error = "unknown key '" + token + "'";
+            *error = "unknown key '" + token + "' (keys: " + KeyNames() + ")";
+            return false;
+        }
+        if (keys->size() + static_cast<size_t>(repeat) > kMaxScriptKeys) {
+            *error = "the script types more than " + std::to_string(kMaxScriptKeys) + " keys";
             return false;
         }
         keys->insert(keys->end(), static_cast<size_t>(repeat), key);

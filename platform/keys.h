@@ -18,7 +18,11 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
+// The most keys a script may type, repeats counted.
+constexpr size_t kMaxScriptKeys = 1000000;
+
 // Parses "Esc 2*127 Alt+N F1 x": false with a message naming the bad token.
+// Key names are taken in any case.
 bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std::string* error);
 
 // Scan code of Alt+letter or Alt+digit; 0 if c is neither.

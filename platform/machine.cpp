@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -45,6 +46,19 @@ void SetCurrentMachine(Machine* machine) {
     Adapter::MakeCurrent(machine ? &machine->adapter() : nullptr);
 }
 
+namespace {
+
+// Digits and nothing else: no sign, no blanks, which strtoull would take.
+bool PlainDigits(const char* v) {
+    if (*v == '\0') return false;
+    for (const char* p = v; *p; ++p) {
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
     auto get = [](const char* name) -> const char* { return std::getenv(name); };
     if (const char* v = get("VGALAB_ADAPTER"); v && *v) {
@@ -78,7 +92,7 @@ bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
         char* end = nullptr;
         errno = 0;
         unsigned long long seed = std::strtoull(v, &end, 10);
-        if (*end != '\0' || errno != 0 || *v == '-') {
+        if (!PlainDigits(v) || *end != '\0' || errno != 0) {
             *error = std::string("VGALAB_SEED: not a whole number from 0 to 2^64-1: '") + v + "'";
             return false;
         }
@@ -115,7 +129,7 @@ bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
         char* end = nullptr;
         errno = 0;
         const long ms = std::strtol(v, &end, 10);
-        if (*end != '\0' || errno != 0 || ms < 0 || ms > 60000) {
+        if (!PlainDigits(v) || *end != '\0' || errno != 0 || ms > 60000) {
             *error = std::string("VGALAB_KEY_DELAY_MS: not a whole number of milliseconds from 0 to 60000: '") + v + "'";
             return false;
         }

@@ -204,6 +204,7 @@ TEST(Viewbmp, KeysFromStandardInputWithoutAScript) {
 TEST(Viewbmp, BadPlatformSettingsGive64) {
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
              {"VGALAB_ADAPTER", "cga"}, {"VGALAB_KEYS", "Esc Bogus"}, {"VGALAB_SEED", "-3"},
+             {"VGALAB_SEED", " -1"}, {"VGALAB_SEED", "+7"}, {"VGALAB_KEY_DELAY_MS", "+5"},
              {"VGALAB_HEADLESS", "maybe"}, {"VGALAB_KEYS", "x*0x"}}) {
         RunOptions options;
         options.env[name] = value;

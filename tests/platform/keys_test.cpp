@@ -18,6 +18,10 @@ TEST(KeyScript, NamesCountsAndCharacters) {
     EXPECT_EQ(keys, expected);
     ASSERT_TRUE(pc::ParseKeyScript("  ", &keys, &error));
     EXPECT_TRUE(keys.empty());
+    // Names in any case; a single character keeps its own.
+    ASSERT_TRUE(pc::ParseKeyScript("esc ESC f1 alt+n ctrl+break X", &keys, &error)) << error;
+    EXPECT_EQ(keys, (std::vector<KeyEvent>{KeyEvent::Char(27), KeyEvent::Char(27), KeyEvent::Extended(59),
+                                           KeyEvent::Extended(49), KeyEvent::Break(), KeyEvent::Char('X')}));
 }
 
 TEST(KeyScript, BadTokensAreNamed) {
@@ -27,6 +31,19 @@ TEST(KeyScript, BadTokensAreNamed) {
         EXPECT_FALSE(pc::ParseKeyScript(script, &keys, &error)) << script;
         EXPECT_FALSE(error.empty());
     }
+    std::vector<KeyEvent> keys;
+    std::string error;
+    EXPECT_FALSE(pc::ParseKeyScript("Escape", &keys, &error));
+    EXPECT_NE(error.find("Ctrl+Break"), std::string::npos) << "the names are listed: " << error;
+}
+
+TEST(KeyScript, TheWholeScriptHasALimit) {
+    std::vector<KeyEvent> keys;
+    std::string error;
+    EXPECT_TRUE(pc::ParseKeyScript("x*500000 y*500000", &keys, &error)) << error;
+    EXPECT_EQ(keys.size(), pc::kMaxScriptKeys);
+    EXPECT_FALSE(pc::ParseKeyScript("x*1000000 y", &keys, &error));
+    EXPECT_NE(error.find("1000000"), std::string::npos) << error;
 }
 
 }  // namespace
