@@ -35,7 +35,18 @@ bool MakeDirectories(const std::string& path, std::string* error) {
         *error = path + " is not a directory";
         return false;
     }
+    if (::access(path.c_str(), W_OK | X_OK) != 0) {
+        *error = "cannot write into " + path + ": " + std::strerror(errno);
+        return false;
+    }
     return true;
+}
+
+// A trace to a file goes under a temporary name until it is complete; one to
+// a device or a pipe (/dev/stderr) is written where it is.
+bool WritesInPlace(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -149,13 +160,18 @@ Machine::Machine(RunSettings settings, AdapterProfile profile, int argc, char** 
     }
     random_.seed(settings_.seed.value_or(0));
     if (!settings_.trace_path.empty()) {
-        trace_ = std::fopen(settings_.trace_path.c_str(), "w");
+        trace_writing_ = WritesInPlace(settings_.trace_path) ? settings_.trace_path : settings_.trace_path + ".part";
+        trace_ = std::fopen(trace_writing_.c_str(), "w");
         if (trace_) std::setvbuf(trace_, nullptr, _IOFBF, 1 << 16);
     }
 }
 
 Machine::~Machine() {
-    if (trace_) std::fclose(trace_);
+    if (trace_) {
+        // Not finished: the run never got going, so no trace stands.
+        std::fclose(trace_);
+        if (trace_writing_ != settings_.trace_path) std::remove(trace_writing_.c_str());
+    }
 }
 
 void Machine::TraceLine(const char* line) {
@@ -264,8 +280,25 @@ void Machine::WriteShot(bool final) {
     }
     std::string error;
     if (!WritePng(picture, settings_.shots_dir + "/" + name, &error)) {
-        std::fprintf(stderr, "vgalab: %s\n", error.c_str());
+        // Said once; the end of the run counts the rest.
+        if (shots_lost_++ == 0) std::fprintf(stderr, "vgalab: shot %s lost: %s\n", name, error.c_str());
     }
+}
+
+void Machine::CloseTrace() {
+    if (!trace_) return;
+    const bool written = std::fflush(trace_) == 0 && !std::ferror(trace_);
+    const int write_errno = errno;
+    const bool closed = std::fclose(trace_) == 0;
+    trace_ = nullptr;
+    const bool in_place = trace_writing_ == settings_.trace_path;
+    if (written && closed && (in_place || std::rename(trace_writing_.c_str(), settings_.trace_path.c_str()) == 0)) {
+        return;
+    }
+    if (!in_place) std::remove(trace_writing_.c_str());
+    std::fprintf(stderr, "vgalab: the trace %s is lost: %s\n", settings_.trace_path.c_str(),
+                 std::strerror(written ? errno : write_errno));
+    trace_lost_ = true;
 }
 
 void Machine::Finish() {
@@ -273,7 +306,8 @@ void Machine::Finish() {
     finished_ = true;
     WriteShot(true);
     FlushConsole();
-    if (trace_) std::fflush(trace_);
+    CloseTrace();
+    if (shots_lost_ > 1) std::fprintf(stderr, "vgalab: %d shots lost in all\n", shots_lost_);
     if (front_end_) front_end_->OnEnd();
 }
 

@@ -78,6 +78,8 @@ public:
     bool Tracing() const { return trace_ != nullptr; }
     void TraceLine(const char* line);
     void FlushTrace() { if (trace_) std::fflush(trace_); }
+    // Where the trace is being written: its own name once the run has finished.
+    const std::string& TraceFileNow() const { return trace_ ? trace_writing_ : settings_.trace_path; }
 
     // Command line.
     int ArgumentCount() const { return static_cast<int>(args_.size()) - 1; }
@@ -103,9 +105,14 @@ public:
     void WriteShot(bool final);
     // Called once when the program ends, whatever the way.
     void Finish();
+    // After Finish: every shot and the trace were written in full. When not,
+    // the run ends with kOutputLostExitCode in place of the program's code.
+    bool OutputsComplete() const { return shots_lost_ == 0 && !trace_lost_; }
+    static constexpr int kOutputLostExitCode = 74;
 
 private:
     std::optional<KeyEvent> NextKey();
+    void CloseTrace();
 
     RunSettings settings_;
     Adapter adapter_;
@@ -115,6 +122,9 @@ private:
     FrontEnd* front_end_ = nullptr;
 
     std::FILE* trace_ = nullptr;
+    std::string trace_writing_;  // the trace's name while it is written
+    bool trace_lost_ = false;
+    int shots_lost_ = 0;
     std::deque<KeyEvent> script_;
     bool use_script_ = false;
     std::deque<uint8_t> pending_codes_;  // the scan code after an extended key's 0

@@ -39,7 +39,7 @@ TestMachine::~TestMachine() {
 std::vector<std::string> TestMachine::Trace() {
     machine_->FlushTrace();
     std::vector<std::string> lines;
-    std::ifstream in(trace_path_);
+    std::ifstream in(machine_->TraceFileNow());
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
