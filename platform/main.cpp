@@ -1,5 +1,6 @@
 // The process around a program: settings from the environment, one machine,
 // the program's main block, and the one place where every run ends.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,9 @@
 #include "platform/pc.h"
 
 int main(int argc, char** argv) {
+    // A console nobody reads (output piped into a program that has ended) is
+    // lost output, not a reason to die: writes fail with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
     pc::RunSettings settings;
     std::string error;
     if (!pc::SettingsFromEnvironment(&settings, &error)) {

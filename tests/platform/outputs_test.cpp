@@ -50,5 +50,18 @@ TEST(Outputs, ShotsIntoAFolderThatCannotBeWrittenAreRefusedAtTheStart) {
     EXPECT_NE(run.err.find("VGALAB_SHOTS: cannot write into"), std::string::npos) << run.err;
 }
 
+TEST(Outputs, AConsoleNobodyReadsIsNoReasonToDie) {
+    // Standard output a pipe whose reader has gone: "^C" at the break cannot be written.
+    RunOptions options;
+    options.keys = "Ctrl+Break";
+    options.wrapper = {"/usr/bin/python3", "-c",
+                       "import os, signal, sys\n"
+                       "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+                       "r, w = os.pipe(); os.close(r); os.dup2(w, 1)\n"
+                       "os.execv(sys.argv[1], sys.argv[1:])"};
+    const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    EXPECT_EQ(run.exit_code, 255) << run.err;
+}
+
 }  // namespace
 }  // namespace vgalab_test
