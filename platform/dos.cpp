@@ -1,9 +1,11 @@
 // DOS file services over the host's files, with DOS error codes.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -23,6 +25,8 @@ constexpr int kDiskReadError = 100;
 constexpr int kFileNotOpen = 103;
 // DOS gives a program 20 handles, five of them taken by the standard devices.
 constexpr int kMaxOpenFiles = 15;
+// The most a picture may hold when it comes through a pipe and is kept in memory.
+constexpr size_t kMaxPipedBytes = size_t{64} << 20;
 
 int& Result() { return CurrentMachine().FileError(); }
 
@@ -59,6 +63,44 @@ bool ReadFully(int fd, uint8_t* buffer, size_t count, size_t* got) {
     return true;
 }
 
+// A pipe or FIFO cannot seek, and the programs do: its bytes are read whole
+// into an anonymous file, which then serves the reads and seeks as a file on
+// the disk would. Returns the new descriptor, or -1 with a DOS error.
+int KeepInMemory(int fd, const std::string& name, int* dos_error) {
+    const int copy = ::memfd_create("piped-picture", MFD_CLOEXEC);
+    if (copy < 0) {
+        *dos_error = kTooManyOpenFiles;
+        return -1;
+    }
+    size_t total = 0;
+    uint8_t buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *dos_error = kReadFault;
+            break;
+        }
+        if (n == 0) {
+            if (::lseek(copy, 0, SEEK_SET) == 0) return copy;
+            *dos_error = kSeekError;
+            break;
+        }
+        total += static_cast<size_t>(n);
+        if (total > kMaxPipedBytes) {
+            std::fprintf(stderr, "vgalab: %s: more than %zu MiB through a pipe\n", name.c_str(), kMaxPipedBytes >> 20);
+            *dos_error = kAccessDenied;
+            break;
+        }
+        if (::write(copy, buffer, static_cast<size_t>(n)) != n) {
+            *dos_error = kReadFault;
+            break;
+        }
+    }
+    ::close(copy);
+    return -1;
+}
+
 }  // namespace
 
 void OpenForReading(File& file, const std::string& name, uint32_t record_size) {
@@ -74,7 +116,12 @@ void OpenForReading(File& file, const std::string& name, uint32_t record_size) {
         return;
     }
     // Reading is all any program does, so the file is opened for reading only.
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO waits here for its writer; a Ctrl-C meanwhile is no file error,
+    // and counts at the next key read.
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Result() = DosErrorForOpen(errno, name);
         return;
@@ -84,6 +131,16 @@ void OpenForReading(File& file, const std::string& name, uint32_t record_size) {
         ::close(fd);
         Result() = kAccessDenied;  // DOS refuses to open a directory as a file
         return;
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        int dos_error = 0;
+        const int copy = KeepInMemory(fd, name, &dos_error);
+        ::close(fd);
+        if (copy < 0) {
+            Result() = dos_error;
+            return;
+        }
+        fd = copy;
     }
     file.handle = fd;
     CurrentMachine().CountOpen(1);
