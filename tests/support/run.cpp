@@ -84,7 +84,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 std::vector<uint8_t> FixedLayout::Bytes() const {
-    std::vector<uint8_t> bytes(54, 0);
+    std::vector<uint8_t> bytes(kFixedPaletteOffset, 0);
     bytes[0] = 'B';
     bytes[1] = 'M';
     for (const auto& entry : palette) {
@@ -93,8 +93,8 @@ std::vector<uint8_t> FixedLayout::Bytes() const {
         bytes.push_back(entry[0]);
         bytes.push_back(0);
     }
-    for (int y = 199; y >= 0; --y) {
-        for (int x = 0; x < 320; ++x) bytes.push_back(pixels[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)]);
+    for (int y = kFixedHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < kFixedWidth; ++x) bytes.push_back(At(x, y));
     }
     return bytes;
 }

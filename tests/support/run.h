@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "palette/fixed_layout.h"
 #include "platform/scanout.h"
 
 namespace vgalab_test {
@@ -47,12 +48,13 @@ std::string TempDir();
 std::string WriteFile(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
 
-// A fixed-layout 320 x 200 picture: 54 header bytes, 256 palette entries
-// (blue, green, red, 0), then the pixels bottom row first.
+// A picture of the fixed layout: header bytes up to the palette, 256 palette
+// entries (blue, green, red, 0), then the pixels bottom row first.
 struct FixedLayout {
-    uint8_t palette[256][3] = {};            // red, green, blue as in the file, 0 to 255
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(320 * 200, 0);  // [y * 320 + x], y = 0 the top row
-    uint8_t& At(int x, int y) { return pixels[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)]; }
+    uint8_t palette[256][3] = {};  // red, green, blue as in the file, 0 to 255
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(kFixedPixels, 0);  // [y * 320 + x], y = 0 the top row
+    uint8_t& At(int x, int y) { return pixels[static_cast<size_t>(y) * kFixedWidth + static_cast<size_t>(x)]; }
+    uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * kFixedWidth + static_cast<size_t>(x)]; }
     std::vector<uint8_t> Bytes() const;
 };
 
