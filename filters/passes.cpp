@@ -109,7 +109,10 @@ void CopyGreyRows() {
 #endif
 }
 
-WINDOW_PASS_CLONES void WindowMeans(int r, uint8_t* out) {
+namespace {
+
+// Other files call these through the wrappers below (see WINDOW_PASS_CLONES).
+WINDOW_PASS_CLONES void Means(int r, uint8_t* out) {
     const int32_t n = (2 * r + 1) * (2 * r + 1);
     // Round(sum / n) is (2 sum + n) div 2n: n is odd, so no mean lies halfway.
     // That quotient is never a whole number and lies at least 1 / 2n from one,
@@ -123,7 +126,7 @@ WINDOW_PASS_CLONES void WindowMeans(int r, uint8_t* out) {
     });
 }
 
-WINDOW_PASS_CLONES void WindowThresholds(int r, uint8_t* out) {
+WINDOW_PASS_CLONES void Thresholds(int r, uint8_t* out) {
     const int32_t n = (2 * r + 1) * (2 * r + 1);
     const int last_x = kGreyWidth - 1 - r;
     WalkWindowSums(r, [&](int y, const int32_t* sums) {
@@ -133,6 +136,11 @@ WINDOW_PASS_CLONES void WindowThresholds(int r, uint8_t* out) {
         for (int x = r; x <= last_x; ++x) row[x] = int32_t{own[x]} * n > sums[x] ? 255 : 0;
     });
 }
+
+}  // namespace
+
+void WindowMeans(int r, uint8_t* out) { Means(r, out); }
+void WindowThresholds(int r, uint8_t* out) { Thresholds(r, out); }
 
 namespace {
 

@@ -37,55 +37,80 @@ struct NetworkFor {
     static constexpr auto kNet = BuildMedianNetwork<kInputs, kComparators>();
 };
 
-template <int kR, size_t... I>
-__attribute__((always_inline)) inline void RunNetwork(Lanes* v, std::index_sequence<I...>) {
+// Clang nests a fold expression as deep as it is long and stops at 256, so
+// the ops go in folds of at most kOpsPerFold.
+constexpr size_t kOpsPerFold = 128;
+
+template <int kR, size_t kFirst, size_t... I>
+__attribute__((always_inline)) inline void RunOps(Lanes* v, std::index_sequence<I...>) {
     constexpr const auto& net = NetworkFor<kR>::kNet;
-    ((v[net.ops[I].dst] = net.ops[I].is_max ? LanesMax(v[net.ops[I].a], v[net.ops[I].b])
-                                              : LanesMin(v[net.ops[I].a], v[net.ops[I].b])),
+    ((v[net.ops[kFirst + I].dst] = net.ops[kFirst + I].is_max
+                                       ? LanesMax(v[net.ops[kFirst + I].a], v[net.ops[kFirst + I].b])
+                                       : LanesMin(v[net.ops[kFirst + I].a], v[net.ops[kFirst + I].b])),
      ...);
+}
+
+template <int kR, size_t... F>
+__attribute__((always_inline)) inline void RunNetwork(Lanes* v, std::index_sequence<F...>) {
+    constexpr size_t count = NetworkFor<kR>::kNet.op_count;
+    (RunOps<kR, F * kOpsPerFold>(v, std::make_index_sequence<std::min(kOpsPerFold, count - F * kOpsPerFold)>{}), ...);
 }
 
 // Medians of the 16 pixels (x0, y) .. (x0 + 15, y).
 template <int kR>
-WINDOW_PASS_CLONES __attribute__((noinline)) void NetworkBlock(int x0, int y, uint8_t* out) {
+__attribute__((always_inline)) inline void NetworkBlock(int x0, int y, uint8_t* out) {
     constexpr const auto& net = NetworkFor<kR>::kNet;
     Lanes v[net.value_count];
     int w = 0;
     for (int dx = -kR; dx <= kR; ++dx)
         for (int dy = -kR; dy <= kR; ++dy) std::memcpy(&v[w++], GreyRows + RowIndex(x0 + dx, y + dy), kLanes);
-    RunNetwork<kR>(v, std::make_index_sequence<net.op_count>{});
+    RunNetwork<kR>(v, std::make_index_sequence<(net.op_count + kOpsPerFold - 1) / kOpsPerFold>{});
     std::memcpy(out + RowIndex(x0, y), &v[net.median], kLanes);
 }
 
 template <int kR>
-void NetworkMedians(uint8_t* out) {
+__attribute__((always_inline)) inline void NetworkRows(uint8_t* out) {
     constexpr int last_x = kGreyWidth - 1 - kR;
     for (int y = kR; y <= kGreyHeight - 1 - kR; ++y) {
-        int x0 = kR;
-        for (; x0 + kLanes - 1 <= last_x; x0 += kLanes) NetworkBlock<kR>(x0, y, out);
-        // The last block overlaps the one before: the same medians again.
-        if (x0 <= last_x) NetworkBlock<kR>(last_x - kLanes + 1, y, out);
+        for (int x0 = kR;; x0 += kLanes) {
+            // The last block overlaps the one before: the same medians again.
+            if (x0 + kLanes - 1 > last_x) x0 = last_x - kLanes + 1;
+            NetworkBlock<kR>(x0, y, out);
+            if (x0 == last_x - kLanes + 1) break;
+        }
     }
+}
+
+// One function with clones for both networks (see WINDOW_PASS_CLONES), each
+// network inlined once, the last block of a row included.
+WINDOW_PASS_CLONES void NetworkMedians(int r, uint8_t* out) {
+    if (r == 2)
+        NetworkRows<2>(out);
+    else
+        NetworkRows<3>(out);
 }
 
 // ---- 3 x 3: sorted columns, 32 pixels of a row at once ----
 
-// The helpers below are always inlined, never called across the ABI that a
-// 32-byte vector argument would change, so that warning says nothing here. The
-// compiler gives it at the end of the file, so it stays off to the end.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// The helpers take and give the 32-byte vectors by reference: clang rejects
+// them by value between a clone with AVX and a helper without, inlined or not.
 typedef uint8_t Wide __attribute__((vector_size(32)));
 constexpr int kWide = 32;
-__attribute__((always_inline)) inline Wide WideMin(Wide a, Wide b) { return a < b ? a : b; }
-__attribute__((always_inline)) inline Wide WideMax(Wide a, Wide b) { return a < b ? b : a; }
+__attribute__((always_inline)) inline void WideMin(Wide& to, const Wide& a, const Wide& b) { to = a < b ? a : b; }
+__attribute__((always_inline)) inline void WideMax(Wide& to, const Wide& a, const Wide& b) { to = a < b ? b : a; }
+
+// The middle one of a, b and c.
+__attribute__((always_inline)) inline void Middle(Wide& to, const Wide& a, const Wide& b, const Wide& c) {
+    Wide low, high;
+    WideMax(high, a, b);
+    WideMin(high, high, c);
+    WideMin(low, a, b);
+    WideMax(to, low, high);
+}
 
 // With each column of the window sorted, the median is the middle one of the
 // largest of the smallest, the middle of the middles and the smallest of the
 // largest.
-__attribute__((always_inline)) inline Wide Middle(Wide a, Wide b, Wide c) {
-    return WideMax(WideMin(a, b), WideMin(WideMax(a, b), c));
-}
-
 WINDOW_PASS_CLONES void Medians3x3(uint8_t* out) {
     constexpr int last_x = kGreyWidth - 2;
     for (int y = 1; y <= kGreyHeight - 2; ++y) {
@@ -98,13 +123,21 @@ WINDOW_PASS_CLONES void Medians3x3(uint8_t* out) {
                 std::memcpy(&a, GreyRows + RowIndex(x0 + dx, y - 1), kWide);
                 std::memcpy(&b, GreyRows + RowIndex(x0 + dx, y), kWide);
                 std::memcpy(&c, GreyRows + RowIndex(x0 + dx, y + 1), kWide);
-                const Wide ab_low = WideMin(a, b), ab_high = WideMax(a, b);
-                low[dx + 1] = WideMin(ab_low, c);
-                high[dx + 1] = WideMax(ab_high, c);
-                middle[dx + 1] = WideMax(ab_low, WideMin(ab_high, c));
+                Wide ab_low, ab_high, ab_high_c_low;
+                WideMin(ab_low, a, b);
+                WideMax(ab_high, a, b);
+                WideMin(low[dx + 1], ab_low, c);
+                WideMax(high[dx + 1], ab_high, c);
+                WideMin(ab_high_c_low, ab_high, c);
+                WideMax(middle[dx + 1], ab_low, ab_high_c_low);
             }
-            const Wide result = Middle(WideMax(WideMax(low[0], low[1]), low[2]), Middle(middle[0], middle[1], middle[2]),
-                                       WideMin(WideMin(high[0], high[1]), high[2]));
+            Wide largest_low, middle_middle, smallest_high, result;
+            WideMin(smallest_high, high[0], high[1]);
+            WideMin(smallest_high, smallest_high, high[2]);
+            Middle(middle_middle, middle[0], middle[1], middle[2]);
+            WideMax(largest_low, low[0], low[1]);
+            WideMax(largest_low, largest_low, low[2]);
+            Middle(result, largest_low, middle_middle, smallest_high);
             std::memcpy(out + RowIndex(x0, y), &result, kWide);
             if (x0 == last_x - kWide + 1) break;
         }
@@ -222,8 +255,8 @@ void WindowMedians(int r, uint8_t* out) {
             std::memcpy(out, GreyRows, sizeof GreyRows);
             break;
         case 1: Medians3x3(out); break;
-        case 2: NetworkMedians<2>(out); break;
-        case 3: NetworkMedians<3>(out); break;
+        case 2:
+        case 3: NetworkMedians(r, out); break;
         default: HistogramMedians(r, out); break;
     }
 }

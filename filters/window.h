@@ -9,6 +9,8 @@
 
 // The hot loops get an AVX2 copy, chosen at load time where the processor has
 // it. ThreadSanitizer cannot run the load-time chooser, so its builds get one copy.
+// Clang names the chooser apart from the function, so a function with clones
+// is called from its own file only, and is no template: clang clones none.
 #if defined(__SANITIZE_THREAD__)
 #define WINDOW_PASS_CLONES
 #else
