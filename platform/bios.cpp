@@ -39,8 +39,7 @@ const VbeMode* FindVbeMode(const AdapterProfile& profile, uint16_t number, VbeMo
 }
 
 uint16_t BytesPerLine(const VbeMode& m) {
-    const unsigned bytes = m.bits_per_pixel == 32 ? 4 : m.bits_per_pixel == 24 ? 3
-                         : m.bits_per_pixel == 8 ? 1 : 2;
+    const unsigned bytes = (m.bits_per_pixel + 7u) / 8u;  // 15 bits take a word
     return static_cast<uint16_t>(m.width * bytes);
 }
 
@@ -57,8 +56,8 @@ void FillModeInfo(const AdapterProfile& profile, const VbeMode& m, uint8_t* bloc
     block[2] = 0x07;                       // WinAAttributes: exists, readable, writable
     block[3] = 0x00;                       // WinBAttributes: no window B
     Put16(block, 4, profile.granularity_kb);
-    Put16(block, 6, 64);                   // WinSize
-    Put16(block, 8, 0xA000);               // WinASegment
+    Put16(block, 6, static_cast<uint16_t>(kWindowBytes / 1024));  // WinSize, KB
+    Put16(block, 8, kVideoSegment);        // WinASegment
     Put16(block, 16, pitch);               // BytesPerScanLine
     Put16(block, 18, m.width);             // XResolution
     Put16(block, 20, m.height);            // YResolution
@@ -114,6 +113,7 @@ void Machine::Int10(CpuRegisters& regs) {
                         std::memset(block, 0, 256);
                         std::memcpy(block, "VESA", 4);
                         Put16(block, 4, 0x0102);
+                        // TotalMemory, in 64 KB blocks.
                         Put16(block, 18, static_cast<uint16_t>(Adapter::kMemoryBytes / 65536));
                     }
                     regs.ax = kVbeOk;

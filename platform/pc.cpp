@@ -48,7 +48,7 @@ void PortOutW(uint16_t port, uint16_t value) {
 uint8_t PortIn(uint16_t port) {
     Machine& m = CurrentMachine();
     const uint8_t value = m.adapter().In(port);
-    if (port == 0x3DA) {
+    if (port == kInputStatusPort) {
         // A retrace wait is where a live display shows the frame.
         if (FrontEnd* fe = m.front_end()) fe->OnStatusPoll();
     }
@@ -70,7 +70,7 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
             Poke(segment, at, bytes[done++]);
             continue;
         }
-        const uint32_t run = std::min<uint32_t>(count - done, 0x10000u - at);
+        const uint32_t run = std::min<uint32_t>(count - done, kWindowBytes - at);
         const uint8_t* from = bytes + done;
         if (g_cpu_window.chain4_stride == 0) {
             std::memcpy(base + at, from, run);
@@ -78,8 +78,12 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
             // Chain-4: each aligned group of four offsets is four adjacent bytes,
             // one in each plane, and the next group starts 16 bytes on.
             uint32_t i = 0;
-            for (; i < run && ((at + i) & 3u) != 0; ++i) base[g_cpu_window.Offset(at + i)] = VideoByte{from[i]};
-            for (; i + 4 <= run; i += 4) std::memcpy(base + g_cpu_window.Offset(at + i), from + i, 4);
+            for (; i < run && ((at + i) & kChain4PlaneBits) != 0; ++i) {
+                base[g_cpu_window.Offset(at + i)] = VideoByte{from[i]};
+            }
+            for (; i + kPlaneCount <= run; i += kPlaneCount) {
+                std::memcpy(base + g_cpu_window.Offset(at + i), from + i, kPlaneCount);
+            }
             for (; i < run; ++i) base[g_cpu_window.Offset(at + i)] = VideoByte{from[i]};
         }
         done += run;
@@ -87,7 +91,7 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
 }
 
 uint8_t Peek(uint16_t segment, uint16_t offset) {
-    if (segment == kVideoSegment) return CurrentAdapter().CpuRead(offset);
+    if (segment == kVideoSegment) return CurrentMachine().adapter().CpuRead(offset);
     const uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
     if (linear >= 0x400 && linear < 0x500) return CurrentMachine().BiosData(static_cast<uint16_t>(linear - 0x400));
     return 0;

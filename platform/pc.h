@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/adapter.h"
+#include "platform/cpu_window.h"
 #include "platform/real.h"
 
 namespace pc {
@@ -43,9 +43,6 @@ constexpr uint16_t kVideoSegment = 0xA000;
 constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint16_t kBiosVideoModeOffset = 0x0049;
 
-// The adapter of the machine the calls act on; one per program run.
-inline Adapter& CurrentAdapter() { return *g_current_adapter; }
-
 // Memory outside the video window (the BIOS data area); the rest is ignored.
 void PokeOther(uint16_t segment, uint16_t offset, uint8_t value);
 
@@ -55,7 +52,7 @@ inline void Poke(uint16_t segment, uint16_t offset, uint8_t value) {
         if (VideoByte* base = g_cpu_window.base; __builtin_expect(base != nullptr, 1)) {
             base[g_cpu_window.Offset(offset)] = VideoByte{value};
         } else {
-            CurrentAdapter().SlowWrite(offset, value);
+            SlowWindowWrite(offset, value);
         }
     } else {
         PokeOther(segment, offset, value);

@@ -34,6 +34,10 @@ private:
     uint64_t frame_us_;
 };
 
+constexpr uint16_t kInputStatusPort = 0x3DA;
+constexpr uint8_t kStatusVerticalRetrace = 0x08;
+constexpr uint8_t kStatusDisplayBlanking = 0x01;
+
 // The input status port (3DAh) as polled: bit 3 retrace, bit 0 blanking. A
 // retrace that began since the previous poll shows on this one even when it
 // has already ended, so a program that lost the processor for part of a frame
@@ -47,7 +51,7 @@ public:
         retraces_seen_ = retraces;
         const bool retrace = missed || timing.InRetrace(t_us);
         const bool blank = retrace || timing.InBlanking(t_us);
-        return static_cast<uint8_t>((retrace ? 0x08 : 0) | (blank ? 0x01 : 0));
+        return static_cast<uint8_t>((retrace ? kStatusVerticalRetrace : 0) | (blank ? kStatusDisplayBlanking : 0));
     }
 
 private:

@@ -4,21 +4,16 @@ namespace pc {
 namespace {
 
 void ScanoutVga256(const Adapter& a, Picture& pic) {
-    // Geometry from the CRTC: horizontal display end in character clocks of
-    // four pixels, vertical display end with its overflow bits.
-    const int char_clocks = a.Crtc(0x01) + 1;
-    const int overflow = a.Crtc(0x07);
-    const int lines = (a.Crtc(0x12) | ((overflow & 0x02) << 7) | ((overflow & 0x40) << 3)) + 1;
-    const int max_scan = a.Crtc(0x09);
-    int repeat = (max_scan & 0x1F) + 1;
-    if (max_scan & 0x80) repeat *= 2;
-    const bool dword = (a.Crtc(0x14) & 0x40) != 0;
-    const bool byte_mode = (a.Crtc(0x17) & 0x40) != 0;
-    const uint32_t start = (static_cast<uint32_t>(a.Crtc(0x0C)) << 8) | a.Crtc(0x0D);
-    const uint32_t row_step = 2u * a.Crtc(0x13);
+    // A character clock shows one plane address of all four planes, plane 0
+    // first; each memory row is shown on ScanLinesPerRow scan lines.
+    const VgaCrtc& crtc = a.Crtc();
+    const int char_clocks = crtc.CharClocksShown();
+    const uint32_t start = crtc.StartAddress();
+    const uint32_t row_step = crtc.RowStep();
+    const CrtcAddressing addressing = crtc.Addressing();
 
-    pic.width = char_clocks * 4;
-    pic.height = lines / repeat;
+    pic.width = char_clocks * static_cast<int>(kPlaneCount);
+    pic.height = crtc.ScanLinesShown() / crtc.ScanLinesPerRow();
     pic.indexed = true;
     pic.pixels.resize(static_cast<size_t>(pic.width) * pic.height);
     const uint8_t mask = a.DacMask();
@@ -27,23 +22,10 @@ void ScanoutVga256(const Adapter& a, Picture& pic) {
     for (int row = 0; row < pic.height; ++row) {
         uint32_t counter = start + static_cast<uint32_t>(row) * row_step;
         for (int cc = 0; cc < char_clocks; ++cc, ++counter) {
-            uint32_t address;
-            if (dword) {
-                // Double-word mode rotates counter bits 14-15 into address bits 0-1.
-                address = (counter << 2) | ((counter >> 14) & 3);
-            } else if (!byte_mode) {
-                // Word mode: bit 15 (17h bit 5 set) or bit 13 goes to address bit 0.
-                const uint32_t wrap_bit = (a.Crtc(0x17) & 0x20) ? 15 : 13;
-                address = (counter << 1) | ((counter >> wrap_bit) & 1);
-            } else {
-                address = counter;
-            }
-            const uint8_t* cell = mem + 4u * (address & 0xFFFF);
-            out[0] = cell[0] & mask;
-            out[1] = cell[1] & mask;
-            out[2] = cell[2] & mask;
-            out[3] = cell[3] & mask;
-            out += 4;
+            const uint32_t address = addressing.PlaneAddress(counter) & VgaMemory::kPlaneAddressBits;
+            const uint8_t* cell = mem + PlaneByteIndex(0, address);
+            for (uint32_t plane = 0; plane < kPlaneCount; ++plane) out[plane] = cell[plane] & mask;
+            out += kPlaneCount;
         }
     }
 }

@@ -1,8 +1,13 @@
 // The emulated adapter as programs drive it: DAC ports, memory models, the
-// status port, CRTC lock, and the picture computed from the registers.
+// status port, CRTC lock, each register read back through its port, and the
+// picture computed from the registers.
 #include "platform/adapter.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/pc.h"
 #include "platform/scanout.h"
@@ -60,6 +65,47 @@ TEST(Adapter, Chain4PlacesBytesInPlanesAndUnchainedUsesTheMapMask) {
     EXPECT_EQ(m.adapter().PlaneByte(0, 0), 0x20);
 }
 
+// The window at A000h as the sequencer and graphics registers choose it: a
+// store at `offset` lands at plane address `address` in the planes of
+// `planes` (none: A000h not decoded), and a read gives `read`.
+struct MappingCase {
+    const char* name;
+    std::vector<std::pair<uint16_t, uint16_t>> outw;  // after the mode 13h set
+    uint16_t offset;
+    uint32_t address;
+    uint8_t planes;
+    uint8_t read;
+};
+
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+
+class AdapterMapping : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P(AdapterMapping, StoresLandAndReadsComeBackAsTheRegistersSay) {
+    const MappingCase& c = GetParam();
+    TestMachine m;
+    ASSERT_TRUE(SetVideoMode(0x13));
+    for (const auto& [port, value] : c.outw) pc::PortOutW(port, value);
+    pc::Poke(VideoSegment, c.offset, 0x5A);
+    for (int plane = 0; plane < 4; ++plane) {
+        // Plane p at plane address a is byte 4 * a + p.
+        EXPECT_EQ(m.adapter().Memory()[4 * c.address + plane], (c.planes >> plane) & 1 ? 0x5A : 0) << "plane " << plane;
+    }
+    EXPECT_EQ(pc::Peek(VideoSegment, c.offset), c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registers, AdapterMapping,
+    ::testing::Values(
+        MappingCase{"chain4", {}, 0x1235, 0x1234, 0x2, 0x5A},
+        MappingCase{"unchained_read_map_3", {{0x3C4, 0x0604}, {0x3C4, 0x0A02}, {0x3CE, 0x0304}}, 100, 100, 0xA, 0x5A},
+        MappingCase{"unchained_read_map_0", {{0x3C4, 0x0604}, {0x3C4, 0x0A02}, {0x3CE, 0x0004}}, 100, 100, 0xA, 0},
+        MappingCase{"map_a000_128k", {{0x3CE, 0x0106}}, 0x1235, 0x1234, 0x2, 0x5A},
+        MappingCase{"map_b000", {{0x3CE, 0x0906}}, 0x1235, 0x1234, 0, 0xFF},
+        MappingCase{"map_b800_unchained", {{0x3C4, 0x0604}, {0x3CE, 0x0D06}}, 100, 100, 0, 0xFF},
+        MappingCase{"map_back_at_a000", {{0x3CE, 0x0D06}, {0x3CE, 0x0506}}, 0x1235, 0x1234, 0x2, 0x5A}),
+    [](const ::testing::TestParamInfo<MappingCase>& p) { return std::string(p.param.name); });
+
 TEST(Adapter, StatusPortShowsTheVerticalRetraceOncePerFrame) {
     TestMachine m;
     ASSERT_TRUE(SetVideoMode(0x13));
@@ -103,6 +149,64 @@ TEST(Adapter, CrtcRegistersZeroToSevenAreLockedByBit7Of11h) {
     pc::PortOutW(0x3D4, 0x1201);
     EXPECT_EQ(m.adapter().Crtc(0x01), 0x12);
 }
+
+// Each register read back through its own port after writes to it.
+struct PortAccess {
+    bool read;  // PortIn, value ignored; else PortOut
+    uint16_t port;
+    uint8_t value;
+};
+
+struct ReadBackCase {
+    const char* name;
+    std::vector<PortAccess> accesses;  // after the mode 13h set
+    uint16_t port;
+    uint8_t expected;
+};
+
+void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
+
+class AdapterPorts : public ::testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(AdapterPorts, ReadBack) {
+    const ReadBackCase& c = GetParam();
+    TestMachine m;
+    ASSERT_TRUE(SetVideoMode(0x13));
+    for (const PortAccess& a : c.accesses) {
+        if (a.read) {
+            pc::PortIn(a.port);
+        } else {
+            pc::PortOut(a.port, a.value);
+        }
+    }
+    EXPECT_EQ(pc::PortIn(c.port), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registers, AdapterPorts,
+    ::testing::Values(
+        ReadBackCase{"misc_output", {{false, 0x3C2, 0xE3}}, 0x3CC, 0xE3},
+        ReadBackCase{"chipset_bank", {{false, 0x3D8, 5}}, 0x3D8, 5},
+        ReadBackCase{"sequencer_index_bits_0_2", {{false, 0x3C4, 0x0A}}, 0x3C4, 0x02},
+        ReadBackCase{"sequencer_data", {{false, 0x3C4, 0x02}, {false, 0x3C5, 0x03}}, 0x3C5, 0x03},
+        ReadBackCase{"graphics_index_bits_0_3", {{false, 0x3CE, 0x15}}, 0x3CE, 0x05},
+        ReadBackCase{"graphics_data", {{false, 0x3CE, 0x08}, {false, 0x3CF, 0x0F}}, 0x3CF, 0x0F},
+        ReadBackCase{"crtc_index_bits_0_4", {{false, 0x3D4, 0x33}}, 0x3D4, 0x13},
+        ReadBackCase{"crtc_data", {{false, 0x3D4, 0x13}, {false, 0x3D5, 0x50}}, 0x3D5, 0x50},
+        // Mode 13h has 07h = 1Fh and 00h-07h protected: only bit 4 changes.
+        ReadBackCase{"crtc_protect_leaves_line_compare", {{false, 0x3D4, 0x07}, {false, 0x3D5, 0x00}}, 0x3D5, 0x0F},
+        ReadBackCase{"dac_pixel_mask", {{false, 0x3C6, 0x0F}}, 0x3C6, 0x0F},
+        ReadBackCase{"dac_write_index", {{false, 0x3C8, 9}}, 0x3C8, 9},
+        ReadBackCase{"dac_write_index_after_a_triple",
+                     {{false, 0x3C8, 9}, {false, 0x3C9, 1}, {false, 0x3C9, 2}, {false, 0x3C9, 3}}, 0x3C8, 10},
+        ReadBackCase{"dac_state_reading", {{false, 0x3C7, 0}}, 0x3C7, 0x03},
+        ReadBackCase{"dac_state_writing", {{false, 0x3C7, 0}, {false, 0x3C8, 0}}, 0x3C7, 0x00},
+        ReadBackCase{"attribute_index_then_data", {{false, 0x3C0, 0x11}, {false, 0x3C0, 0x22}}, 0x3C1, 0x22},
+        // The status read sends the flip-flop back to index: 11h is an index again.
+        ReadBackCase{"attribute_flip_flop_reset_by_status",
+                     {{false, 0x3C0, 0x10}, {true, 0x3DA, 0}, {false, 0x3C0, 0x11}, {false, 0x3C0, 0x22}}, 0x3C1,
+                     0x22}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& p) { return std::string(p.param.name); });
 
 TEST(Scanout, Mode13hPictureFollowsMemoryDacAndStartAddress) {
     TestMachine m;
@@ -148,6 +252,59 @@ TEST(Scanout, UnchainedFourHundredLines) {
     ASSERT_TRUE(pc::Scanout(m.adapter(), picture));
     EXPECT_EQ(picture.pixels[399 * 320 + 42], 0x42);
 }
+
+// CRTC registers as scanout reads them: the picture's size, and the pixel
+// where a plane byte shows. The CRTC is unlocked (11h = 0Eh) first.
+struct CrtcCase {
+    const char* name;
+    std::vector<std::pair<uint8_t, uint8_t>> crtc;  // index, value
+    int width, height;
+    int plane;
+    uint32_t address;
+    int x, y;
+};
+
+void PrintTo(const CrtcCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanoutCrtc : public ::testing::TestWithParam<CrtcCase> {};
+
+TEST_P(ScanoutCrtc, GeometryAndAddressing) {
+    const CrtcCase& c = GetParam();
+    TestMachine m;
+    ASSERT_TRUE(SetVideoMode(0x13));
+    pc::PortOutW(0x3D4, 0x0E11);
+    for (const auto& [index, value] : c.crtc) pc::PortOutW(0x3D4, static_cast<uint16_t>(value << 8 | index));
+    m.adapter().MutableMemory()[4 * c.address + c.plane] = 0x5A;
+    pc::Picture picture;
+    ASSERT_TRUE(pc::Scanout(m.adapter(), picture));
+    EXPECT_EQ(picture.width, c.width);
+    ASSERT_EQ(picture.height, c.height);
+    ASSERT_LT(c.x, picture.width);
+    EXPECT_EQ(picture.pixels[static_cast<size_t>(c.y) * picture.width + c.x], 0x5A);
+}
+
+// Mode 13h: 01h = 4Fh, 07h = 1Fh, 09h = 41h, 12h = 8Fh, 13h = 28h, 14h = 40h, 17h = A3h.
+INSTANTIATE_TEST_SUITE_P(
+    Registers, ScanoutCrtc,
+    ::testing::Values(
+        CrtcCase{"mode13h", {}, 320, 200, 1, 4, 5, 0},
+        CrtcCase{"start_address_high", {{0x0C, 0x01}}, 320, 200, 2, 1024, 2, 0},
+        CrtcCase{"offset_row_pitch", {{0x13, 0x50}}, 320, 200, 0, 640, 0, 1},
+        CrtcCase{"max_scan_line_one_line_a_row", {{0x09, 0x40}}, 320, 400, 0, 320, 0, 1},
+        CrtcCase{"max_scan_line_double_scan", {{0x09, 0x81}}, 320, 100, 0, 320, 0, 1},
+        CrtcCase{"horizontal_display_end", {{0x01, 0x27}}, 160, 200, 3, 156, 159, 0},
+        CrtcCase{"vertical_display_end", {{0x12, 0xDF}}, 320, 240, 0, 320, 0, 1},
+        CrtcCase{"overflow_bit_1_is_display_end_bit_8", {{0x07, 0x1D}}, 320, 72, 0, 320, 0, 1},
+        CrtcCase{"overflow_bit_6_is_display_end_bit_9", {{0x07, 0x5F}}, 320, 456, 0, 320, 0, 1},
+        CrtcCase{"word_mode", {{0x14, 0x00}}, 320, 200, 0, 8, 16, 0},
+        CrtcCase{"byte_mode", {{0x14, 0x00}, {0x17, 0xE3}}, 320, 200, 0, 8, 32, 0},
+        CrtcCase{"double_word_over_byte_mode", {{0x17, 0xE3}}, 320, 200, 0, 8, 8, 0},
+        // Start 2000h: address 4000h, and bit 0 from counter bit 13 or 15.
+        CrtcCase{"word_mode_wrap_bit_13", {{0x14, 0x00}, {0x17, 0x83}, {0x0C, 0x20}}, 320, 200, 0, 0x4001, 0, 0},
+        CrtcCase{"word_mode_wrap_bit_15", {{0x14, 0x00}, {0x0C, 0x20}}, 320, 200, 0, 0x4000, 0, 0},
+        // Start 4000h: counter bit 14 rotates into address bit 0, bit 16 wraps away.
+        CrtcCase{"double_word_rotation", {{0x0C, 0x40}}, 320, 200, 0, 1, 0, 0}),
+    [](const ::testing::TestParamInfo<CrtcCase>& p) { return std::string(p.param.name); });
 
 TEST(Scanout, DirectColourModesGiveRgb) {
     TestMachine m;

@@ -1,0 +1,27 @@
+// The SVGA extensions behind the VBE BIOS: the extended modes' geometry, the
+// position of window A in the 1 MiB of video memory, and the chipset's own
+// bank port.
+//
+//   port   access  use
+//   3D8h   r/w     bank register of the chipset mode: kept and read back; the
+//                  window moves only through the VBE call (4F05h)
+//
+// In an extended mode window offset o is linear byte window_base_bytes + o.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+constexpr uint16_t kChipsetBankPort = 0x3D8;
+
+struct VgaExtended {
+    bool enabled = false;  // an extended mode is in force
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t pitch_bytes = 0;
+    uint32_t window_base_bytes = 0;  // window A; 0 in the VGA modes
+    uint8_t chipset_bank = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,57 @@
+// Video memory: 1 MiB, with the four VGA planes interleaved at its start (the
+// layout is in cpu_window.h), seen linearly by the extended modes. No ports:
+// the CPU reaches it through the window at A000h, in one of these ways.
+//
+//   mapping   a write at window offset o            a read at o
+//   Linear    byte window_base + o                  the same byte
+//   Chain4    plane o & 3, plane address o & ~3     the same byte
+//   Planar    plane address o of every plane the    plane address o of the
+//             map mask (sequencer 02h) enables      read map plane (graphics 04h)
+//   None      dropped                               FFh
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/cpu_window.h"
+
+namespace pc {
+
+enum class CpuMapping : uint8_t {
+    Linear,  // an extended mode
+    Chain4,  // mode 13h
+    Planar,  // chain-4 off
+    None,    // the memory map (graphics 06h) is not at A000h
+};
+
+class VgaMemory {
+public:
+    static constexpr uint32_t kBytes = 1u << 20;
+    // A VGA plane is 64 KB: scanout's plane addresses wrap there.
+    static constexpr uint32_t kPlaneBytes = 1u << 16;
+    static constexpr uint32_t kPlaneAddressBits = kPlaneBytes - 1;
+
+    VgaMemory() : bytes_(kBytes, VideoByte{0}) {}
+
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(bytes_.data()); }
+    uint8_t* MutableBytes() { return reinterpret_cast<uint8_t*>(bytes_.data()); }
+    uint8_t PlaneByte(uint8_t plane, uint32_t address) const {
+        return Bytes()[PlaneByteIndex(plane, address) & (kBytes - 1)];
+    }
+
+    void Clear();
+    // Text cells from plane address 0 on, odd/even: the character at the even
+    // address in plane 0, the attribute at the odd one in plane 1.
+    void FillText(uint32_t cells, uint8_t character, uint8_t attribute);
+
+    // The window for the fast path: a null base when the mapping has none.
+    CpuWindow Window(CpuMapping mapping, uint32_t window_base);
+    // The planar write: value to plane address `address` of each plane in map_mask.
+    void WritePlanes(uint16_t address, uint8_t value, uint8_t map_mask);
+    uint8_t Read(CpuMapping mapping, uint32_t window_base, uint16_t offset, uint8_t read_map) const;
+
+private:
+    std::vector<VideoByte> bytes_;
+};
+
+}  // namespace pc
