@@ -2,8 +2,6 @@
 // conversion to the window's pixels) and the whole of it with the texture
 // upload and the scaled draw, on SDL's offscreen driver.
 #include <cstdlib>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -17,7 +15,6 @@
 #if VGALAB_HAVE_SDL
 #include <SDL.h>
 
-#include "frontend/sdl_library.h"
 #include "frontend/window.h"
 #endif
 
@@ -57,11 +54,6 @@ BENCHMARK(BM_FrameToWindowPixels640x480)->Unit(benchmark::kMicrosecond);
 void BM_PresentFrame640x480(benchmark::State& state) {
     Mode101Machine m;
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string why;
-    if (!pc::LoadSdl(&why)) {  // the frame renderer calls SDL as the window does
-        state.SkipWithError(why.c_str());
-        return;
-    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
         return;

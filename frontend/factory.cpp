@@ -1,14 +1,16 @@
 // Chooses the live view of a run: a window when a display is there and none
 // was refused, else the terminal.
+#include "frontend/factory.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "frontend/console.h"
-#include "platform/frontend_factory.h"
-
-#if VGALAB_HAVE_SDL
-#include "frontend/window.h"
-#endif
+#include "frontend/window_module.h"
 
 namespace pc {
 namespace {
@@ -21,9 +23,36 @@ bool DisplayThere() {
     return false;
 }
 
+#if VGALAB_HAVE_SDL
+// The build puts the module beside the programs.
+std::string WindowModulePath() {
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
+    if (n <= 0 || n == sizeof exe) return VGALAB_WINDOW_MODULE;
+    const std::string path(exe, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + VGALAB_WINDOW_MODULE;
+}
+#endif
+
 bool OpenWindow(Machine& machine, std::unique_ptr<FrontEnd>* front_end, std::string* why) {
 #if VGALAB_HAVE_SDL
-    return OpenWindowFrontEnd(machine, front_end, why);
+    // Never closed: the window's thread, SDL's and the libraries SDL opens run
+    // to the end of the process.
+    void* module = ::dlopen(WindowModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* error = ::dlerror();
+        *why = std::string("cannot load the window module: ") + (error ? error : VGALAB_WINDOW_MODULE);
+        return false;
+    }
+    const auto open_window = reinterpret_cast<OpenWindowFunction>(::dlsym(module, kOpenWindowSymbol));
+    if (!open_window) {
+        *why = std::string("the window module has no ") + kOpenWindowSymbol;
+        return false;
+    }
+    FrontEnd* window = open_window(machine, why);
+    if (!window) return false;
+    front_end->reset(window);
+    return true;
 #else
     (void)machine;
     (void)front_end;
@@ -56,3 +85,10 @@ bool CreateFrontEnd(Machine& machine, std::unique_ptr<FrontEnd>* front_end, std:
 }
 
 }  // namespace pc
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL and the D-Bus library it opens keep a few allocations of their own
+// (per-thread error text, the bus connection) to the end of the process. Here,
+// not in the window module: the leak checker reads the program's own hook.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n"; }
+#endif

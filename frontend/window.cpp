@@ -1,3 +1,28 @@
+// The window front end, and how a frame passes between its two threads.
+//
+// The window's thread owns SDL: the window, its events, the drawing. At the
+// start of each retrace, on the clock the status port shows the program, it
+// asks for a frame: Adapter::RequestFrame marks one due and clears the
+// published window base, so that the program's next pixel store leaves the
+// fast path. No frames are asked for while the program waits for a key: the
+// picture stands still, and WaitKey shows it once.
+//
+// The program's thread scans out. At its next slow store, port access or
+// status poll the adapter calls the frame sink, OnFrameDue; Present turns the
+// picture into the window's pixels and posts them under the mutex, for the
+// window's thread to upload and draw.
+//
+// Each side wakes the other: the window's thread writes a byte to the pipe
+// the program sleeps on (a key, a Ctrl-C, the close), and the program pushes
+// an SDL user event (one until the window's thread has woken) for a new
+// frame, the start or end of a key wait, the return to text mode and the end.
+//
+// The frame sink may end the program: once the window was closed, OnFrameDue
+// throws ProgramEnd (255), and the close asks for a frame so that the next
+// touch of the machine comes here. So Adapter::Out, In and SlowWrite call the
+// sink before they change any state: the store or port access that ends the
+// run has not happened. A program that touches nothing for kCloseGrace is
+// ended from the window's thread.
 #include "frontend/window.h"
 
 #include <fcntl.h>
@@ -15,10 +40,12 @@
 #include <mutex>
 #include <thread>
 
+#include <SDL.h>
+
 #include "frontend/console.h"
 #include "frontend/layout.h"
-#include "frontend/sdl_library.h"
 #include "frontend/terminal.h"
+#include "frontend/window_module.h"
 #include "platform/retrace.h"
 #include "platform/scanout.h"
 
@@ -197,7 +224,7 @@ void WindowFrontEnd::WakeDisplay() {
     if (wake_pending_.exchange(true)) return;
     SDL_Event event{};
     event.type = wake_event_;
-    Sdl().PushEvent(&event);
+    SDL_PushEvent(&event);
 }
 
 void WindowFrontEnd::OnModeSet() {
@@ -305,14 +332,14 @@ std::optional<KeyEvent> WindowFrontEnd::WaitKey() {
 // ---- The window's thread ----
 
 void WindowFrontEnd::Run() {
-    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    const bool ok = Sdl().Init(SDL_INIT_VIDEO) == 0;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
     {
         std::lock_guard lock(mutex_);
-        if (!ok) start_error_ = Sdl().GetError();
-        if (ok) wake_event_ = Sdl().RegisterEvents(1);
+        if (!ok) start_error_ = SDL_GetError();
+        if (ok) wake_event_ = SDL_RegisterEvents(1);
         started_ = true;
     }
     started_cv_.notify_all();
@@ -330,11 +357,11 @@ void WindowFrontEnd::Run() {
         }
         if (closed_.load()) timeout_ms = 50;
         SDL_Event event;
-        const bool got = timeout_ms < 0 ? Sdl().WaitEvent(&event) != 0 : Sdl().WaitEventTimeout(&event, timeout_ms) != 0;
+        const bool got = timeout_ms < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout_ms) != 0;
         wake_pending_.store(false);
         if (got) {
             HandleEvent(event);
-            while (Sdl().PollEvent(&event)) HandleEvent(event);
+            while (SDL_PollEvent(&event)) HandleEvent(event);
         }
         if (!TakePosted()) break;
         if (frames_wanted && clock_.NowUs() >= boundary) machine_.adapter().RequestFrame();
@@ -371,7 +398,7 @@ bool WindowFrontEnd::TakePosted() {
     if (want && !window_) OpenWindow();
     if (!want && window_) CloseWindow();
     if (window_ && !title.empty()) {
-        Sdl().SetWindowTitle(window_, title.c_str());
+        SDL_SetWindowTitle(window_, title.c_str());
         shown_title_ = title;
     }
     return true;
@@ -379,7 +406,7 @@ bool WindowFrontEnd::TakePosted() {
 
 void WindowFrontEnd::OpenWindow() {
     SDL_Rect usable{0, 0, 1024, 768};
-    Sdl().GetDisplayUsableBounds(0, &usable);
+    SDL_GetDisplayUsableBounds(0, &usable);
     int w = 0, h = 0;
     const int picture_w = shown_w_ > 0 ? shown_w_ : 320;
     InitialWindowSize(picture_w, usable.w, usable.h, picture_w <= 320 ? 3 : 2, &w, &h);
@@ -388,30 +415,34 @@ void WindowFrontEnd::OpenWindow() {
         std::lock_guard lock(mutex_);
         title = title_;
     }
-    window_ = Sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE);
+    // Hidden until it can draw: the renderer may make the window anew (for
+    // OpenGL), and keys typed into the first one would be lost.
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
-        std::fprintf(stderr, "vgalab: cannot open the window: %s\n", Sdl().GetError());
+        std::fprintf(stderr, "vgalab: cannot open the window: %s\n", SDL_GetError());
         return;
     }
     shown_title_ = title;
-    renderer_ = Sdl().CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = Sdl().CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
-        std::fprintf(stderr, "vgalab: cannot draw in the window: %s\n", Sdl().GetError());
-        Sdl().DestroyWindow(window_);
+        std::fprintf(stderr, "vgalab: cannot draw in the window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window_);
         window_ = nullptr;
         return;
     }
     frame_renderer_ = std::make_unique<FrameRenderer>(renderer_);
     fullscreen_ = false;
     need_upload_ = need_draw_ = true;
+    Redraw();
+    SDL_ShowWindow(window_);
 }
 
 void WindowFrontEnd::CloseWindow() {
     frame_renderer_.reset();
-    if (renderer_) Sdl().DestroyRenderer(renderer_);
-    if (window_) Sdl().DestroyWindow(window_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
     renderer_ = nullptr;
     window_ = nullptr;
     shown_title_.clear();
@@ -448,7 +479,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
             const SDL_Keysym& k = event.key.keysym;
             if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT)) {
                 fullscreen_ = !fullscreen_;
-                if (window_) Sdl().SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
                 text_taken_ = true;
                 break;
             }
@@ -546,46 +577,38 @@ void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys) {
 }
 
 FrameRenderer::~FrameRenderer() {
-    if (texture_) Sdl().DestroyTexture(texture_);
+    if (texture_) SDL_DestroyTexture(texture_);
 }
 
 bool FrameRenderer::Upload(const uint32_t* pixels, int width, int height) {
     if (!texture_ || width != width_ || height != height_) {
-        if (texture_) Sdl().DestroyTexture(texture_);
-        texture_ = Sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!texture_) return false;
-        Sdl().SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
         width_ = width;
         height_ = height;
     }
-    return Sdl().UpdateTexture(texture_, nullptr, pixels, width * 4) == 0;
+    return SDL_UpdateTexture(texture_, nullptr, pixels, width * 4) == 0;
 }
 
 void FrameRenderer::Draw() {
     int out_w = 0, out_h = 0;
-    Sdl().GetRendererOutputSize(renderer_, &out_w, &out_h);
-    Sdl().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    Sdl().RenderClear(renderer_);
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
     if (texture_) {
         const Rect r = PictureRect(out_w, out_h, width_, height_);
         const SDL_Rect dst{r.x, r.y, r.w, r.h};
-        Sdl().RenderCopy(renderer_, texture_, nullptr, &dst);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     }
-    Sdl().RenderPresent(renderer_);
-}
-
-bool OpenWindowFrontEnd(Machine& machine, std::unique_ptr<FrontEnd>* front_end, std::string* error) {
-    if (!LoadSdl(error)) return false;
-    auto window = std::make_unique<WindowFrontEnd>(machine);
-    if (!window->Start(error)) return false;
-    *front_end = std::move(window);
-    return true;
+    SDL_RenderPresent(renderer_);
 }
 
 }  // namespace pc
 
-#if defined(__SANITIZE_ADDRESS__)
-// SDL and the D-Bus library it opens keep a few allocations of their own
-// (per-thread error text, the bus connection) to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n"; }
-#endif
+pc::FrontEnd* vgalab_open_window(pc::Machine& machine, std::string* error) {
+    auto window = std::make_unique<pc::WindowFrontEnd>(machine);
+    if (!window->Start(error)) return nullptr;
+    return window.release();
+}

@@ -4,13 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/machine.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -22,9 +19,6 @@ namespace pc {
 std::optional<KeyEvent> KeyFromSdl(int32_t sym, uint16_t mod);
 // The characters of a text event that the PC's keyboard can type.
 void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys);
-
-// A window front end; false with the reason when none can be had.
-bool OpenWindowFrontEnd(Machine& machine, std::unique_ptr<FrontEnd>* front_end, std::string* error);
 
 // A frame on the display's side: a streaming texture, drawn 4:3 with bars
 // around it into the renderer's whole output.

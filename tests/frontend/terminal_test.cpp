@@ -13,15 +13,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/frontend/key_echo.h"
+#include "tests/frontend/echo_file.h"
 #include "tests/support/run.h"
 
 extern char** environ;
@@ -29,7 +26,6 @@ extern char** environ;
 namespace vgalab_test {
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 
@@ -103,6 +99,15 @@ public:
         }
         return false;
     }
+    // Waits for a line of the key echo program's file, reading what the child writes meanwhile.
+    bool WaitForLine(const std::string& path, const std::string& wanted) {
+        const auto deadline = steady_clock::now() + seconds(60);
+        while (steady_clock::now() < deadline) {
+            if (HasLine(path, wanted)) return true;
+            Drain(20);
+        }
+        return false;
+    }
     void Type(const std::string& bytes) {
         [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size());
         Drain(50);
@@ -135,30 +140,24 @@ private:
     std::string output_;
 };
 
-std::vector<std::string> Lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 struct Echo {
     std::string out = TempDir() + "/echo";
-    PtyRun run{BinDir() + "/" + kKeyEchoBinary, KeyEchoArgs(), {"VGALAB_HEADLESS=1", "VGALAB_ECHO_OUT=" + out}};
+    PtyRun run{BinDir() + "/keyecho", {out}, {"VGALAB_HEADLESS=1"}};
 };
 
 TEST(Terminal, RawKeysWithThePcCodes) {
     Echo echo;
     ASSERT_TRUE(echo.run.started());
     ASSERT_TRUE(echo.run.WaitForRaw()) << echo.run.output();
-    // Keys as a terminal sends them; a lone Esc is known by the pause after it.
+    // Keys as a terminal sends them; a lone Esc is known by the pause after it,
+    // so the q goes once the program has read the Esc.
     echo.run.Type("a\r\x1b[A\x1bOP\x1b[6~\x7f\x1bx");
-    std::this_thread::sleep_for(milliseconds(200));
+    ASSERT_TRUE(echo.run.WaitForLine(echo.out, "45"));
     echo.run.Type("\x1b");
-    std::this_thread::sleep_for(milliseconds(200));
+    ASSERT_TRUE(echo.run.WaitForLine(echo.out, "27"));
     echo.run.Type("q");
     EXPECT_EQ(echo.run.Wait(), 0) << echo.run.output();
-    EXPECT_EQ(Lines(echo.out), (std::vector<std::string>{"97", "13", "0", "72", "0", "59", "0", "81", "8", "0", "45",
+    EXPECT_EQ(EchoLines(echo.out), (std::vector<std::string>{"97", "13", "0", "72", "0", "59", "0", "81", "8", "0", "45",
                                                          "27", "113", "text", "exit 0"}));
     EXPECT_TRUE(echo.run.SettingsAsAtStart());
     EXPECT_EQ(echo.run.output().find("q"), std::string::npos) << "keys were echoed: " << echo.run.output();
@@ -169,7 +168,7 @@ TEST(Terminal, CtrlCIsCtrlBreakAndTheTerminalComesBack) {
     ASSERT_TRUE(echo.run.WaitForRaw());
     echo.run.Type("\x03");  // the terminal turns it into SIGINT
     EXPECT_EQ(echo.run.Wait(), 255);
-    EXPECT_EQ(Lines(echo.out), (std::vector<std::string>{"exit 255"}));
+    EXPECT_EQ(EchoLines(echo.out), (std::vector<std::string>{"exit 255"}));
     EXPECT_TRUE(echo.run.SettingsAsAtStart());
 }
 
@@ -177,9 +176,10 @@ TEST(Terminal, CtrlCDuringAPassEndsAtTheNextKeyRead) {
     Echo echo;
     ASSERT_TRUE(echo.run.WaitForRaw());
     echo.run.Type("p");
+    ASSERT_TRUE(echo.run.WaitForLine(echo.out, "112"));  // the Ctrl-C during the pass, not before it
     echo.run.Type("\x03");
     EXPECT_EQ(echo.run.Wait(), 255);
-    EXPECT_EQ(Lines(echo.out), (std::vector<std::string>{"112", "pass done", "exit 255"}));
+    EXPECT_EQ(EchoLines(echo.out), (std::vector<std::string>{"112", "pass done", "exit 255"}));
     EXPECT_TRUE(echo.run.SettingsAsAtStart());
 }
 

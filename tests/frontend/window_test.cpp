@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,7 +21,7 @@
 
 #include "frontend/layout.h"
 #include "platform/png.h"
-#include "tests/frontend/key_echo.h"
+#include "tests/frontend/echo_file.h"
 #include "tests/support/run.h"
 
 #if VGALAB_HAVE_X11
@@ -44,13 +43,6 @@ bool OnPath(const std::string& tool) {
         if (::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
     }
     return false;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // An X server of this test's own, on a display it picks itself.
@@ -120,11 +112,20 @@ public:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    // The window whose title starts so, once it is mapped; 0 when none comes.
+    // The window whose title starts so, once it is mapped and has the focus;
+    // 0 when none comes. With no window manager SDL gives its window the
+    // focus just after it maps, and then lets go of the keys it holds: a
+    // Ctrl typed before that would be let go in the middle of Ctrl+C.
     unsigned long WaitForWindow(const std::string& title_start) const {
         std::string out;
         if (!Run("xdotool search --sync --onlyvisible --name '^" + title_start + "'", &out)) return 0;
-        return std::strtoul(out.c_str(), nullptr, 10);
+        const unsigned long window = std::strtoul(out.c_str(), nullptr, 10);
+        const auto deadline = steady_clock::now() + seconds(30);
+        while (steady_clock::now() < deadline) {
+            if (Run("xdotool getwindowfocus", &out) && std::strtoul(out.c_str(), nullptr, 10) == window) return window;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return 0;
     }
     bool Visible(const std::string& title_start) const {
         return Run("xdotool search --onlyvisible --name '^" + title_start + "'");
@@ -181,13 +182,6 @@ RunOptions WindowRun(const VirtualDisplay& display) {
     return options;
 }
 
-// The key echo program in a window, writing what it reads to out.
-RunOptions KeyEchoRun(const VirtualDisplay& display, const std::string& out) {
-    RunOptions options = WindowRun(display);
-    options.env["VGALAB_ECHO_OUT"] = out;
-    return options;
-}
-
 // A program run in the background while the test works its window.
 class Background {
 public:
@@ -207,24 +201,6 @@ private:
     RunResult result_;
     std::thread thread_;
 };
-
-// The key echo program's lines so far; waits until one of them is wanted.
-std::vector<std::string> EchoLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::istringstream in(Slurp(path));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-bool WaitForLine(const std::string& path, const std::string& wanted, seconds limit = seconds(60)) {
-    const auto deadline = steady_clock::now() + limit;
-    while (steady_clock::now() < deadline) {
-        for (const auto& line : EchoLines(path)) {
-            if (line == wanted || line.rfind(wanted, 0) == 0) return true;
-        }
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return false;
-}
 
 // Each picture pixel at the centre of its block in the window.
 bool ShowsPicture(const pc::Picture& window, const pc::Picture& picture, std::string* why) {
@@ -296,17 +272,19 @@ TEST(Window, ShowsTheHeadlessPictureScaledAndLetterboxed) {
 TEST(Window, KeysArriveAsThePcCodesAndInOrderDuringAPass) {
     NEED_DISPLAY(display);
     const std::string out = TempDir() + "/echo";
-    RunOptions options = KeyEchoRun(*display, out);
-    Background run(kKeyEchoBinary, KeyEchoArgs(), options);
+    Background run("keyecho", {out}, WindowRun(*display));
     const unsigned long window = display->WaitForWindow("keyecho - mode 13h");
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(display->Keys(window, "a shift+z 3 shift+3 Escape Return BackSpace Tab Up Down Left Right Home End "
-                                      "Prior Next Insert Delete F1 F10 alt+x alt+1 ctrl+a"));
-    // A pass that reads no keys: the keyboard buffer keeps the first 15 typed meanwhile, in order.
-    ASSERT_TRUE(display->Keys(window, "p"));
+    // No more at a time than the keyboard buffer holds, however slowly the program reads.
+    ASSERT_TRUE(display->Keys(window, "a shift+z 3 shift+3 Escape Return BackSpace Tab Up Down Left Right Home End"));
+    ASSERT_TRUE(WaitForLine(out, "79"));
+    ASSERT_TRUE(display->Keys(window, "Prior Next Insert Delete F1 F10 alt+x alt+1 ctrl+a p"));
     ASSERT_TRUE(WaitForLine(out, "112"));
+    // A pass that reads no keys: the keyboard buffer keeps the first 15 typed meanwhile, in order.
     ASSERT_TRUE(display->Keys(window, "a b c d e f g h i j k l m n o s t u v w"));
     ASSERT_TRUE(WaitForLine(out, "pass done")) << "the pass did not end";
+    // The q once the program has read the 15 kept: before, the full buffer would drop it.
+    ASSERT_TRUE(WaitForLine(out, "111"));
     display->Keys(window, "q");
     const RunResult& result = run.Wait();
     EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -322,8 +300,7 @@ TEST(Window, KeysArriveAsThePcCodesAndInOrderDuringAPass) {
 TEST(Window, GoesAtTheReturnToTextMode) {
     NEED_DISPLAY(display);
     const std::string out = TempDir() + "/echo";
-    RunOptions options = KeyEchoRun(*display, out);
-    Background run(kKeyEchoBinary, KeyEchoArgs(), options);
+    Background run("keyecho", {out}, WindowRun(*display));
     const unsigned long window = display->WaitForWindow("keyecho - mode 13h");
     ASSERT_NE(window, 0u);
     display->Keys(window, "q");
@@ -361,8 +338,7 @@ TEST(Window, ClosingItEndsTheProgramAtOnceEvenInAPass) {
         EXPECT_EQ(run.Wait().exit_code, 255);
     }
     const std::string out = TempDir() + "/echo";
-    RunOptions options = KeyEchoRun(*display, out);
-    Background run(kKeyEchoBinary, KeyEchoArgs(), options);
+    Background run("keyecho", {out}, WindowRun(*display));
     const unsigned long window = display->WaitForWindow("keyecho - mode 13h");
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(display->Keys(window, "p"));
@@ -377,11 +353,11 @@ TEST(Window, ClosingItEndsTheProgramAtOnceEvenInAPass) {
 TEST(Window, ScriptedKeysAndTheRetraceFollowTheClock) {
     NEED_DISPLAY(display);
     const std::string out = TempDir() + "/echo";
-    RunOptions options = KeyEchoRun(*display, out);
+    RunOptions options = WindowRun(*display);
     options.env["VGALAB_KEYS"] = "x r q";
     options.env["VGALAB_KEY_DELAY_MS"] = "300";
     const auto start = steady_clock::now();
-    const RunResult result = RunProgram(kKeyEchoBinary, KeyEchoArgs(), options);
+    const RunResult result = RunProgram("keyecho", {out}, options);
     const auto took = steady_clock::now() - start;
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::vector<std::string> lines = EchoLines(out);

@@ -172,11 +172,15 @@ TEST(Viewbmp, FileTheUserMayNotReadIsAnOpenFailure) {
     EXPECT_EQ(run.exit_code, 2) << run.err;
 }
 
-TEST(Viewbmp, AnExtendedKeyIsOneKeyReadOfTwo) {
+// An extended key is two reads, 0 and then its scan code (thresh and the
+// filters show the second); viewbmp ends at the first.
+TEST(Viewbmp, AnExtendedKeyEndsItAtTheFirstOfItsTwoReads) {
     RunOptions options;
     options.keys = "F1";
+    options.shots = true;
     const RunResult run = RunProgram("viewbmp", {Sample("rocket.bmp")}, options);
-    EXPECT_EQ(run.exit_code, 0);  // the 0 of F1 ends it; its scan code stays unread
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.Shots().size(), 1u);  // one key read, then text mode: the scan code stays unread
 }
 
 TEST(Viewbmp, CtrlBreakAndTheEndOfTheScriptGive255) {

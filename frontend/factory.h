@@ -1,5 +1,5 @@
 // Chooses the live view of a run: a window when a display is there and none
-// was refused, else the terminal (or nothing, in a build without frontend/).
+// was refused, else the terminal.
 #pragma once
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/frontend_factory.h"
+#include "frontend/factory.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 

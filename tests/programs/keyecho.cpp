@@ -1,0 +1,80 @@
+// keyecho: the program of the window and terminal tests. It sets mode 13h and
+// writes each key it reads, as its code, one a line, to the file its argument
+// names; the last line says how it ended ("exit N"). Keys it acts on:
+//   p  a pass of three seconds drawing, no key reads; then "pass done"
+//   r  times 100 retrace starts at port 3DAh; then "retraces MS"
+//   !  run-time error 200
+//   q  back to text mode ("text"), a pause, the end with exit code 0
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+void SetMode(uint16_t mode) {
+    pc::CpuRegisters r;
+    r.ax = mode;
+    pc::CallInterrupt(0x10, r);
+}
+
+// Draws for three seconds without reading a key.
+void LongPass() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    uint8_t colour = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        for (uint16_t offset = 0; offset < 64000; ++offset) pc::Poke(pc::kVideoSegment, offset, colour);
+        ++colour;
+    }
+}
+
+long long TimeRetraces(int count) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        while ((pc::PortIn(0x3DA) & 0x08) != 0) {
+        }
+        while ((pc::PortIn(0x3DA) & 0x08) == 0) {
+        }
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+void EchoKeys(std::FILE* out) {
+    SetMode(0x13);
+    for (;;) {
+        const uint8_t key = pc::WaitForKey();
+        std::fprintf(out, "%d\n", key);
+        if (key == 'q') break;
+        if (key == 'p') {
+            LongPass();
+            std::fprintf(out, "pass done\n");
+        }
+        if (key == '!') pc::StopWithRuntimeError(200);
+        if (key == 'r') std::fprintf(out, "retraces %lld\n", TimeRetraces(100));
+    }
+    SetMode(0x03);
+    std::fprintf(out, "text\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+}
+
+}  // namespace
+
+void pc::ProgramMain() {
+    if (pc::ArgumentCount() != 1) pc::EndProgram(1);
+    std::FILE* out = std::fopen(pc::Argument(1).c_str(), "w");
+    if (!out) pc::EndProgram(2);
+    std::setvbuf(out, nullptr, _IONBF, 0);  // the tests read the lines as they come
+    // Every way out (Ctrl-Break, the window closed, the run-time error) ends
+    // the program by a ProgramEnd through here.
+    try {
+        EchoKeys(out);
+    } catch (const pc::ProgramEnd& end) {
+        std::fprintf(out, "exit %d\n", end.exit_code);
+        std::fclose(out);
+        throw;
+    }
+    std::fprintf(out, "exit 0\n");
+    std::fclose(out);
+}
