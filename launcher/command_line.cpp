@@ -1,0 +1,287 @@
+#include "launcher/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "launcher/programs_list.h"
+
+namespace launcher {
+namespace {
+
+// The run options that set a platform variable to their value.
+struct ValueOption {
+    const char* name;
+    const char* value_name;
+    const char* variable;
+    const char* help;
+};
+constexpr ValueOption kValueOptions[] = {
+    {.name = "--keys", .value_name = "SCRIPT", .variable = "VGALAB_KEYS",
+     .help = "keys to type, blank-separated: any one character, Esc Enter Space\n"
+             "Tab Backspace Up Down Left Right Home End PgUp PgDn Ins Del\n"
+             "F1..F10 Alt+X Ctrl+Break; TOKEN*N types it N times. The script's\n"
+             "end acts as Ctrl-Break"},
+    {.name = "--shots", .value_name = "DIR", .variable = "VGALAB_SHOTS",
+     .help = "DIR/000.png at each key read, DIR/final.png at the end in graphics"},
+    {.name = "--trace", .value_name = "FILE", .variable = "VGALAB_TRACE",
+     .help = "one line per INT 10h call and port write"},
+    {.name = "--adapter", .value_name = "NAME", .variable = "VGALAB_ADAPTER",
+     .help = "svga (default), svga-gran16, svga-gran4, svga-32bpp, vga, ega"},
+    {.name = "--seed", .value_name = "N", .variable = "VGALAB_SEED", .help = "fixed seed for the random numbers"},
+    {.name = "--key-delay", .value_name = "MS", .variable = "VGALAB_KEY_DELAY_MS",
+     .help = "pause between scripted keys (default 250 in the window, 0 headless)"},
+};
+constexpr const char* kNoBuildHelp = "run what is built, even when the sources are newer";
+
+struct CommandInfo {
+    const char* name;
+    Command command;
+    const char* summary;
+};
+constexpr CommandInfo kCommands[] = {
+    {.name = "test", .command = Command::kTest,
+     .summary = "build, then run every test (release, ASan + UBSan, ThreadSanitizer)"},
+    {.name = "demo", .command = Command::kDemo,
+     .summary = "run every program on the bundled samples; writes out/demo/index.html"},
+    {.name = "run", .command = Command::kRun,
+     .summary = "run one program of programs.txt with the platform's settings"},
+    {.name = "build", .command = Command::kBuild,
+     .summary = "build the programs, the tests and the benchmarks into build/"},
+    {.name = "bench", .command = Command::kBench, .summary = "run the benchmarks (Google Benchmark)"},
+    {.name = "help", .command = Command::kHelp, .summary = "show the options of a command"},
+};
+
+std::string CommandNames() {
+    std::string names;
+    for (const CommandInfo& info : kCommands) names += std::string(names.empty() ? "" : ", ") + info.name;
+    return names;
+}
+
+const CommandInfo* FindCommand(const std::string& name) {
+    for (const CommandInfo& info : kCommands) {
+        if (name == info.name) return &info;
+    }
+    return nullptr;
+}
+
+std::string MainUsage() {
+    std::string usage =
+        "usage: ./vgalab COMMAND [OPTIONS] [ARGS]\n"
+        "commands:\n";
+    for (const CommandInfo& info : kCommands) {
+        std::string name = info.name;
+        name.resize(8, ' ');
+        usage += "  " + name + info.summary + "\n";
+    }
+    usage +=
+        "./vgalab help COMMAND or ./vgalab COMMAND --help shows a command's options, e.g.\n"
+        "  ./vgalab run --keys Esc --shots out/astro viewbmp samples/astronaut.bmp\n"
+        "VGALAB_JOBS sets the parallelism of the builds and the tests (default: the cores);\n"
+        "VGALAB_BUILD_DIR the release build folder (default: build/).\n";
+    return usage;
+}
+
+// Lines of at most 64 characters, broken at blanks.
+std::string Wrapped(const std::string& text) {
+    std::string wrapped;
+    size_t line_start = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        if (end - line_start > 64 && at > line_start) {
+            wrapped.back() = '\n';
+            line_start = at;
+        }
+        wrapped.append(text, at, end - at);
+        if (end < text.size()) wrapped += ' ';
+        at = end + 1;
+    }
+    return wrapped;
+}
+
+// A command's parser, the request it fills and the checks after parsing.
+struct Parser {
+    std::unique_ptr<CLI::App> app;
+    std::function<void(CommandLine*)> after;
+};
+
+// The launcher's own options among a program's arguments, each once.
+std::vector<std::string> LauncherOptionsAmong(const CLI::App& app, const std::vector<std::string>& args) {
+    std::vector<std::string> found;
+    for (const std::string& arg : args) {
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        const std::string option = arg.substr(0, arg.find('='));
+        if (app.get_option_no_throw(option) && std::find(found.begin(), found.end(), option) == found.end()) {
+            found.push_back(option);
+        }
+    }
+    return found;
+}
+
+void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::vector<std::string>& programs) {
+    RunRequest& run = line->run;
+    // After NAME everything is the program's, options of the launcher included.
+    app->positionals_at_end();
+    auto values = std::make_shared<std::vector<std::string>>(std::size(kValueOptions));
+    std::vector<CLI::Option*> value_options;
+    for (size_t i = 0; i < std::size(kValueOptions); ++i) {
+        value_options.push_back(app->add_option(kValueOptions[i].name, (*values)[i], kValueOptions[i].help)
+                                    ->type_name(kValueOptions[i].value_name)
+                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+    }
+    CLI::Option* headless = app->add_flag("--headless")->description("no window");
+    CLI::Option* window =
+        app->add_flag("--window")->description("insist on a window: exit 64 with a message when none can be had");
+    CLI::Option* no_build = app->add_flag("--no-build")->description(kNoBuildHelp);
+    app->add_option("NAME", run.name, "the program, one of programs.txt:\n" + Wrapped(JoinNames(programs)))
+        ->required()
+        ->type_name("");
+    app->add_option("ARGS", run.args, "the program's arguments, passed on unchanged")->type_name("");
+    app->footer(
+        "The options go before NAME; everything after NAME is the program's own.\n"
+        "A code other than 0 gets one line saying what it means, and is passed on.");
+    parser->after = [app, &run, values, value_options, headless, window, no_build, programs](CommandLine* l) {
+        if (std::find(programs.begin(), programs.end(), run.name) == programs.end()) {
+            l->exit_code = kUsageExitCode;
+            l->text = "vgalab run: " + run.name + " is not a program of programs.txt (" + JoinNames(programs) + ")";
+            return;
+        }
+        if (*headless && *window) {
+            l->exit_code = kUsageExitCode;
+            l->text = "vgalab run: --headless and --window exclude each other";
+            return;
+        }
+        for (size_t i = 0; i < value_options.size(); ++i) {
+            if (*value_options[i]) run.settings[kValueOptions[i].variable] = (*values)[i];
+        }
+        if (*headless) run.settings["VGALAB_HEADLESS"] = "1";
+        if (*window) {
+            run.settings["VGALAB_HEADLESS"] = "0";
+            run.settings["VGALAB_WINDOW"] = "1";
+        }
+        run.build = !*no_build;
+        const std::vector<std::string> misplaced = LauncherOptionsAmong(*app, run.args);
+        if (!misplaced.empty()) {
+            l->notes.push_back("vgalab run: " + JoinNames(misplaced) + " after " + run.name + " go" +
+                               (misplaced.size() == 1 ? "es" : "") + " to " + run.name +
+                               " as it is; the launcher's options go before NAME");
+        }
+    };
+}
+
+Parser MakeParser(Command command, CommandLine* line, const std::vector<std::string>& programs) {
+    const CommandInfo* info = nullptr;
+    for (const CommandInfo& i : kCommands) {
+        if (i.command == command) info = &i;
+    }
+    Parser parser;
+    parser.app = std::make_unique<CLI::App>(info->summary, std::string("vgalab ") + info->name);
+    CLI::App& app = *parser.app;
+    // Unknown options are reported by the launcher in its own words.
+    app.allow_extras();
+    app.get_formatter()->column_width(24);
+    switch (command) {
+        case Command::kRun: AddRunOptions(&app, &parser, line, programs); break;
+        case Command::kDemo: {
+            DemoRequest& demo = line->demo;
+            app.add_flag("--window", demo.window, "play the tour in the window, not into the page");
+            app.add_option("--out", demo.out_dir, "the page's folder (default: out/demo), replaced")->type_name("DIR");
+            auto* no_build = app.add_flag("--no-build")->description(kNoBuildHelp);
+            parser.after = [&demo, no_build](CommandLine*) { demo.build = !*no_build; };
+            break;
+        }
+        case Command::kBench: {
+            BenchRequest& bench = line->bench;
+            app.add_option("FILTER", bench.filter, "only the benchmarks whose names match this regular expression")
+                ->type_name("");
+            auto* no_build = app.add_flag("--no-build")->description(kNoBuildHelp);
+            parser.after = [&bench, no_build](CommandLine*) { bench.build = !*no_build; };
+            break;
+        }
+        case Command::kBuild:
+            app.footer("The release build, as `run`, `demo` and the first step of `test` use it.");
+            break;
+        case Command::kTest:
+        case Command::kHelp: break;
+    }
+    return parser;
+}
+
+// The first thing CLI11 could not place, in the launcher's words.
+std::string Unexpected(const std::vector<std::string>& remaining) {
+    const std::string& first = remaining.front();
+    if (first.size() > 1 && first[0] == '-') return "unknown option " + first.substr(0, first.find('='));
+    return "unexpected argument " + first;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::vector<std::string>& programs) {
+    CommandLine line;
+    auto fail = [&line](const std::string& message) {
+        line.exit_code = kUsageExitCode;
+        line.text = message;
+        return line;
+    };
+    auto help = [&line](const std::string& text) {
+        line.exit_code = 0;
+        line.text = text;
+        return line;
+    };
+    if (args.empty()) return fail("vgalab: which command? (" + CommandNames() + "; ./vgalab help shows them)");
+    std::string name = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (name == "-h" || name == "--help") {
+        if (rest.empty()) return help(MainUsage());
+        name = "help";
+    } else if (name.size() > 1 && name[0] == '-') {
+        return fail("vgalab: unknown option " + name + " (options go after the command: ./vgalab help)");
+    }
+    const CommandInfo* info = FindCommand(name);
+    if (!info) return fail("vgalab: " + name + " is not a command (" + CommandNames() + ")");
+    if (info->command == Command::kHelp) {
+        if (rest.empty()) return help(MainUsage());
+        if (rest.size() > 1) return fail("vgalab help: one command at a time");
+        info = FindCommand(rest[0]);
+        if (!info || info->command == Command::kHelp) {
+            return fail("vgalab help: " + rest[0] + " is not a command (" + CommandNames() + ")");
+        }
+        if (info->command == Command::kTest) {
+            line.command = Command::kTest;
+            line.test_args = {"--help"};
+            return line;
+        }
+        return help(MakeParser(info->command, &line, programs).app->help());
+    }
+    line.command = info->command;
+    if (line.command == Command::kTest) {
+        line.test_args = rest;  // the script's own options
+        return line;
+    }
+    Parser parser = MakeParser(line.command, &line, programs);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(rest.rbegin(), rest.rend());
+    try {
+        parser.app->parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return help(parser.app->help());
+    } catch (const CLI::RequiredError&) {
+        if (parser.app->remaining().empty()) return fail("vgalab run: which program? (" + JoinNames(programs) + ")");
+    } catch (const CLI::ArgumentMismatch& e) {
+        const std::string what = e.what();
+        return fail("vgalab " + name + ": " + what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ParseError& e) {
+        return fail("vgalab " + name + ": " + e.what());
+    }
+    if (!parser.app->remaining().empty()) {
+        return fail("vgalab " + name + ": " + Unexpected(parser.app->remaining()) + " (./vgalab " + name +
+                    " --help shows the options)");
+    }
+    if (parser.after) parser.after(&line);
+    return line;
+}
+
+}  // namespace launcher

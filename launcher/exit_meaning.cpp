@@ -1,0 +1,63 @@
+#include "launcher/exit_meaning.h"
+
+namespace launcher {
+namespace {
+
+// The programs' own codes (README, "Exit codes").
+constexpr int kWrongArgumentCount = 1;
+constexpr int kCannotOpen = 2;
+constexpr int kNoVideoMode = 3;
+constexpr int kBreak = 255;
+// The platform's codes: a setting it refuses, an output it could not complete
+// (platform/main.cpp, Machine::kOutputLostExitCode).
+constexpr int kBadSetting = 64;
+constexpr int kOutputLost = 74;
+
+// A run-time error ends the program with its number, the first at 100.
+constexpr int kFirstRuntimeError = 100;
+struct RuntimeError {
+    int code;
+    const char* meaning;
+};
+constexpr RuntimeError kRuntimeErrors[] = {
+    {.code = 100, .meaning = "a read past the end of the file"},
+    {.code = 101, .meaning = "a disk write error"},
+    {.code = 103, .meaning = "a file not open"},
+    {.code = 106, .meaning = "an invalid numeric format"},
+    {.code = 200, .meaning = "division by zero"},
+    {.code = 205, .meaning = "a floating point overflow"},
+    {.code = 207, .meaning = "an invalid floating point operation"},
+};
+
+std::string Usage(const ExitContext& context) {
+    if (context.sample == "-") return "usage: " + context.usage + ", no arguments";
+    std::string usage = "usage: " + context.usage;
+    if (!context.sample.empty()) usage += ", e.g. ./vgalab run " + context.program + " " + context.sample;
+    return usage;
+}
+
+}  // namespace
+
+std::string ExitMeaning(int exit_code, const ExitContext& context) {
+    switch (exit_code) {
+        case 0: return "";
+        case kWrongArgumentCount: return "wrong number of arguments (" + Usage(context) + ")";
+        case kCannotOpen:
+            return context.picture_path.empty() ? "the file cannot be opened"
+                                                : "the file cannot be opened: " + context.picture_path;
+        case kNoVideoMode:
+            return "the video mode cannot be set on this adapter (" +
+                   (context.adapter.empty() ? std::string("svga") : context.adapter) + ")";
+        case kBadSetting: return "a bad platform setting (the message above says which)";
+        case kOutputLost: return "a shot or the trace could not be written (the message above says which)";
+        case kBreak: return "Ctrl-Break, or the end of the key script";
+        default: break;
+    }
+    for (const RuntimeError& error : kRuntimeErrors) {
+        if (error.code == exit_code) return "run-time error " + std::to_string(exit_code) + ", " + error.meaning;
+    }
+    if (exit_code >= kFirstRuntimeError) return "run-time error " + std::to_string(exit_code);
+    return "a code the programs do not use";
+}
+
+}  // namespace launcher

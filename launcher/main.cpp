@@ -1,0 +1,37 @@
+// build/bin/vgalab-launcher: what ./vgalab hands over to once it has built it.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "launcher/command_line.h"
+#include "launcher/commands.h"
+#include "launcher/exit_codes.h"
+#include "launcher/programs_list.h"
+#include "launcher/workbench.h"
+
+int main(int argc, char** argv) {
+    using namespace launcher;
+    const Workbench workbench = FindWorkbench();
+    ProgramsList list;
+    std::string error;
+    if (!ReadProgramsList(workbench.ProgramsListPath().string(), &list, &error)) {
+        std::fprintf(stderr, "vgalab: %s\n", error.c_str());
+        return kBadListExitCode;
+    }
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), list.Names());
+    if (line.exit_code) {
+        std::fputs(line.text.c_str(), *line.exit_code == 0 ? stdout : stderr);
+        if (!line.text.ends_with('\n')) std::fputc('\n', *line.exit_code == 0 ? stdout : stderr);
+        return *line.exit_code;
+    }
+    for (const std::string& note : line.notes) std::fprintf(stderr, "%s\n", note.c_str());
+    switch (line.command) {
+        case Command::kRun: return RunCommand(workbench, list, line.run);
+        case Command::kDemo: return DemoCommand(workbench, list, line.demo);
+        case Command::kBuild: return BuildCommand(workbench, list);
+        case Command::kBench: return BenchCommand(workbench, line.bench);
+        case Command::kTest: TestCommand(workbench, line.test_args);
+        case Command::kHelp: break;
+    }
+    return kUsageExitCode;
+}

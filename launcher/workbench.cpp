@@ -1,0 +1,117 @@
+#include "launcher/workbench.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "launcher/child.h"
+#include "launcher/exit_codes.h"
+
+namespace launcher {
+namespace fs = std::filesystem;
+namespace {
+
+// Folders of the tree that no program is built from.
+constexpr const char* kNotProgramSources[] = {"tests", "bench", "launcher", "tools", "samples", "out"};
+
+bool IsInput(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::string extension = file.extension().string();
+    return name == "CMakeLists.txt" || name == "programs.txt" || extension == ".cmake" || extension == ".cpp" ||
+           extension == ".h";
+}
+
+bool Skipped(const fs::directory_entry& dir, int depth, Consumer consumer) {
+    const std::string name = dir.path().filename().string();
+    if (name.starts_with(".")) return true;
+    std::error_code error;
+    if (fs::exists(dir.path() / "CMakeCache.txt", error)) return true;  // a build folder, wherever it is
+    if (depth > 0) return false;
+    if (name.starts_with("build")) return true;
+    for (const char* folder : kNotProgramSources) {
+        if (name == folder) return !(consumer == Consumer::kBenchmarks && name == "bench");
+    }
+    return false;
+}
+
+fs::path Stamp(const Workbench& workbench, const std::string& target) {
+    return workbench.build_dir / "launcher-stamps" / target;
+}
+
+// The script's commands for the launcher; they print their own messages.
+int RunScript(const Workbench& workbench, const std::vector<std::string>& args) {
+    ChildSetup child;
+    child.path = workbench.Script().string();
+    child.args = args;
+    child.environment["VGALAB_BUILD_DIR"] = workbench.build_dir.string();
+    const ChildEnd end = RunChild(child);
+    if (end.exec_error != 0) {
+        std::fprintf(stderr, "vgalab: cannot run %s: %s\n", child.path.c_str(), std::strerror(end.exec_error));
+        return kBuildFailedExitCode;
+    }
+    if (end.signal != 0) EndAsChild(end);
+    return end.exit_code;
+}
+
+}  // namespace
+
+Workbench FindWorkbench() {
+    Workbench workbench{.source_dir = VGALAB_LAUNCHER_SOURCE_DIR, .build_dir = VGALAB_LAUNCHER_BUILD_DIR};
+    if (const char* dir = std::getenv("VGALAB_BUILD_DIR"); dir && *dir) workbench.build_dir = fs::absolute(dir);
+    return workbench;
+}
+
+std::vector<fs::path> BuildInputs(const fs::path& source_dir, Consumer consumer) {
+    std::vector<fs::path> inputs;
+    std::error_code error;
+    fs::recursive_directory_iterator it(source_dir, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        if (it->is_directory(error)) {
+            if (Skipped(*it, it.depth(), consumer)) it.disable_recursion_pending();
+        } else if (IsInput(it->path())) {
+            inputs.push_back(it->path());
+        }
+    }
+    return inputs;
+}
+
+bool IsCurrent(const Workbench& workbench, const std::string& target, const std::vector<fs::path>& outputs,
+               Consumer consumer) {
+    std::error_code error;
+    if (!fs::exists(workbench.build_dir / "CMakeCache.txt", error)) return false;
+    fs::file_time_type built = fs::file_time_type::max();
+    for (const fs::path& output : outputs) {
+        const fs::file_time_type time = fs::last_write_time(output, error);
+        if (error) return false;
+        built = std::min(built, time);
+    }
+    for (const std::string& build : {target, std::string(kEverything)}) {
+        const fs::file_time_type checked = fs::last_write_time(Stamp(workbench, build), error);
+        if (!error) built = std::max(built, checked);
+    }
+    for (const fs::path& input : BuildInputs(workbench.source_dir, consumer)) {
+        if (fs::last_write_time(input, error) > built && !error) return false;
+    }
+    return true;
+}
+
+int InstallPackages(const Workbench& workbench, const std::string& set) {
+    return RunScript(workbench, {"_packages", set});
+}
+
+int Build(const Workbench& workbench, const std::string& target) {
+    // Taken before the build: a source saved while it runs must count as newer.
+    const fs::file_time_type started = fs::file_time_type::clock::now();
+    std::vector<std::string> args{"_build"};
+    if (target != kEverything) args.push_back(target);
+    if (const int code = RunScript(workbench, args); code != 0) return code;
+    const fs::path stamp = Stamp(workbench, target);
+    std::error_code error;
+    fs::create_directories(stamp.parent_path(), error);
+    std::ofstream{stamp};
+    fs::last_write_time(stamp, started, error);
+    return 0;
+}
+
+}  // namespace launcher

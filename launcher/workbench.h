@@ -1,0 +1,50 @@
+// Where the launcher works, and keeping what it runs built: the script
+// (./vgalab) installs the packages, configures and builds; the launcher asks
+// it to only when a source is newer than what it would run.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+struct Workbench {
+    std::filesystem::path source_dir;
+    std::filesystem::path build_dir;
+
+    std::filesystem::path BinDir() const { return build_dir / "bin"; }
+    std::filesystem::path Script() const { return source_dir / "vgalab"; }
+    std::filesystem::path ProgramsListPath() const { return source_dir / "programs.txt"; }
+};
+
+// The tree the launcher was built from, and VGALAB_BUILD_DIR or else the
+// build folder it was built in.
+Workbench FindWorkbench();
+
+// The target of a whole build, as CMake names it.
+constexpr const char* kEverything = "all";
+
+// Which sources count: the programs' own, or those of the benchmarks too.
+enum class Consumer { kPrograms, kBenchmarks };
+
+// The build's inputs among the source tree's files: sources, headers and
+// the CMake files, outside the build folders and the folders CONSUMER does
+// not build from.
+std::vector<std::filesystem::path> BuildInputs(const std::filesystem::path& source_dir, Consumer consumer);
+
+// True when every output exists and is newer than every input, or than the
+// launcher's last build of TARGET or of everything (a build that changed
+// nothing leaves the outputs as old as they were).
+bool IsCurrent(const Workbench& workbench, const std::string& target,
+               const std::vector<std::filesystem::path>& outputs, Consumer consumer);
+
+// Makes TARGET through the script, and records when: 0, or the script's exit
+// code after its message. A build ended by a signal ends the launcher alike.
+int Build(const Workbench& workbench, const std::string& target);
+
+// Has the script install the packages of SET ("bench"): 0, or its exit code
+// after its message.
+int InstallPackages(const Workbench& workbench, const std::string& set);
+
+}  // namespace launcher

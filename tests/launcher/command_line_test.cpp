@@ -1,0 +1,139 @@
+// The launcher's command line: what each command line asks for, and the one
+// line that a bad one gets.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "launcher/command_line.h"
+
+namespace launcher {
+namespace {
+
+const std::vector<std::string> kPrograms = {"viewbmp", "median"};
+
+struct BadLine {
+    std::vector<std::string> args;
+    std::string fragment;  // of the one line on standard error
+};
+
+class BadCommandLine : public testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLine, EndsWithOneLineAndUsageExitCode) {
+    const CommandLine line = ParseCommandLine(GetParam().args, kPrograms);
+    ASSERT_TRUE(line.exit_code.has_value());
+    EXPECT_EQ(*line.exit_code, kUsageExitCode);
+    EXPECT_NE(line.text.find(GetParam().fragment), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find('\n'), std::string::npos) << "one line: " << line.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, BadCommandLine,
+    testing::Values(BadLine{{}, "which command?"},
+                    BadLine{{"frob"}, "frob is not a command"},
+                    BadLine{{"--windw"}, "unknown option --windw"},
+                    BadLine{{"help", "frob"}, "frob is not a command"},
+                    BadLine{{"run"}, "which program? (viewbmp, median)"},
+                    BadLine{{"run", "--keys"}, "--keys needs a value"},
+                    BadLine{{"run", "--shots"}, "--shots needs a value"},
+                    BadLine{{"run", "--windw", "viewbmp"}, "unknown option --windw"},
+                    BadLine{{"run", "--seed=1", "--bogus=2", "viewbmp"}, "unknown option --bogus"},
+                    BadLine{{"run", "--headless", "--window", "viewbmp"}, "--headless and --window exclude each other"},
+                    BadLine{{"run", "../../../../usr/bin/id"}, "../../../../usr/bin/id is not a program of"},
+                    BadLine{{"run", "vgalab_tests"}, "not a program of programs.txt (viewbmp, median)"},
+                    BadLine{{"run", "."}, ". is not a program"},
+                    BadLine{{"run", "bin/viewbmp"}, "bin/viewbmp is not a program"},
+                    BadLine{{"demo", "--windw"}, "vgalab demo: unknown option --windw"},
+                    BadLine{{"demo", "extra"}, "unexpected argument extra"},
+                    BadLine{{"build", "--fast"}, "vgalab build: unknown option --fast"},
+                    BadLine{{"bench", "a", "b"}, "unexpected argument b"}));
+
+TEST(LauncherCommandLine, RunOptionsSetThePlatformVariablesAndTheRestIsTheProgramsOwn) {
+    const CommandLine line = ParseCommandLine({"run", "--keys", "x 1*2 Esc", "--shots", "out/s", "--trace", "t.txt",
+                                               "--adapter", "ega", "--seed", "7", "--key-delay", "5", "--window",
+                                               "--no-build", "median", "pic.bmp", "--keys", "--", "-x"},
+                                              kPrograms);
+    ASSERT_FALSE(line.exit_code.has_value()) << line.text;
+    EXPECT_EQ(line.command, Command::kRun);
+    EXPECT_EQ(line.run.name, "median");
+    EXPECT_EQ(line.run.args, (std::vector<std::string>{"pic.bmp", "--keys", "--", "-x"}));
+    EXPECT_EQ(line.run.settings, (std::map<std::string, std::string>{{"VGALAB_KEYS", "x 1*2 Esc"},
+                                                                     {"VGALAB_SHOTS", "out/s"},
+                                                                     {"VGALAB_TRACE", "t.txt"},
+                                                                     {"VGALAB_ADAPTER", "ega"},
+                                                                     {"VGALAB_SEED", "7"},
+                                                                     {"VGALAB_KEY_DELAY_MS", "5"},
+                                                                     {"VGALAB_HEADLESS", "0"},
+                                                                     {"VGALAB_WINDOW", "1"}}));
+    EXPECT_FALSE(line.run.build);
+}
+
+TEST(LauncherCommandLine, RunSettingsTakeTheLastOfARepeatedOptionAndAllowEmptyAndDashValues) {
+    const CommandLine line =
+        ParseCommandLine({"run", "--keys", "a", "--keys", "", "--seed=-", "--headless", "viewbmp"}, kPrograms);
+    ASSERT_FALSE(line.exit_code.has_value()) << line.text;
+    EXPECT_EQ(line.run.settings, (std::map<std::string, std::string>{
+                                     {"VGALAB_KEYS", ""}, {"VGALAB_SEED", "-"}, {"VGALAB_HEADLESS", "1"}}));
+    EXPECT_TRUE(line.run.args.empty());
+    EXPECT_TRUE(line.run.build);
+    EXPECT_TRUE(line.notes.empty());
+}
+
+TEST(LauncherCommandLine, ALauncherOptionAfterNameGetsAHintAndGoesToTheProgram) {
+    const CommandLine line =
+        ParseCommandLine({"run", "viewbmp", "pic.bmp", "--keys", "Esc", "--shots=out", "--keys", "x"}, kPrograms);
+    ASSERT_FALSE(line.exit_code.has_value()) << line.text;
+    EXPECT_EQ(line.run.args, (std::vector<std::string>{"pic.bmp", "--keys", "Esc", "--shots=out", "--keys", "x"}));
+    EXPECT_TRUE(line.run.settings.empty());
+    ASSERT_EQ(line.notes.size(), 1u);
+    EXPECT_NE(line.notes[0].find("--keys, --shots after viewbmp"), std::string::npos) << line.notes[0];
+    EXPECT_NE(line.notes[0].find("options go before NAME"), std::string::npos) << line.notes[0];
+}
+
+TEST(LauncherCommandLine, DemoAndBenchTakeTheirOptions) {
+    const CommandLine demo = ParseCommandLine({"demo", "--window", "--out", "/tmp/d", "--no-build"}, kPrograms);
+    ASSERT_FALSE(demo.exit_code.has_value()) << demo.text;
+    EXPECT_EQ(demo.command, Command::kDemo);
+    EXPECT_TRUE(demo.demo.window);
+    EXPECT_EQ(demo.demo.out_dir, "/tmp/d");
+    EXPECT_FALSE(demo.demo.build);
+    const CommandLine bench = ParseCommandLine({"bench", "Median.*"}, kPrograms);
+    ASSERT_FALSE(bench.exit_code.has_value()) << bench.text;
+    EXPECT_EQ(bench.command, Command::kBench);
+    EXPECT_EQ(bench.bench.filter, "Median.*");
+}
+
+TEST(LauncherCommandLine, EachCommandHasItsOwnHelpAndHelpCommandShowsTheSame) {
+    for (const std::string command : {"demo", "run", "build", "bench"}) {
+        SCOPED_TRACE(command);
+        const CommandLine own = ParseCommandLine({command, "--help"}, kPrograms);
+        ASSERT_EQ(own.exit_code, 0) << own.text;
+        EXPECT_NE(own.text.find("vgalab " + command), std::string::npos) << own.text;
+        EXPECT_EQ(ParseCommandLine({"help", command}, kPrograms).text, own.text);
+        EXPECT_EQ(ParseCommandLine({"--help", command}, kPrograms).text, own.text);
+    }
+    const std::string run_help = ParseCommandLine({"run", "-h"}, kPrograms).text;
+    for (const char* option : {"--keys", "--shots", "--trace", "--adapter", "--seed", "--headless", "--window",
+                               "--key-delay", "--no-build", "everything after NAME is the program's own"}) {
+        EXPECT_NE(run_help.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(LauncherCommandLine, HelpListsTheCommandsAndLeavesTheTestsToTheScript) {
+    const CommandLine help = ParseCommandLine({"help"}, kPrograms);
+    ASSERT_EQ(help.exit_code, 0);
+    for (const char* command : {"test", "demo", "run", "build", "bench", "help"}) {
+        EXPECT_NE(help.text.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    }
+    EXPECT_EQ(ParseCommandLine({"--help"}, kPrograms).text, help.text);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"help", "test"},
+                                                 std::vector<std::string>{"test", "--help"}}) {
+        const CommandLine test = ParseCommandLine(args, kPrograms);
+        EXPECT_FALSE(test.exit_code.has_value());
+        EXPECT_EQ(test.command, Command::kTest);
+        EXPECT_EQ(test.test_args, std::vector<std::string>{"--help"});
+    }
+}
+
+}  // namespace
+}  // namespace launcher

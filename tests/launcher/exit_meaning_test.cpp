@@ -1,0 +1,58 @@
+// The line `run` adds for a program's exit code.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "launcher/exit_meaning.h"
+
+namespace launcher {
+namespace {
+
+ExitContext Viewbmp() {
+    return {.program = "viewbmp", .usage = "viewbmp PICTURE", .sample = "samples/astronaut.bmp",
+            .picture_path = "/home/me/pics/missing.bmp", .adapter = "ega"};
+}
+
+struct Meaning {
+    int exit_code;
+    std::string fragment;
+};
+
+class ExitMeaningOf : public testing::TestWithParam<Meaning> {};
+
+TEST_P(ExitMeaningOf, SaysWhatTheCodeMeans) {
+    const std::string meaning = ExitMeaning(GetParam().exit_code, Viewbmp());
+    EXPECT_NE(meaning.find(GetParam().fragment), std::string::npos) << meaning;
+    EXPECT_EQ(meaning.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, ExitMeaningOf,
+    testing::Values(
+        Meaning{1, "wrong number of arguments (usage: viewbmp PICTURE, e.g. ./vgalab run viewbmp "
+                   "samples/astronaut.bmp)"},
+        Meaning{2, "the file cannot be opened: /home/me/pics/missing.bmp"},
+        Meaning{3, "the video mode cannot be set on this adapter (ega)"},
+        Meaning{64, "a bad platform setting"},
+        Meaning{74, "could not be written"},
+        Meaning{255, "Ctrl-Break, or the end of the key script"},
+        Meaning{100, "run-time error 100, a read past the end of the file"},
+        Meaning{101, "run-time error 101, a disk write error"},
+        Meaning{103, "run-time error 103, a file not open"},
+        Meaning{106, "run-time error 106, an invalid numeric format"},
+        Meaning{200, "run-time error 200, division by zero"},
+        Meaning{205, "run-time error 205, a floating point overflow"},
+        Meaning{207, "run-time error 207, an invalid floating point operation"},
+        Meaning{152, "run-time error 152"},
+        Meaning{42, "a code the programs do not use"}));
+
+TEST(LauncherExitMeaning, ZeroNeedsNoWordsAndAProgramWithoutSampleTakesNoArguments) {
+    EXPECT_EQ(ExitMeaning(0, Viewbmp()), "");
+    const ExitContext clock{.program = "clock", .usage = "clock", .sample = "-", .picture_path = "", .adapter = ""};
+    EXPECT_EQ(ExitMeaning(1, clock), "wrong number of arguments (usage: clock, no arguments)");
+    EXPECT_EQ(ExitMeaning(2, clock), "the file cannot be opened");
+    EXPECT_EQ(ExitMeaning(3, clock), "the video mode cannot be set on this adapter (svga)");
+}
+
+}  // namespace
+}  // namespace launcher
