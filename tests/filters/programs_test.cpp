@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <random>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "palette/frame.h"
 #include "tests/filters/oracle.h"
 #include "tests/support/run.h"
+#include "tests/support/seeded_random.h"
 
 namespace vgalab_test {
 namespace {
@@ -128,22 +128,6 @@ TEST(Graybuf, EndsAsTheLoaderSays) {
         }
     }
 }
-
-// The random generator as the machine runs it: the seed, then Random(n) by
-// rejection of the top of the 64-bit range.
-class SeededRandom {
-public:
-    explicit SeededRandom(uint64_t seed) : gen_(seed) {}
-    uint16_t Next(uint16_t n) {
-        const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
-        uint64_t r;
-        do r = gen_(); while (r >= limit);
-        return static_cast<uint16_t>(r % n);
-    }
-
-private:
-    std::mt19937_64 gen_;
-};
 
 std::vector<uint8_t> NoisyScreen(FixedLayout& image, uint64_t seed) {
     std::vector<uint8_t> screen(64000);

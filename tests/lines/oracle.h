@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "platform/real.h"
+#include "tests/support/seeded_random.h"
 
 namespace vgalab_test {
 
@@ -74,22 +74,6 @@ inline const std::vector<Segment>& TestFigureLines() {
     return lines;
 }
 
-// The random generator as the machine runs it: the seed, then Random(n) by
-// rejection of the top of the 64-bit range.
-class MachineRandom {
-public:
-    explicit MachineRandom(uint64_t seed) : gen_(seed) {}
-    int Next(uint16_t n) {
-        const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
-        uint64_t r;
-        do r = gen_(); while (r >= limit);
-        return static_cast<int>(r % n);
-    }
-
-private:
-    std::mt19937_64 gen_;
-};
-
 struct RandomLine {
     Segment segment;
     uint8_t colour;
@@ -97,7 +81,7 @@ struct RandomLine {
 
 // The random lines of a seeded run, in the order they are drawn.
 inline std::vector<RandomLine> SeededLines(uint64_t seed, size_t count) {
-    MachineRandom random(seed);
+    SeededRandom random(seed);
     std::vector<RandomLine> lines;
     for (size_t i = 0; i < count; ++i) {
         RandomLine line;
