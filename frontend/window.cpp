@@ -109,6 +109,13 @@ private:
     void Stop();
 
     // ---- The window's thread ----
+
+// Only these drivers put a window in front of the user.
+bool ShowsAWindow(const char* driver) {
+    if (driver == nullptr) return false;
+    const std::string name = driver;
+    return name == "x11" || name == "wayland";
+}
     void Run();
     void HandleEvent(const SDL_Event& event);
     bool TakePosted();  // false when told to stop
@@ -335,10 +342,19 @@ void WindowFrontEnd::Run() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    std::string why = ok ? "" : SDL_GetError();
+    if (ok && !ShowsAWindow(SDL_GetCurrentVideoDriver())) {
+        // Without a reachable display SDL falls back to a driver whose
+        // windows nobody sees: that is no window at all.
+        why = std::string("the display cannot be reached: SDL would use its '") + SDL_GetCurrentVideoDriver() +
+              "' driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ok = false;
+    }
     {
         std::lock_guard lock(mutex_);
-        if (!ok) start_error_ = SDL_GetError();
+        if (!ok) start_error_ = why;
         if (ok) wake_event_ = SDL_RegisterEvents(1);
         started_ = true;
     }

@@ -416,5 +416,25 @@ TEST(Window, AskedForWhereNoneCanBeHad) {
     }
 }
 
+TEST(Window, ADisplayThatCannotBeReachedIsNoWindow) {
+    if (!VGALAB_HAVE_SDL) GTEST_SKIP() << "built without SDL2: no window";
+    // A display nobody serves: SDL would fall back to a driver nobody sees.
+    RunOptions options;
+    options.env["DISPLAY"] = ":4711";
+    options.env["VGALAB_HEADLESS"] = "0";
+    options.env["VGALAB_WINDOW"] = "1";
+    options.keys = "Esc";
+    const RunResult insisted = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    EXPECT_EQ(insisted.exit_code, 64);
+    EXPECT_NE(insisted.err.find("cannot open a window: the display cannot be reached"), std::string::npos)
+        << insisted.err;
+    // Not insisting, it goes on without one, keys from standard input, whose end is Ctrl-Break.
+    options.env.erase("VGALAB_WINDOW");
+    options.keys.reset();
+    const RunResult fallback = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    EXPECT_EQ(fallback.exit_code, 255);
+    EXPECT_NE(fallback.err.find("running without one"), std::string::npos) << fallback.err;
+}
+
 }  // namespace
 }  // namespace vgalab_test
