@@ -9,98 +9,76 @@
 namespace pc {
 namespace {
 
-constexpr int kMantissaBits = 40;
-// Largest and smallest magnitudes: a 40-bit mantissa with binary exponents
-// from -128 to 126, so that 2^-128 <= |v| < 2^127.
-constexpr double kMaxReal = 1.7014118346015974e38;   // (2 - 2^-39) * 2^126
-constexpr double kMinReal = 2.9387358770557188e-39;  // 2^-128
+using real_detail::kMaxBits;
+
+constexpr uint64_t kSign = uint64_t{1} << 63;
+constexpr uint64_t kExponentBits = uint64_t{0x7FF} << 52;
+constexpr uint64_t kSmallestNormalBits = uint64_t{1} << 52;
 
 double CheckRange(double v) {
-    double m = std::fabs(v);
-    if (m > kMaxReal) StopWithRuntimeError(205);
-    if (m < kMinReal) return 0.0;  // underflow gives zero, not an error
+    const uint64_t magnitude = std::bit_cast<uint64_t>(v) & ~kSign;
+    if (magnitude > kExponentBits) return v;  // NaN passes through; only FromDouble and Literal let one in
+    if (magnitude > kMaxBits) StopWithRuntimeError(205);
+    if (magnitude < real_detail::kMinBits) return 0.0;  // underflow gives zero, not an error
     return v;
+}
+
+// On a midpoint the exact value v + err is past v in magnitude when err has
+// v's sign, short of it when the sign differs, and the midpoint itself when
+// err is zero (either zero): then to even.
+uint64_t UpOnMidpoint(uint64_t v_bits, double err) {
+    if (err != 0.0) return ((std::bit_cast<uint64_t>(err) ^ v_bits) & kSign) == 0 ? 1 : 0;
+    return (v_bits >> 13) & 1;
 }
 
 }  // namespace
 
 double RoundTo40Bits(double v, double err) {
-    if (v == 0.0 || !std::isfinite(v)) return v;
-    int exp = 0;
-    double m = std::frexp(v, &exp);                  // 0.5 <= |m| < 1
-    double scaled = std::ldexp(m, kMantissaBits);    // exact: 53 bits at most
-    double floor_part = std::floor(scaled);
-    double frac = scaled - floor_part;
-    double rounded;
-    if (frac == 0.5 && err != 0.0) {
-        // The double result sits on a midpoint but the exact value does not.
-        rounded = err > 0.0 ? floor_part + 1.0 : floor_part;
-    } else {
-        rounded = std::nearbyint(scaled);            // ties to even
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    const uint64_t magnitude = bits & ~kSign;
+    if (magnitude >= kExponentBits) return v;  // inf, NaN
+    if (magnitude < kSmallestNormalBits) {
+        if (magnitude == 0) return v;
+        // Subnormal: the 40 bits start at its leading bit, not at a fixed
+        // place. Scaled into the normal range and back, both exactly: the
+        // rounded value is still a multiple of the smallest subnormal.
+        return RoundTo40Bits(v * 0x1p64, err) * 0x1p-64;
     }
-    return std::ldexp(rounded, exp - kMantissaBits);
+    return std::bit_cast<double>(real_detail::RoundBits(bits, UpOnMidpoint(bits, err)));
 }
 
-Real::Real(int32_t v) : value_(RoundTo40Bits(static_cast<double>(v), 0.0)) {}
-Real::Real(uint32_t v) : value_(RoundTo40Bits(static_cast<double>(v), 0.0)) {}
-
-Real Real::FromDouble(double v) {
-    Real r;
-    r.value_ = CheckRange(RoundTo40Bits(v, 0.0));
-    return r;
-}
+Real Real::FromDouble(double v) { return FromValue(CheckRange(RoundTo40Bits(v, 0.0))); }
 
 Real Real::Literal(const char* decimal) {
-    long double exact = std::strtold(decimal, nullptr);
-    int exp = 0;
-    long double m = std::frexp(exact, &exp);
-    long double rounded = std::nearbyint(std::ldexp(m, kMantissaBits));
-    Real r;
-    r.value_ = CheckRange(static_cast<double>(std::ldexp(rounded, exp - kMantissaBits)));
-    return r;
+    // The decimal rounded down to 64 bits and whether that was exact; the
+    // 40-bit midpoints are 64-bit values, so that is all the rounding needs.
+    const int mode = std::fegetround();
+    std::fesetround(FE_DOWNWARD);
+    const long double below = std::strtold(decimal, nullptr);
+    std::fesetround(FE_UPWARD);
+    const long double above = std::strtold(decimal, nullptr);
+    std::fesetround(mode);
+    const double v = static_cast<double>(below);
+    const long double rest = below - v;  // exact; only its sign counts
+    const double err = rest > 0 ? 1.0 : rest < 0 ? -1.0 : above != below ? 1.0 : 0.0;
+    return FromValue(CheckRange(RoundTo40Bits(v, err)));
 }
 
-Real operator+(Real a, Real b) {
-    double s = a.value_ + b.value_;
-    // Two-sum: the exact error of the double addition.
-    double bb = s - a.value_;
-    double err = (a.value_ - (s - bb)) + (b.value_ - bb);
-    Real r;
-    r.value_ = CheckRange(RoundTo40Bits(s, err));
-    return r;
+Real Real::Exactly(double v, double err) { return FromValue(CheckRange(RoundTo40Bits(v, err))); }
+
+Real Real::MultiplyExactly(Real a, Real b) {
+    const double p = a.value_ * b.value_;
+    return Exactly(p, std::fma(a.value_, b.value_, -p));
 }
 
-Real operator-(Real a, Real b) { return a + (-b); }
-
-Real operator*(Real a, Real b) {
-    double p = a.value_ * b.value_;
-    double err = std::fma(a.value_, b.value_, -p);
-    Real r;
-    r.value_ = CheckRange(RoundTo40Bits(p, err));
-    return r;
-}
-
-Real operator/(Real a, Real b) {
+Real Real::DivideExactly(Real a, Real b) {
     if (b.value_ == 0.0) StopWithRuntimeError(200);
-    double q = a.value_ / b.value_;
+    const double q = a.value_ / b.value_;
     // Remainder a - q*b is exact; its sign relative to b tells where the exact quotient lies.
-    double rem = std::fma(-q, b.value_, a.value_);
-    double err = (b.value_ > 0.0) ? rem : -rem;
-    Real r;
-    r.value_ = CheckRange(RoundTo40Bits(q, err));
-    return r;
+    const double rem = std::fma(-q, b.value_, a.value_);
+    return Exactly(q, b.value_ > 0.0 ? rem : -rem);
 }
 
-int32_t Round(Real r) {
-    double v = std::round(r.value_);  // halves away from zero
-    if (!(v >= -2147483648.0 && v <= 2147483647.0)) StopWithRuntimeError(207);
-    return static_cast<int32_t>(v);
-}
-
-int32_t Trunc(Real r) {
-    double v = std::trunc(r.value_);
-    if (!(v >= -2147483648.0 && v <= 2147483647.0)) StopWithRuntimeError(207);
-    return static_cast<int32_t>(v);
-}
+void real_detail::StopOutsideInt32() { StopWithRuntimeError(207); }
 
 }  // namespace pc
