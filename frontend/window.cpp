@@ -45,6 +45,7 @@
 #include "frontend/console.h"
 #include "frontend/layout.h"
 #include "frontend/terminal.h"
+#include "frontend/window_manager.h"
 #include "frontend/window_module.h"
 #include "platform/retrace.h"
 #include "platform/scanout.h"
@@ -121,6 +122,7 @@ bool ShowsAWindow(const char* driver) {
     bool TakePosted();  // false when told to stop
     void OpenWindow();
     void CloseWindow();
+    void ToggleFullscreen();
     void Redraw();
     void PushKey(KeyEvent key);
     void WakeProgram();
@@ -172,6 +174,8 @@ bool ShowsAWindow(const char* driver) {
     double hz_ = 70.0;
     bool need_upload_ = false, need_draw_ = false;
     bool fullscreen_ = false;
+    bool covering_display_ = false;  // full screen done by hand, windowed_ the geometry to go back to
+    SDL_Rect windowed_{};
     bool text_taken_ = false;  // the last key press gave a key: its text event is not a second one
     std::chrono::steady_clock::time_point closed_at_;
 };
@@ -449,7 +453,7 @@ void WindowFrontEnd::OpenWindow() {
         return;
     }
     frame_renderer_ = std::make_unique<FrameRenderer>(renderer_);
-    fullscreen_ = false;
+    fullscreen_ = covering_display_ = false;
     need_upload_ = need_draw_ = true;
     Redraw();
     SDL_ShowWindow(window_);
@@ -462,6 +466,33 @@ void WindowFrontEnd::CloseWindow() {
     renderer_ = nullptr;
     window_ = nullptr;
     shown_title_.clear();
+}
+
+void WindowFrontEnd::ToggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    if (!window_) return;
+    if (!covering_display_ && (!fullscreen_ || WindowManagerRuns(window_))) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // No window manager acts on a full-screen request, though SDL takes the
+    // display's size for the window's: the window itself covers the display.
+    if (fullscreen_) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect bounds{0, 0, windowed_.w, windowed_.h};
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        covering_display_ = true;
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        covering_display_ = false;
+    }
+    need_draw_ = true;
 }
 
 void WindowFrontEnd::Redraw() {
@@ -494,8 +525,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
         case SDL_KEYDOWN: {
             const SDL_Keysym& k = event.key.keysym;
             if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT)) {
-                fullscreen_ = !fullscreen_;
-                if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                ToggleFullscreen();
                 text_taken_ = true;
                 break;
             }

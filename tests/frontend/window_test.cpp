@@ -264,6 +264,12 @@ TEST(Window, ShowsTheHeadlessPictureScaledAndLetterboxed) {
     // Made wider, the picture keeps its shape with black bars at the sides.
     ASSERT_TRUE(display->Run("xdotool windowsize --sync " + std::to_string(window) + " 1200 720"));
     EXPECT_TRUE(WaitForPicture(*display, window, picture, 1200, 720, &why)) << why;
+    // Full screen on this bare X server, where no window manager acts on the
+    // request: the window covers the 1600 x 1200 display with the whole picture.
+    ASSERT_TRUE(display->Keys(window, "alt+Return"));
+    EXPECT_TRUE(WaitForPicture(*display, window, picture, 1600, 1200, &why)) << why;
+    ASSERT_TRUE(display->Keys(window, "alt+Return"));
+    EXPECT_TRUE(WaitForPicture(*display, window, picture, 1200, 720, &why)) << why;
     display->Keys(window, "Escape");
     const RunResult& result = run.Wait();
     EXPECT_EQ(result.exit_code, 0) << result.err;
