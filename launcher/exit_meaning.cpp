@@ -9,7 +9,7 @@ constexpr int kCannotOpen = 2;
 constexpr int kNoVideoMode = 3;
 constexpr int kBreak = 255;
 // The platform's codes: a setting it refuses, an output it could not complete
-// (platform/main.cpp, Machine::kOutputLostExitCode).
+// (frontend/main.cpp, Machine::kOutputLostExitCode).
 constexpr int kBadSetting = 64;
 constexpr int kOutputLost = 74;
 
