@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/programs_list.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -19,34 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Entry {
-    std::string name, folder, sample, keys, caption;
-    int line = 0;
-};
+using launcher::ProgramLine;
 
-std::string Trim(const std::string& s) {
-    const size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return "";
-    const size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
-
-std::vector<Entry> ReadProgramsList() {
-    std::vector<Entry> entries;
-    std::ifstream in(SourceDir() + "/programs.txt");
-    EXPECT_TRUE(in) << "programs.txt is missing";
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const std::string t = Trim(line);
-        if (t.empty() || t[0] == '#') continue;
-        std::vector<std::string> fields;
-        std::stringstream ss(t);
-        for (std::string f; std::getline(ss, f, '|');) fields.push_back(Trim(f));
-        EXPECT_EQ(fields.size(), 5u) << "programs.txt line " << number << ": name | folder | sample | keys | caption";
-        fields.resize(5);
-        entries.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], number});
+// The list as the launcher reads it for runs and the demo.
+std::vector<ProgramLine> ReadProgramsList() {
+    launcher::ProgramsList list;
+    std::string error;
+    EXPECT_TRUE(launcher::ReadProgramsList(SourceDir() + "/programs.txt", &list, &error)) << error;
+    for (const ProgramLine& e : list.lines) {
+        EXPECT_EQ(e.caption.find('|'), std::string::npos)
+            << "programs.txt line " << e.line_number << ": name | folder | sample | keys | caption";
     }
-    return entries;
+    return list.lines;
 }
 
 // The program sources: files of the program folders that define the main block.
@@ -69,11 +54,11 @@ std::map<std::string, std::string> ProgramSources() {
 }
 
 TEST(ProgramsList, EveryProgramHasAnEntryAndEveryEntryAProgram) {
-    const std::vector<Entry> entries = ReadProgramsList();
+    const std::vector<ProgramLine> entries = ReadProgramsList();
     ASSERT_FALSE(entries.empty());
     std::set<std::string> listed;
-    for (const Entry& e : entries) {
-        SCOPED_TRACE("programs.txt line " + std::to_string(e.line) + ": " + e.name);
+    for (const ProgramLine& e : entries) {
+        SCOPED_TRACE("programs.txt line " + std::to_string(e.line_number) + ": " + e.name);
         EXPECT_TRUE(!e.name.empty() && e.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos)
             << "a program name is lower case";
         EXPECT_TRUE(fs::exists(SourceDir() + "/" + e.folder + "/" + e.name + ".cpp"))
@@ -93,7 +78,7 @@ TEST(ProgramsList, EveryProgramHasAnEntryAndEveryEntryAProgram) {
 
 TEST(ProgramsList, AProgramKeepsOneFolder) {
     std::map<std::string, std::string> folders;
-    for (const Entry& e : ReadProgramsList()) {
+    for (const ProgramLine& e : ReadProgramsList()) {
         auto [it, fresh] = folders.emplace(e.name, e.folder);
         EXPECT_TRUE(fresh || it->second == e.folder) << e.name << " is listed in " << it->second << " and " << e.folder;
     }
