@@ -100,10 +100,9 @@ bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
     }
     if (const char* v = get("VGALAB_TRACE"); v && *v) settings->trace_path = v;
     if (const char* v = get("VGALAB_SEED"); v && *v) {
-        char* end = nullptr;
         errno = 0;
-        unsigned long long seed = std::strtoull(v, &end, 10);
-        if (!PlainDigits(v) || *end != '\0' || errno != 0) {
+        const unsigned long long seed = std::strtoull(v, nullptr, 10);
+        if (!PlainDigits(v) || errno != 0) {
             *error = std::string("VGALAB_SEED: not a whole number from 0 to 2^64-1: '") + v + "'";
             return false;
         }
@@ -137,10 +136,9 @@ bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
         settings->view = RunSettings::View::Headless;
     }
     if (const char* v = get("VGALAB_KEY_DELAY_MS"); v && *v) {
-        char* end = nullptr;
         errno = 0;
-        const long ms = std::strtol(v, &end, 10);
-        if (!PlainDigits(v) || *end != '\0' || errno != 0 || ms > 60000) {
+        const long ms = std::strtol(v, nullptr, 10);
+        if (!PlainDigits(v) || errno != 0 || ms > 60000) {
             *error = std::string("VGALAB_KEY_DELAY_MS: not a whole number of milliseconds from 0 to 60000: '") + v + "'";
             return false;
         }
