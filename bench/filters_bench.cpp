@@ -1,9 +1,13 @@
 // The window passes of the filter programs on a 320 x 200 grey photograph
 // (samples/camera.bmp through its palette's luminance), the from-scratch method
-// beside them, and the pixel stores every pass pays for. The peer figures come
-// from bench/opencv_median.py on the same picture.
+// beside them, and the pixel stores every pass pays for. bench/peers.py times
+// the peer library on the same picture beside the passes.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -71,6 +75,32 @@ void BM_MedianPass(benchmark::State& state) {
 }
 BENCHMARK(BM_MedianPass)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(10)->Arg(15)->Arg(20)->Arg(30)
     ->Arg(50)->Arg(75)->Arg(99)->Unit(benchmark::kMillisecond);
+
+// The passes at the radii bench/peers.py asks for in VGALAB_PEER_RADII
+// ("1,2,3"), named BM_PeerMedianPass/R and so on; none without it, so a plain
+// run of the benchmarks is not slowed by a sweep.
+void BM_PeerPass(benchmark::State& state, void (*pass)()) {
+    SetRadius(state);
+    for (auto _ : state) pass();
+}
+
+const bool kPeerPassesRegistered = [] {
+    const char* radii = std::getenv("VGALAB_PEER_RADII");
+    if (radii == nullptr) return false;
+    const std::pair<const char*, void (*)()> passes[] = {
+        {"BM_PeerMedianPass", MedianPass}, {"BM_PeerMeanPass", MeanPass}, {"BM_PeerThresholdPass", ThresholdPass}};
+    for (const auto& [name, pass] : passes) {
+        std::string list = radii;
+        for (size_t at = 0; at < list.size();) {
+            const size_t end = std::min(list.find(',', at), list.size());
+            const int r = std::atoi(list.substr(at, end - at).c_str());
+            if (r >= 1 && HasInterior(r))
+                benchmark::RegisterBenchmark(name, BM_PeerPass, pass)->Arg(r)->Unit(benchmark::kMillisecond);
+            at = end + 1;
+        }
+    }
+    return true;
+}();
 
 // The medians alone, without the pixel stores of the pass.
 void BM_WindowMedians(benchmark::State& state) {

@@ -68,6 +68,21 @@ void BM_PutPixelMode13h(benchmark::State& state) {
 }
 BENCHMARK(BM_PutPixelMode13h);
 
+// VBE mode 101h, 640 x 480: five window moves a frame, one per 64 KB bank.
+void BM_PutPixelMode101h(benchmark::State& state) {
+    BenchMachine m;
+    SetVideoMode(0x101);
+    uint8_t colour = 0;
+    for (auto _ : state) {
+        for (int16_t y = 0; y < 480; ++y)
+            for (int16_t x = 0; x < 640; ++x) PutPixel(x, y, static_cast<uint8_t>(colour + x));
+        benchmark::ClobberMemory();
+        ++colour;
+    }
+    state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_PutPixelMode101h);
+
 void BM_PutPixelRowMode13h(benchmark::State& state) {
     BenchMachine m;
     SetVideoMode(0x13);

@@ -1,5 +1,7 @@
 #include "filters/dither.h"
 
+#include "palette/fixed_layout.h"
+#include "palette/luminance.h"
 #include "video/video.h"
 
 PaletteEntry PaletteTable[256];
@@ -30,4 +32,42 @@ void DitherPixel2x(int16_t x, int16_t y, uint8_t index) {
     PutPixel(right, top, DitherColour(right, top, grey));
     PutPixel(left, bottom, DitherColour(left, bottom, grey));
     PutPixel(right, bottom, DitherColour(right, bottom, grey));
+}
+
+namespace {
+
+// The luminances of a run's entries, each worked out anew; a run lies in one row.
+void RunLuminances(const uint8_t* indices, uint16_t count, uint8_t* grey) {
+    uint8_t red[kFixedWidth] = {}, green[kFixedWidth] = {}, blue[kFixedWidth] = {};
+    for (int i = 0; i < count; ++i) {
+        const PaletteEntry& entry = PaletteTable[indices[i]];
+        red[i] = entry.Red;
+        green[i] = entry.Green;
+        blue[i] = entry.Blue;
+    }
+    Luminances(red, green, blue, grey, count);
+}
+
+}  // namespace
+
+void DitherRun(int16_t x, int16_t y, const uint8_t* indices, uint16_t count) {
+    uint8_t grey[kFixedWidth];
+    RunLuminances(indices, count, grey);
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<int16_t>(x + i);
+        PutPixel(at, y, DitherColour(at, y, grey[i]));
+    }
+}
+
+void DitherRun2x(int16_t x, int16_t y, const uint8_t* indices, uint16_t count) {
+    uint8_t grey[kFixedWidth];
+    RunLuminances(indices, count, grey);
+    const auto top = static_cast<int16_t>(2 * y), bottom = static_cast<int16_t>(2 * y + 1);
+    for (int i = 0; i < count; ++i) {
+        const auto left = static_cast<int16_t>(2 * (x + i)), right = static_cast<int16_t>(2 * (x + i) + 1);
+        PutPixel(left, top, DitherColour(left, top, grey[i]));
+        PutPixel(right, top, DitherColour(right, top, grey[i]));
+        PutPixel(left, bottom, DitherColour(left, bottom, grey[i]));
+        PutPixel(right, bottom, DitherColour(right, bottom, grey[i]));
+    }
 }

@@ -25,3 +25,8 @@ inline uint8_t DitherColour(int16_t x, int16_t y, uint8_t grey) {
 // anew for every pixel, dithered at (x, y), or over the 2 x 2 block at (2x, 2y).
 void DitherPixel(int16_t x, int16_t y, uint8_t index);
 void DitherPixel2x(int16_t x, int16_t y, uint8_t index);
+
+// The same for a run of a row (the frame's draw_run): the run's luminances
+// first, side by side, then the same pixel stores in the same order.
+void DitherRun(int16_t x, int16_t y, const uint8_t* indices, uint16_t count);
+void DitherRun2x(int16_t x, int16_t y, const uint8_t* indices, uint16_t count);

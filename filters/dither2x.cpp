@@ -7,7 +7,7 @@
 #include "video/video.h"
 
 void pc::ProgramMain() {
-    RunFrame(PaletteTable, {.mode = 0x100, .load_dac = false, .draw_pixel = DitherPixel2x});
+    RunFrame(PaletteTable, {.mode = 0x100, .load_dac = false, .draw_run = DitherRun2x});
     pc::WaitForKey();
     SetVideoMode(0x03);
 }

@@ -6,7 +6,7 @@
 #include "video/video.h"
 
 void pc::ProgramMain() {
-    RunFrame(PaletteTable, {.mode = 0x13, .load_dac = false, .draw_pixel = DitherPixel});
+    RunFrame(PaletteTable, {.mode = 0x13, .load_dac = false, .draw_run = DitherRun});
     pc::WaitForKey();
     SetVideoMode(0x03);
 }

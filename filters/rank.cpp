@@ -2,6 +2,7 @@
 // and 7 x 7, each on a run of pixels of a row at once; for the rest histograms
 // that slide, so no pixel pays for its window's area.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -15,19 +16,24 @@
 
 namespace {
 
-// ---- Small windows: one network evaluation gives 16 medians along a row ----
+// ---- Small windows: one network evaluation gives 32 medians along a row ----
 
-#if defined(__SSE2__)
-typedef __m128i Lanes;
-__attribute__((always_inline)) inline Lanes LanesMin(Lanes a, Lanes b) { return _mm_min_epu8(a, b); }
-__attribute__((always_inline)) inline Lanes LanesMax(Lanes a, Lanes b) { return _mm_max_epu8(a, b); }
+// 32 lanes: one AVX2 operation each, two SSE2 ones in the plain copy. Taken
+// and given by reference: clang rejects 32-byte vectors by value between a
+// clone with AVX and a helper without, inlined or not.
+typedef uint8_t Lanes __attribute__((vector_size(32)));
+__attribute__((always_inline)) inline void LanesMin(Lanes& to, const Lanes& a, const Lanes& b) { to = a < b ? a : b; }
+__attribute__((always_inline)) inline void LanesMax(Lanes& to, const Lanes& a, const Lanes& b) { to = a < b ? b : a; }
+
+constexpr int kLanes = 32;
+
+// The networks index a small array of vectors with constants only, hundreds of
+// times in a row: clang's pointer-overflow check on each took minutes to compile.
+#if defined(__clang__)
+#define NO_POINTER_CHECKS __attribute__((no_sanitize("pointer-overflow")))
 #else
-typedef uint8_t Lanes __attribute__((vector_size(16)));
-__attribute__((always_inline)) inline Lanes LanesMin(Lanes a, Lanes b) { return a < b ? a : b; }
-__attribute__((always_inline)) inline Lanes LanesMax(Lanes a, Lanes b) { return a < b ? b : a; }
+#define NO_POINTER_CHECKS
 #endif
-
-constexpr int kLanes = 16;
 
 template <int kR>
 struct NetworkFor {
@@ -42,23 +48,23 @@ struct NetworkFor {
 constexpr size_t kOpsPerFold = 128;
 
 template <int kR, size_t kFirst, size_t... I>
-__attribute__((always_inline)) inline void RunOps(Lanes* v, std::index_sequence<I...>) {
+NO_POINTER_CHECKS __attribute__((always_inline)) inline void RunOps(Lanes* v, std::index_sequence<I...>) {
     constexpr const auto& net = NetworkFor<kR>::kNet;
-    ((v[net.ops[kFirst + I].dst] = net.ops[kFirst + I].is_max
-                                       ? LanesMax(v[net.ops[kFirst + I].a], v[net.ops[kFirst + I].b])
-                                       : LanesMin(v[net.ops[kFirst + I].a], v[net.ops[kFirst + I].b])),
+    ((net.ops[kFirst + I].is_max
+          ? LanesMax(v[net.ops[kFirst + I].dst], v[net.ops[kFirst + I].a], v[net.ops[kFirst + I].b])
+          : LanesMin(v[net.ops[kFirst + I].dst], v[net.ops[kFirst + I].a], v[net.ops[kFirst + I].b])),
      ...);
 }
 
 template <int kR, size_t... F>
-__attribute__((always_inline)) inline void RunNetwork(Lanes* v, std::index_sequence<F...>) {
+NO_POINTER_CHECKS __attribute__((always_inline)) inline void RunNetwork(Lanes* v, std::index_sequence<F...>) {
     constexpr size_t count = NetworkFor<kR>::kNet.op_count;
     (RunOps<kR, F * kOpsPerFold>(v, std::make_index_sequence<std::min(kOpsPerFold, count - F * kOpsPerFold)>{}), ...);
 }
 
-// Medians of the 16 pixels (x0, y) .. (x0 + 15, y).
+// Medians of the 32 pixels (x0, y) .. (x0 + 31, y).
 template <int kR>
-__attribute__((always_inline)) inline void NetworkBlock(int x0, int y, uint8_t* out) {
+NO_POINTER_CHECKS __attribute__((always_inline)) inline void NetworkBlock(int x0, int y, uint8_t* out) {
     constexpr const auto& net = NetworkFor<kR>::kNet;
     Lanes v[net.value_count];
     int w = 0;
@@ -69,7 +75,7 @@ __attribute__((always_inline)) inline void NetworkBlock(int x0, int y, uint8_t* 
 }
 
 template <int kR>
-__attribute__((always_inline)) inline void NetworkRows(uint8_t* out) {
+NO_POINTER_CHECKS __attribute__((always_inline)) inline void NetworkRows(uint8_t* out) {
     constexpr int last_x = kGreyWidth - 1 - kR;
     for (int y = kR; y <= kGreyHeight - 1 - kR; ++y) {
         for (int x0 = kR;; x0 += kLanes) {
@@ -146,66 +152,138 @@ WINDOW_PASS_CLONES void Medians3x3(uint8_t* out) {
 
 // ---- Larger windows: sliding histograms, coarse (16 bins) over fine (256) ----
 
-// The histograms of the 2r + 1 pixels of each column within the current band
-// of rows, and the window's own as it slides along a row. A fine segment of
-// the window (the 16 values of one coarse bin) is brought up to date only when
-// the median falls into it.
-alignas(32) uint16_t ColumnFine[kGreyWidth][256];
+// The counts of the 2r + 1 pixels of each column within the current band of
+// rows, kept as running totals over the bins (bin j counts the values up to j,
+// within their coarse bin for the fine counts): a value entering a column adds
+// a row of ones from its bin on, and the window's totals are sums of its
+// columns', so finding the bin that holds the median is one comparison of 16
+// totals, with no adding up per pixel. A column holds at most 199 values, so
+// its fine counts fit in bytes, which halves what the band and the rows read;
+// they are kept by coarse bin first, so that a row whose median stays within
+// one coarse bin reads them in order.
+alignas(32) uint8_t ColumnFine[16][kGreyWidth][16];
 alignas(32) uint16_t ColumnCoarse[kGreyWidth][16];
-alignas(32) uint16_t WindowCoarse[16];
+// The window's fine segments (the 16 values of one coarse bin), each brought up
+// to date only when the median falls into it.
 alignas(32) uint16_t WindowFine[16][16];
 int FineAt[16];  // the column each segment of WindowFine was last brought up to
 
-__attribute__((always_inline)) inline void AddBins(uint16_t* __restrict dst, const uint16_t* __restrict add) {
-    for (int i = 0; i < 16; ++i) dst[i] = static_cast<uint16_t>(dst[i] + add[i]);
+// Row k: ones from bin k on.
+template <class T>
+constexpr auto OnesFromTable() {
+    std::array<std::array<T, 16>, 16> rows{};
+    for (int k = 0; k < 16; ++k)
+        for (int j = k; j < 16; ++j) rows[k][j] = 1;
+    return rows;
 }
-__attribute__((always_inline)) inline void SlideBins(uint16_t* __restrict dst, const uint16_t* __restrict add,
-                                                     const uint16_t* __restrict sub) {
-    for (int i = 0; i < 16; ++i) dst[i] = static_cast<uint16_t>(dst[i] + add[i] - sub[i]);
+alignas(32) const auto OnesFrom = OnesFromTable<uint16_t>();
+alignas(16) const auto ByteOnesFrom = OnesFromTable<uint8_t>();
+
+// Sixteen bins as one vector (two halves without AVX2), moved through memcpy:
+// written as loops, the compiler left some of these as sixteen scalar adds.
+// Passed by reference: clang rejects 32-byte vectors by value between a clone
+// with AVX and a helper without.
+typedef uint16_t Bins __attribute__((vector_size(32)));
+typedef uint8_t ByteBins __attribute__((vector_size(16)));
+
+__attribute__((always_inline)) inline void LoadBins(Bins& to, const uint16_t* from) { std::memcpy(&to, from, sizeof to); }
+__attribute__((always_inline)) inline void StoreBins(uint16_t* to, const Bins& from) { std::memcpy(to, &from, sizeof from); }
+// Sixteen byte counts as sixteen 16-bit ones, interleaved with zeros: one
+// widening load with AVX2 (a plain conversion came out as two halves).
+__attribute__((always_inline)) inline void Widen(Bins& to, const uint8_t* from) {
+    ByteBins b;
+    std::memcpy(&b, from, sizeof b);
+    typedef uint8_t Pairs __attribute__((vector_size(32)));
+    const Pairs wide = __builtin_shufflevector(b, ByteBins{}, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16, 7, 16, 8, 16,
+                                               9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16);
+    std::memcpy(&to, &wide, sizeof to);
+}
+__attribute__((always_inline)) inline void AddWidened(Bins& to, const uint8_t* add) {
+    Bins a;
+    Widen(a, add);
+    to += a;
+}
+// to += add - sub, for column counts in bytes.
+__attribute__((always_inline)) inline void SlideWidened(Bins& to, const uint8_t* add, const uint8_t* sub) {
+    Bins a, b;
+    Widen(a, add);
+    Widen(b, sub);
+    to += a - b;
+}
+__attribute__((always_inline)) inline void AddBinsAt(uint16_t* dst, const uint16_t* add) {
+    Bins d, a;
+    LoadBins(d, dst);
+    LoadBins(a, add);
+    d += a;
+    StoreBins(dst, d);
+}
+__attribute__((always_inline)) inline void AddBytesAt(uint8_t* dst, const uint8_t* add) {
+    ByteBins d, a;
+    std::memcpy(&d, dst, sizeof d);
+    std::memcpy(&a, add, sizeof a);
+    d += a;
+    std::memcpy(dst, &d, sizeof d);
+}
+__attribute__((always_inline)) inline void SlideBins(Bins& to, const uint16_t* add, const uint16_t* sub) {
+    Bins a, b;
+    LoadBins(a, add);
+    LoadBins(b, sub);
+    to += a - b;
+}
+__attribute__((always_inline)) inline void SlideBinsAt(uint16_t* dst, const uint16_t* add, const uint16_t* sub) {
+    Bins d;
+    LoadBins(d, dst);
+    SlideBins(d, add, sub);
+    StoreBins(dst, d);
+}
+__attribute__((always_inline)) inline void SubtractBytesAt(uint8_t* dst, const uint8_t* sub) {
+    ByteBins d, a;
+    std::memcpy(&d, dst, sizeof d);
+    std::memcpy(&a, sub, sizeof a);
+    d -= a;
+    std::memcpy(dst, &d, sizeof d);
 }
 
-// The number of leading bins whose running total stays within limit, with
-// that total in *within. The 16 bins must hold more than limit in all, so the
-// answer is below 16.
-__attribute__((always_inline)) inline int BinsWithin(const uint16_t* bins, int limit, int* within) {
+// The window's totals are kept offset by kBias (they wrap): then SSE2's signed
+// comparison orders them, up to 65535, without flipping them before each search.
+constexpr uint16_t kBias = 0x8000;
+
+// The number of the 16 running totals (rising, offset by kBias) that stay
+// within limit; the last is above it, so the answer is below 16.
+__attribute__((always_inline)) inline int TotalsWithin(const Bins& totals, int limit) {
 #if defined(__SSE2__)
-    // Running totals of both halves by shifts, compared biased so that the
-    // signed comparison orders totals up to 65535.
-    __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(bins));
-    __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(bins + 8));
-    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
-    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 2));
-    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 4));
-    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 4));
-    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
-    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
-    const __m128i lo_total = _mm_shufflehi_epi16(lo, 0xFF);
-    hi = _mm_add_epi16(hi, _mm_unpackhi_epi64(lo_total, lo_total));
-    const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-    const __m128i top = _mm_set1_epi16(static_cast<int16_t>(limit ^ 0x8000));
-    const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_xor_si128(lo, bias), top))) |
-                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_xor_si128(hi, bias), top))) << 16;
-    alignas(16) uint16_t totals[24];
-    totals[7] = 0;
-    _mm_store_si128(reinterpret_cast<__m128i*>(totals + 8), lo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(totals + 16), hi);
-    const int count = __builtin_ctz(above) >> 1;
-    *within = totals[7 + count];
-    return count;
+    __m128i lo, hi;
+    std::memcpy(&lo, &totals, sizeof lo);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&totals) + sizeof lo, sizeof hi);
+    const __m128i top = _mm_set1_epi16(static_cast<int16_t>(limit ^ kBias));
+    // The two halves' answers packed to bytes: one mask bit a bin.
+    const __m128i above = _mm_packs_epi16(_mm_cmpgt_epi16(lo, top), _mm_cmpgt_epi16(hi, top));
+    return __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(above)));
 #else
-    int count = 0, total = 0;
-    while (total + bins[count] <= limit) total += bins[count++];
-    *within = total;
+    int count = 0;
+    while (static_cast<uint16_t>(totals[count] ^ kBias) <= limit) ++count;
     return count;
 #endif
 }
 
-__attribute__((always_inline)) inline void CountRow(int y, int sign) {
+__attribute__((always_inline)) inline void CountRow(int y) {
     const uint8_t* values = GreyRows + RowIndex(0, y);
     for (int x = 0; x < kGreyWidth; ++x) {
         const uint8_t v = values[x];
-        ColumnFine[x][v] = static_cast<uint16_t>(ColumnFine[x][v] + sign);
-        ColumnCoarse[x][v >> 4] = static_cast<uint16_t>(ColumnCoarse[x][v >> 4] + sign);
+        AddBytesAt(ColumnFine[v >> 4][x], ByteOnesFrom[v & 15].data());
+        AddBinsAt(ColumnCoarse[x], OnesFrom[v >> 4].data());
+    }
+}
+
+// The band of rows one lower: row leaving out of every column, row entering in.
+__attribute__((always_inline)) inline void MoveBandDown(int leaving, int entering) {
+    const uint8_t* out_values = GreyRows + RowIndex(0, leaving);
+    const uint8_t* in_values = GreyRows + RowIndex(0, entering);
+    for (int x = 0; x < kGreyWidth; ++x) {
+        const uint8_t in = in_values[x], out = out_values[x];
+        SlideBinsAt(ColumnCoarse[x], OnesFrom[in >> 4].data(), OnesFrom[out >> 4].data());
+        AddBytesAt(ColumnFine[in >> 4][x], ByteOnesFrom[in & 15].data());
+        SubtractBytesAt(ColumnFine[out >> 4][x], ByteOnesFrom[out & 15].data());
     }
 }
 
@@ -215,33 +293,50 @@ WINDOW_PASS_CLONES void HistogramMedians(int r, uint8_t* out) {
     const int last_x = kGreyWidth - 1 - r, last_y = kGreyHeight - 1 - r;
     std::memset(ColumnFine, 0, sizeof ColumnFine);
     std::memset(ColumnCoarse, 0, sizeof ColumnCoarse);
-    for (int wy = 0; wy < side; ++wy) CountRow(wy, +1);
+    for (int wy = 0; wy < side; ++wy) CountRow(wy);
     for (int y = r; y <= last_y; ++y) {
-        if (y > r) {
-            CountRow(y - r - 1, -1);
-            CountRow(y + r, +1);
+        if (y > r) MoveBandDown(y - r - 1, y + r);
+        // The window's coarse totals and the fine segment the median was last
+        // in stay in registers along the row; a segment the median leaves is
+        // stored with the column it is up to.
+        Bins coarse = Bins{} + kBias;
+        for (int wx = 0; wx < side; ++wx) {
+            Bins c;
+            LoadBins(c, ColumnCoarse[wx]);
+            coarse += c;
         }
-        std::memset(WindowCoarse, 0, sizeof WindowCoarse);
-        for (int wx = 0; wx < side; ++wx) AddBins(WindowCoarse, ColumnCoarse[wx]);
         for (int& at : FineAt) at = -kGreyWidth;
+        // The held segment is slid along before the search: the median mostly
+        // stays in its coarse bin, and so its loads wait for no search.
+        int held = TotalsWithin(coarse, rank);
+        Bins fine = Bins{} + kBias;
+        for (int wx = 0; wx < side; ++wx) AddWidened(fine, ColumnFine[held][wx]);
+        // The coarse totals one on: shifted[s] - kBias, the values below bin s.
+        alignas(32) uint16_t shifted[17] = {kBias};
         uint8_t* row_out = out + RowIndex(0, y);
         for (int x = r; x <= last_x; ++x) {
-            if (x > r) SlideBins(WindowCoarse, ColumnCoarse[x + r], ColumnCoarse[x - r - 1]);
-            int below = 0;
-            const int s = BinsWithin(WindowCoarse, rank, &below);
-            uint16_t* fine = WindowFine[s];
-            const int at = FineAt[s];
-            // Catching up costs two rows of bins a column, starting anew one a column.
-            if (2 * (x - at) <= side) {
-                for (int xx = at + 1; xx <= x; ++xx) SlideBins(fine, ColumnFine[xx + r] + 16 * s, ColumnFine[xx - r - 1] + 16 * s);
-            } else {
-                std::memset(fine, 0, 16 * sizeof(uint16_t));
-                for (int wx = x - r; wx <= x + r; ++wx) AddBins(fine, ColumnFine[wx] + 16 * s);
+            if (x > r) {
+                SlideBins(coarse, ColumnCoarse[x + r], ColumnCoarse[x - r - 1]);
+                SlideWidened(fine, ColumnFine[held][x + r], ColumnFine[held][x - r - 1]);
             }
-            FineAt[s] = x;
-            int below_fine = 0;
-            const int b = BinsWithin(fine, rank - below, &below_fine);
-            row_out[x] = static_cast<uint8_t>(16 * s + b);
+            const int s = TotalsWithin(coarse, rank);
+            std::memcpy(shifted + 1, &coarse, sizeof coarse);
+            const int below = shifted[s] - kBias;
+            if (__builtin_expect(s != held, 0)) {
+                StoreBins(WindowFine[held], fine);
+                FineAt[held] = x;
+                const int at = FineAt[s];
+                // Catching up costs two rows of bins a column, starting anew one a column.
+                if (2 * (x - at) <= side) {
+                    LoadBins(fine, WindowFine[s]);
+                    for (int xx = at + 1; xx <= x; ++xx) SlideWidened(fine, ColumnFine[s][xx + r], ColumnFine[s][xx - r - 1]);
+                } else {
+                    fine = Bins{} + kBias;
+                    for (int wx = x - r; wx <= x + r; ++wx) AddWidened(fine, ColumnFine[s][wx]);
+                }
+                held = s;
+            }
+            row_out[x] = static_cast<uint8_t>(16 * s + TotalsWithin(fine, rank - below));
         }
     }
 }

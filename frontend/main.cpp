@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vgalab: VGALAB_TRACE: cannot write %s\n", machine.settings().trace_path.c_str());
         return 64;
     }
+    if (!machine.settings().record_path.empty() && !machine.Recording()) {
+        std::fprintf(stderr, "vgalab: VGALAB_RECORD: %s\n", machine.RecordOpenError().c_str());
+        return 64;
+    }
     pc::SetCurrentMachine(&machine);
     std::unique_ptr<pc::FrontEnd> front_end;
     if (!pc::CreateFrontEnd(machine, &front_end, &error)) {

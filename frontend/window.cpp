@@ -205,6 +205,7 @@ bool WindowFrontEnd::Start(std::string* error) {
     }
     machine_.adapter().SetClock(&clock_);
     machine_.adapter().SetFrameSink(this);
+    machine_.RecordLive();  // a recording shows what the window shows, in real time
     if (machine_.settings().keys) {
         if (const int ms = machine_.settings().key_delay_ms.value_or(kWindowKeyDelayMs); ms > 0) pacer_.emplace(ms);
     } else {
@@ -246,6 +247,7 @@ void WindowFrontEnd::OnModeSet() {
     } else if (showing_) {
         // Back in text mode the terminal is the screen.
         showing_ = false;
+        machine_.RecordShown(nullptr);
         {
             std::lock_guard lock(mutex_);
             want_window_ = false;
@@ -264,6 +266,7 @@ void WindowFrontEnd::Present() {
         return;  // the display has this one
     }
     last_frame_ = frame_;
+    machine_.RecordShown(&picture_);
     last_w_ = picture_.width;
     last_h_ = picture_.height;
     const uint16_t mode = machine_.CurrentVbeMode() ? machine_.CurrentVbeMode() : machine_.BiosData(0x49);

@@ -86,6 +86,11 @@ ChildEnd RunChild(const ChildSetup& child) {
             ::dup2(out, 1);
             if (child.errors_to_output) ::dup2(out, 2);
         }
+        if (!child.working_dir.empty() && ::chdir(child.working_dir.c_str()) != 0) {
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         const int error = errno;
         (void)!::write(report[1], &error, sizeof error);

@@ -17,6 +17,7 @@ struct ChildSetup {
     std::string output_path;        // empty: stdout inherited
     bool errors_to_output = false;  // stderr into output_path too
     bool input_from_null = false;   // stdin from /dev/null
+    std::string working_dir;        // empty: the launcher's own
 };
 
 struct ChildEnd {

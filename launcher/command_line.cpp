@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,7 @@ struct ValueOption {
     const char* value_name;
     const char* variable;
     const char* help;
+    bool path = false;  // a path of the caller's folder, also when the program runs in another
 };
 constexpr ValueOption kValueOptions[] = {
     {.name = "--keys", .value_name = "SCRIPT", .variable = "VGALAB_KEYS",
@@ -25,16 +27,23 @@ constexpr ValueOption kValueOptions[] = {
              "F1..F10 Alt+X Ctrl+Break; TOKEN*N types it N times. The script's\n"
              "end acts as Ctrl-Break"},
     {.name = "--shots", .value_name = "DIR", .variable = "VGALAB_SHOTS",
-     .help = "DIR/000.png at each key read, DIR/final.png at the end in graphics"},
+     .help = "DIR/000.png at each key read, DIR/final.png at the end in graphics", .path = true},
     {.name = "--trace", .value_name = "FILE", .variable = "VGALAB_TRACE",
-     .help = "one line per INT 10h call and port write"},
+     .help = "one line per INT 10h call and port write", .path = true},
+    {.name = "--record", .value_name = "FILE", .variable = "VGALAB_RECORD",
+     .help = "an animated lossless WebP of what the monitor showed: a frame at each\n"
+             "change, timed by the program's clock (each key a pause headless)", .path = true},
     {.name = "--adapter", .value_name = "NAME", .variable = "VGALAB_ADAPTER",
      .help = "svga (default), svga-gran16, svga-gran4, svga-32bpp, vga, ega"},
     {.name = "--seed", .value_name = "N", .variable = "VGALAB_SEED", .help = "fixed seed for the random numbers"},
     {.name = "--key-delay", .value_name = "MS", .variable = "VGALAB_KEY_DELAY_MS",
-     .help = "pause between scripted keys (default 250 in the window, 0 headless)"},
+     .help = "pause between scripted keys (default 250 in the window, 0 headless;\n"
+             "a headless recording counts 500 for each key)"},
 };
 constexpr const char* kNoBuildHelp = "run what is built, even when the sources are newer";
+constexpr const char* kAspectShotsHelp =
+    "shots and the recording at the monitor's 4:3, each pixel a block of\n"
+    "whole size (320 x 200 as 1600 x 1200, 5 x 6 each)";
 
 struct CommandInfo {
     const char* name;
@@ -51,7 +60,11 @@ constexpr CommandInfo kCommands[] = {
     {.name = "build", .command = Command::kBuild,
      .summary = "build the programs, the tests and the benchmarks into build/"},
     {.name = "bench", .command = Command::kBench, .summary = "run the benchmarks (Google Benchmark)"},
+    {.name = "fuzz", .command = Command::kFuzz,
+     .summary = "build the fuzz targets (clang) and run each for SECONDS (default 60)"},
     {.name = "help", .command = Command::kHelp, .summary = "show the options of a command"},
+    {.name = "import", .command = Command::kImport,
+     .summary = "turn a PNG or JPEG picture into a BMP file the programs read"},
 };
 
 std::string CommandNames() {
@@ -132,18 +145,27 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
                                     ->type_name(kValueOptions[i].value_name)
                                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
     }
+    app->add_option("--picture", run.picture,
+                    "run NAME in a scratch folder in which FILE is ICE2.BMP, removed afterwards")
+        ->type_name("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option* headless = app->add_flag("--headless")->description("no window");
     CLI::Option* window =
         app->add_flag("--window")->description("insist on a window: exit 64 with a message when none can be had");
     CLI::Option* no_build = app->add_flag("--no-build")->description(kNoBuildHelp);
+    CLI::Option* aspect_shots = app->add_flag("--aspect-shots")->description(kAspectShotsHelp);
     app->add_option("NAME", run.name, "the program, one of programs.txt:\n" + Wrapped(JoinNames(programs)))
         ->required()
         ->type_name("");
-    app->add_option("ARGS", run.args, "the program's arguments, passed on unchanged")->type_name("");
+    app->add_option("ARGS", run.args,
+                    "the program's arguments, passed on unchanged; with --picture\n"
+                    "one that names something here goes as its absolute path")
+        ->type_name("");
     app->footer(
         "The options go before NAME; everything after NAME is the program's own.\n"
         "A code other than 0 gets one line saying what it means, and is passed on.");
-    parser->after = [app, &run, values, value_options, headless, window, no_build, programs](CommandLine* l) {
+    parser->after = [app, &run, values, value_options, headless, window, no_build, aspect_shots,
+                     programs](CommandLine* l) {
         if (std::find(programs.begin(), programs.end(), run.name) == programs.end()) {
             l->exit_code = kUsageExitCode;
             l->text = "vgalab run: " + run.name + " is not a program of programs.txt (" + JoinNames(programs) + ")";
@@ -155,7 +177,15 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
             return;
         }
         for (size_t i = 0; i < value_options.size(); ++i) {
-            if (*value_options[i]) run.settings[kValueOptions[i].variable] = (*values)[i];
+            if (!*value_options[i]) continue;
+            std::string value = (*values)[i];
+            // In the scratch folder a relative path would name a place in it.
+            if (kValueOptions[i].path && !run.picture.empty() && !value.empty()) {
+                std::error_code error;
+                const std::filesystem::path absolute = std::filesystem::absolute(value, error);
+                if (!error) value = absolute.string();
+            }
+            run.settings[kValueOptions[i].variable] = value;
         }
         if (*headless) run.settings["VGALAB_HEADLESS"] = "1";
         if (*window) {
@@ -163,6 +193,7 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
             run.settings["VGALAB_WINDOW"] = "1";
         }
         run.build = !*no_build;
+        if (*aspect_shots) run.settings["VGALAB_ASPECT_SHOTS"] = "1";
         const std::vector<std::string> misplaced = LauncherOptionsAmong(*app, run.args);
         if (!misplaced.empty()) {
             l->notes.push_back("vgalab run: " + JoinNames(misplaced) + " after " + run.name + " go" +
@@ -190,13 +221,26 @@ Parser MakeParser(Command command, CommandLine* line, const std::vector<std::str
             app.add_flag("--window", demo.window, "play the tour in the window, not into the page");
             app.add_option("--out", demo.out_dir, "the page's folder (default: out/demo), replaced")->type_name("DIR");
             auto* no_build = app.add_flag("--no-build")->description(kNoBuildHelp);
-            parser.after = [&demo, no_build](CommandLine*) { demo.build = !*no_build; };
+            app.add_flag("--aspect-shots", demo.aspect_shots, kAspectShotsHelp);
+            app.add_flag("--check", demo.check,
+                         "then open the page in headless Chromium: exit 1 when a picture\n"
+                         "does not load or a program has no section");
+            parser.after = [&demo, no_build](CommandLine* l) {
+                demo.build = !*no_build;
+                if (demo.check && demo.window) {
+                    l->exit_code = kUsageExitCode;
+                    l->text = "vgalab demo: --check and --window exclude each other (--check reads the page)";
+                }
+            };
             break;
         }
         case Command::kBench: {
             BenchRequest& bench = line->bench;
             app.add_option("FILTER", bench.filter, "only the benchmarks whose names match this regular expression")
                 ->type_name("");
+            app.add_flag("--peers", bench.peers,
+                         "the median, mean and threshold passes beside OpenCV's on one picture, one table");
+            app.add_flag("--sweep", bench.sweep, "with --peers: every radius from 1 to 99");
             auto* no_build = app.add_flag("--no-build")->description(kNoBuildHelp);
             parser.after = [&bench, no_build](CommandLine*) { bench.build = !*no_build; };
             break;
@@ -204,8 +248,25 @@ Parser MakeParser(Command command, CommandLine* line, const std::vector<std::str
         case Command::kBuild:
             app.footer("The release build, as `run`, `demo` and the first step of `test` use it.");
             break;
+        case Command::kFuzz: {
+            auto args = std::make_shared<std::vector<std::string>>();
+            app.add_option("ARGS", *args, "SECONDS for each target (default 60), then the targets (default: all)")
+                ->type_name("[SECONDS] [NAME...]");
+            auto* no_build = app.add_flag("--no-build")->description("run the fuzz targets as they are built");
+            app.footer(
+                "Builds build-fuzz/ with clang (libFuzzer, ASan + UBSan) and runs the targets side by\n"
+                "side (VGALAB_JOBS at a time), each on a working copy of its corpus in out/fuzz/NAME/,\n"
+                "where new inputs stay; one line per target: executions, crashes, the slowest input.\n"
+                "Exit 1 when a target crashed, with the path of the input; 130 after Ctrl-C.");
+            parser.after = [args, no_build](CommandLine* l) {
+                l->fuzz.build = !*no_build;
+                if (!ParseFuzzArguments(*args, &l->fuzz, &l->text)) l->exit_code = kUsageExitCode;
+            };
+            break;
+        }
         case Command::kTest:
-        case Command::kHelp: break;
+        case Command::kHelp:
+        case Command::kImport: break;
     }
     return parser;
 }
@@ -254,11 +315,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::ve
             line.test_args = {"--help"};
             return line;
         }
+        if (info->command == Command::kImport) {
+            line.command = Command::kImport;
+            line.import_args = {"--help"};  // vgalab-import's own help
+            return line;
+        }
         return help(MakeParser(info->command, &line, programs).app->help());
     }
     line.command = info->command;
     if (line.command == Command::kTest) {
         line.test_args = rest;  // the script's own options
+        return line;
+    }
+    if (line.command == Command::kImport) {
+        // A first --no-build is the launcher's; the rest vgalab-import parses.
+        line.import_build = rest.empty() || rest[0] != "--no-build";
+        line.import_args.assign(rest.begin() + (line.import_build ? 0 : 1), rest.end());
         return line;
     }
     Parser parser = MakeParser(line.command, &line, programs);

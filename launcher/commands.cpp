@@ -13,10 +13,36 @@
 #include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/exit_meaning.h"
+#include "launcher/page_check.h"
+#include "launcher/picture_folder.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
 namespace {
+
+// Each demo run's seed, unless its line gives one: noisy runs repeat.
+constexpr const char* kDemoSeed = "1";
+
+// The picture a demo run shows: its --picture, else its first argument.
+std::string ShownPicture(const ProgramLine& line) {
+    if (!line.call.picture.empty()) return line.call.picture;
+    return line.call.args.empty() ? std::string() : line.call.args.front();
+}
+
+// The demo's own run line: `run` with the recording and the shots where the demo puts them.
+std::string DemoCommandLine(const ProgramLine& line, const fs::path& source_dir, const fs::path& out,
+                            const std::string& folder, bool aspect_shots) {
+    std::error_code error;
+    fs::path place = fs::relative(out, source_dir, error);
+    if (error || place.empty() || *place.begin() == "..") place = out;
+    const std::string run = "./vgalab run";
+    std::string command = RunCommandLine(line, kDemoSeed);
+    if (command.starts_with(run)) {
+        command.insert(run.size(), " --record " + ShellWord((place / (folder + ".webp")).string()) + " --shots " +
+                                       ShellWord((place / folder).string()) + (aspect_shots ? " --aspect-shots" : ""));
+    }
+    return command;
+}
 
 bool IsExecutable(const fs::path& path) { return ::access(path.c_str(), X_OK) == 0; }
 
@@ -44,6 +70,12 @@ std::string CachedBuildType(const Workbench& workbench) {
     return "";
 }
 
+std::string JoinWords(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const std::string& word : words) joined.append(joined.empty() ? "" : " ").append(word);
+    return joined;
+}
+
 std::vector<fs::path> ProgramPaths(const Workbench& workbench, const ProgramsList& list) {
     std::vector<fs::path> paths;
     for (const std::string& name : list.Names()) paths.push_back(workbench.BinDir() / name);
@@ -54,6 +86,14 @@ std::vector<fs::path> ProgramPaths(const Workbench& workbench, const ProgramsLis
 
 int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRequest& request) {
     const fs::path program = workbench.BinDir() / request.name;
+    PictureFolder picture;
+    if (!request.picture.empty()) {
+        std::string why;
+        if (!picture.Make(request.picture, &why)) {
+            std::fprintf(stderr, "vgalab run: --picture %s: %s\n", request.picture.c_str(), why.c_str());
+            return kUsageExitCode;
+        }
+    }
     if (request.build && !IsCurrent(workbench, request.name, {program}, Consumer::kPrograms)) {
         if (const int code = Build(workbench, request.name); code != 0) return code;
     }
@@ -64,8 +104,14 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
     ChildSetup child;
     child.path = program.string();
     child.args = request.args;
+    if (!picture.Path().empty()) {
+        child.working_dir = picture.Path().string();
+        std::error_code error;
+        child.args = ArgumentsFrom(fs::current_path(error), request.args);
+    }
     for (const auto& [variable, value] : request.settings) child.environment[variable] = value;
     const ChildEnd end = RunChild(child);
+    picture.Remove();
     if (end.exec_error != 0) {
         std::fprintf(stderr, "vgalab run: cannot run %s: %s\n", program.c_str(), std::strerror(end.exec_error));
         return 126;  // as a shell says it: found, but not runnable
@@ -83,8 +129,14 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
         ExitContext context;
         context.program = request.name;
         context.usage = ProgramUsage(*line);
-        context.sample = line->sample;
-        if (!request.args.empty()) context.picture_path = Resolved(request.args[0]);
+        context.sample = line->call.args.empty() ? std::string("-") : JoinWords(line->call.args);
+        if (!request.args.empty()) {
+            context.picture_path = Resolved(request.args[0]);
+        } else if (!request.picture.empty()) {
+            context.picture_path = Resolved(request.picture);
+        } else if (!line->call.picture.empty()) {
+            context.picture_path = Resolved(kPictureName);  // what the program looks for
+        }
         if (const auto it = request.settings.find("VGALAB_ADAPTER"); it != request.settings.end()) {
             context.adapter = it->second;
         } else if (const char* adapter = std::getenv("VGALAB_ADAPTER")) {
@@ -120,7 +172,17 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
         std::fprintf(stderr, "vgalab demo: cannot write %s\n", page_path.c_str());
         return 73;  // EX_CANTCREAT
     }
-    page << DemoPageStart() << std::flush;
+    std::vector<DemoIndexEntry> contents;
+    std::vector<ExpectedSection> expected;  // for --check: a program not built has no section
+    for (const ProgramLine& line : list.lines) {
+        if (!IsExecutable(workbench.BinDir() / line.name)) {
+            expected.push_back({line.name, ""});
+            continue;
+        }
+        contents.push_back({DemoFolderName(static_cast<int>(contents.size()), line.name), line.name, ShownPicture(line)});
+        expected.push_back({line.name, contents.back().folder});
+    }
+    page << DemoPageStart(request.window ? std::vector<DemoIndexEntry>{} : contents) << std::flush;
     int index = 0;
     for (const ProgramLine& line : list.lines) {
         const fs::path program = workbench.BinDir() / line.name;
@@ -129,9 +191,17 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
         ChildSetup child;
         child.path = program.string();
         child.input_from_null = true;
-        if (line.sample != "-") child.args = {(workbench.source_dir / line.sample).string()};
+        // The run as `run` makes it from the source folder.
+        child.args = ArgumentsFrom(workbench.source_dir, line.call.args);
         child.environment["VGALAB_KEYS"] = line.keys;
-        child.environment["VGALAB_SEED"] = "1";
+        child.environment["VGALAB_SEED"] = kDemoSeed;
+        for (const auto& [variable, value] : line.call.settings) child.environment[variable] = value;
+        PictureFolder picture;
+        std::string picture_error;
+        if (!line.call.picture.empty() && !picture.Make(workbench.source_dir / line.call.picture, &picture_error)) {
+            picture_error = "vgalab demo: --picture " + line.call.picture + ": " + picture_error + "\n";
+        }
+        child.working_dir = picture.Path().string();
         if (request.window) {
             std::fprintf(stderr, "%s: %s\n", line.name.c_str(), line.caption.c_str());
             child.environment["VGALAB_HEADLESS"] = "0";
@@ -140,24 +210,40 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
         } else {
             child.environment["VGALAB_HEADLESS"] = "1";
             child.environment["VGALAB_SHOTS"] = (out / folder).string();
+            child.environment["VGALAB_RECORD"] = (out / (folder + ".webp")).string();
+            if (request.aspect_shots) child.environment["VGALAB_ASPECT_SHOTS"] = "1";
             child.output_path = (out / (folder + ".txt")).string();
             child.errors_to_output = true;
         }
-        const ChildEnd end = RunChild(child);
+        ChildEnd end;
+        if (picture_error.empty()) {
+            end = RunChild(child);
+        } else if (request.window) {
+            std::fputs(picture_error.c_str(), stderr);
+            continue;
+        } else {
+            end.exit_code = kUsageExitCode;  // as `run` ends on it
+            std::ofstream(child.output_path, std::ios::binary) << picture_error;
+        }
+        picture.Remove();
         if (end.signal == SIGINT) EndAsChild(end);
         const int exit_code = end.signal != 0 ? 128 + end.signal : end.exec_error != 0 ? 127 : end.exit_code;
         if (request.window) {
             if (exit_code == kUsageExitCode) return kUsageExitCode;  // no window after all: its message says why
             continue;
         }
-        page << DemoSection({.name = line.name, .sample = line.sample, .keys = line.keys, .caption = line.caption,
-                             .folder = folder, .exit_code = exit_code, .shots = ShotFiles(out / folder),
-                             .output = Slurp(out / (folder + ".txt"))})
+        const std::string recording = fs::exists(out / (folder + ".webp"), error) ? folder + ".webp" : "";
+        page << DemoSection({.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
+                             .command = DemoCommandLine(line, workbench.source_dir, out, folder, request.aspect_shots),
+                             .keys = line.keys,
+                             .folder = folder, .recording = recording, .exit_code = exit_code,
+                             .shots = ShotFiles(out / folder), .output = Slurp(out / (folder + ".txt"))})
              << std::flush;
     }
     page << DemoPageEnd();
     page.close();
     if (!request.window) std::printf("%s\n", page_path.c_str());
+    if (request.check) return CheckDemoPage(workbench, page_path, expected);
     return 0;
 }
 
@@ -192,6 +278,7 @@ int BenchCommand(const Workbench& workbench, const BenchRequest& request) {
                      bench.c_str());
         return kNoPackageExitCode;
     }
+    if (request.peers) return PeersCommand(workbench, bench, request);
     ChildSetup child;
     child.path = bench.string();
     if (!request.filter.empty()) child.args = {"--benchmark_filter=" + request.filter};

@@ -1,9 +1,77 @@
 #include "launcher/demo_page.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <sstream>
 
 namespace launcher {
+namespace {
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The names the key scripts give the keys that are read as 0 and then a code.
+bool IsExtendedKey(std::string_view token) {
+    std::string name;
+    for (const char c : token) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* extended : {"up", "down", "left", "right", "home", "end", "pgup", "pgdn", "ins", "del"}) {
+        if (name == extended) return true;
+    }
+    if (name.size() >= 2 && name[0] == 'f' && AllDigits(std::string_view(name).substr(1))) return true;
+    return name.size() > 4 && name.starts_with("alt+");
+}
+
+// The script's keys one by one: TOKEN*N as N of them.
+std::vector<std::string> ScriptKeys(const std::string& keys, size_t enough) {
+    std::vector<std::string> script;
+    std::istringstream words(keys);
+    for (std::string word; script.size() < enough && words >> word;) {
+        size_t count = 1;
+        const size_t star = word.rfind('*');
+        if (star != std::string::npos && star > 0 && AllDigits(std::string_view(word).substr(star + 1)) &&
+            word.size() - star <= 8) {
+            count = std::stoul(word.substr(star + 1));
+            word.resize(star);
+        }
+        for (size_t i = 0; i < count && script.size() < enough; ++i) script.push_back(word);
+    }
+    return script;
+}
+
+// The first COUNT keys, a run of one key as KEY*N again.
+std::string Condensed(const std::vector<std::string>& keys, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count;) {
+        size_t j = i;
+        while (j < count && keys[j] == keys[i]) ++j;
+        if (!text.empty()) text += ' ';
+        text += keys[i];
+        if (j - i > 1) text.append("*").append(std::to_string(j - i));
+        i = j;
+    }
+    return text;
+}
+
+std::string Title(const std::string& name, const std::string& picture) {
+    if (picture.empty()) return name;
+    return name + " " + std::filesystem::path(picture).filename().string();
+}
+
+std::string Figure(const std::string& src, const std::string& alt, const std::string& caption) {
+    return "<figure><img src=\"" + HtmlEscape(src) + "\" alt=\"" + HtmlEscape(alt) + "\" loading=\"lazy\"><figcaption>" +
+           HtmlEscape(caption) + "</figcaption></figure>\n";
+}
+
+// The caption of a shot: the keys typed before it.
+std::string ShotCaption(const std::string& keys, const std::string& shot) {
+    if (shot == "final.png") return "at the end";
+    const std::string number = shot.substr(0, shot.find('.'));
+    return AllDigits(number) ? KeysBeforeShot(keys, std::stoul(number)) : shot;
+}
+
+}  // namespace
 
 std::string HtmlEscape(std::string_view text) {
     std::string escaped;
@@ -26,26 +94,110 @@ std::string DemoFolderName(int index, const std::string& name) {
     return number + name;
 }
 
-std::string DemoPageStart() {
-    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>vgalab demo</title>\n"
-           "<style>body{font-family:sans-serif;background:#222;color:#eee;margin:2em}\n"
-           "img{image-rendering:pixelated;width:640px;margin:4px;border:1px solid #555}\n"
-           "code{background:#333;padding:2px 4px}section{margin-bottom:2em}</style></head><body>\n"
-           "<h1>vgalab demo</h1>\n";
+std::string KeysBeforeShot(const std::string& keys, size_t shot) {
+    const std::vector<std::string> script = ScriptKeys(keys, shot + 1);
+    size_t reads = 0, typed = 0;
+    while (typed < script.size()) {
+        const size_t n = IsExtendedKey(script[typed]) ? 2 : 1;
+        if (reads + n > shot) break;
+        reads += n;
+        ++typed;
+    }
+    const std::string after = typed == 0 ? "" : "after " + Condensed(script, typed);
+    if (reads < shot && typed < script.size()) {
+        return (after.empty() ? "" : after + ", ") + "between the two codes of " + script[typed];
+    }
+    return after.empty() ? "before any key" : after;
+}
+
+std::string DemoPageStart(const std::vector<DemoIndexEntry>& index) {
+    std::string page =
+        "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>vgalab demo</title>\n"
+        "<style>\n"
+        "body{font-family:sans-serif;background:#1e1e1e;color:#eee;margin:0 auto;padding:0 1em 2em;"
+        "max-width:1340px;line-height:1.45}\n"
+        "a{color:#8cf}\n"
+        "nav ul{columns:22em;column-gap:2em;padding-left:1.2em}nav li{break-inside:avoid}nav a{margin-right:.3em}\n"
+        "section{border-top:1px solid #444;margin-top:2em}\n"
+        ".screens{display:flex;flex-wrap:wrap;gap:1em}\n"
+        "figure{margin:0;flex:1 1 300px;max-width:640px}\n"
+        "details figure{flex:0 1 200px}\n"
+        // The monitor's 4:3 whatever the mode's pixels, with hard edges.
+        "figure img{display:block;width:100%;aspect-ratio:4/3;object-fit:fill;image-rendering:pixelated;"
+        "background:#000}\n"
+        "figcaption{font-size:.9em;color:#bbb}\n"
+        "code,kbd{background:#333;padding:1px 4px;border-radius:3px;overflow-wrap:anywhere}\n"
+        "pre{background:#111;padding:.5em;overflow-x:auto}\n"
+        "summary{cursor:pointer;margin:.5em 0}\n"
+        "</style></head><body>\n"
+        "<h1>vgalab demo</h1>\n"
+        "<p>Every run of <code>programs.txt</code>, headless on its sample: what the monitor showed, recorded in "
+        "the program's own time (each key a pause of half a second), the last picture, the keys, and the command "
+        "line that makes the same run.</p>\n";
+    if (!index.empty()) {
+        // One line per program, a link per run: by its picture, else by its number.
+        page += "<nav><ul>\n";
+        std::vector<bool> listed(index.size(), false);
+        for (size_t i = 0; i < index.size(); ++i) {
+            if (listed[i]) continue;
+            std::vector<const DemoIndexEntry*> runs;
+            for (size_t j = i; j < index.size(); ++j) {
+                if (index[j].name != index[i].name) continue;
+                runs.push_back(&index[j]);
+                listed[j] = true;
+            }
+            const auto link = [&](const DemoIndexEntry& entry, const std::string& text) {
+                page.append("<a href=\"#").append(HtmlEscape(entry.folder)).append("\">");
+                page.append(HtmlEscape(text)).append("</a>");
+            };
+            page += "<li>";
+            if (runs.size() == 1 && runs[0]->picture.empty()) {
+                link(*runs[0], runs[0]->name);
+            } else {
+                page.append("<b>").append(HtmlEscape(index[i].name)).append("</b>");
+                for (size_t n = 0; n < runs.size(); ++n) {
+                    const std::string& picture = runs[n]->picture;
+                    page += " ";
+                    link(*runs[n], picture.empty() ? std::to_string(n + 1)
+                                                   : std::filesystem::path(picture).filename().string());
+                }
+            }
+            page += "</li>\n";
+        }
+        page += "</ul></nav>\n";
+    }
+    return page;
 }
 
 std::string DemoSection(const DemoRun& run) {
-    std::string section = "<section><h2>";
-    section += run.name;
-    if (run.sample != "-") {
-        section.append(" ").append(HtmlEscape(std::filesystem::path(run.sample).filename().string()));
+    std::string section = "<section id=\"" + HtmlEscape(run.folder) + "\"><h2>" +
+                          HtmlEscape(Title(run.name, run.picture)) + "</h2>\n";
+    section.append("<p>").append(HtmlEscape(run.caption)).append("</p>\n");
+    // Shots are taken in graphics modes only: a run without any showed text alone.
+    if (!run.shots.empty()) {
+        section += "<div class=\"screens\">\n";
+        if (!run.recording.empty()) section += Figure(run.recording, run.name + ": recording", "recording");
+        const std::string& last = run.shots.back();
+        section += Figure(run.folder + "/" + last, run.name + ": last picture",
+                          last == "final.png" ? "at the end" : "last picture, " + ShotCaption(run.keys, last));
+        section += "</div>\n";
     }
-    section.append("</h2>\n<p>").append(HtmlEscape(run.caption)).append("</p>\n");
-    section.append("<p>keys: <code>").append(HtmlEscape(run.keys)).append("</code>, exit code ");
+    section += "<p>Keys:";
+    std::istringstream words(run.keys);
+    bool any = false;
+    for (std::string word; words >> word; any = true) section.append(" <kbd>").append(HtmlEscape(word)).append("</kbd>");
+    if (!any) section += " none";
+    section.append("</p>\n<p><code>").append(HtmlEscape(run.command)).append("</code>: exit code ");
     section.append(std::to_string(run.exit_code)).append("</p>\n");
-    for (const std::string& shot : run.shots) {
-        section.append("<img src=\"").append(HtmlEscape(run.folder + "/" + shot));
-        section.append("\" alt=\"").append(HtmlEscape(run.name)).append("\">\n");
+    if (!run.shots.empty()) {
+        section.append("<details><summary>The picture at each key read (").append(std::to_string(run.shots.size()));
+        section += ")</summary><div class=\"screens\">\n";
+        for (const std::string& shot : run.shots) {
+            section += Figure(run.folder + "/" + shot, run.name + ": " + shot, ShotCaption(run.keys, shot));
+        }
+        section += "</div></details>\n";
     }
     if (!run.output.empty()) {
         // As a shell's $(...) would give it: without the trailing line ends.

@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
         case Command::kDemo: return DemoCommand(workbench, list, line.demo);
         case Command::kBuild: return BuildCommand(workbench, list);
         case Command::kBench: return BenchCommand(workbench, line.bench);
+        case Command::kFuzz: return FuzzCommand(workbench, line.fuzz);
         case Command::kTest: TestCommand(workbench, line.test_args);
+        case Command::kImport: return ImportCommand(workbench, line.import_args, line.import_build);
         case Command::kHelp: break;
     }
     return kUsageExitCode;

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Folders of the tree that no program is built from.
-constexpr const char* kNotProgramSources[] = {"tests", "bench", "launcher", "tools", "samples", "out"};
+constexpr const char* kNotProgramSources[] = {"tests", "bench", "launcher", "tools", "samples", "out", "import",
+                                              "fuzz"};
 
 bool IsInput(const fs::path& file) {
     const std::string name = file.filename().string();
@@ -30,7 +31,10 @@ bool Skipped(const fs::directory_entry& dir, int depth, Consumer consumer) {
     if (depth > 0) return false;
     if (name.starts_with("build")) return true;
     for (const char* folder : kNotProgramSources) {
-        if (name == folder) return !(consumer == Consumer::kBenchmarks && name == "bench");
+        if (name == folder) {
+            return !(consumer == Consumer::kBenchmarks && name == "bench") &&
+                   !(consumer == Consumer::kImporter && name == "import");
+        }
     }
     return false;
 }

@@ -25,8 +25,9 @@ Workbench FindWorkbench();
 // The target of a whole build, as CMake names it.
 constexpr const char* kEverything = "all";
 
-// Which sources count: the programs' own, or those of the benchmarks too.
-enum class Consumer { kPrograms, kBenchmarks };
+// Which sources count: the programs' own, or those of the benchmarks or of
+// the importer (import/) too.
+enum class Consumer { kPrograms, kBenchmarks, kImporter };
 
 // The build's inputs among the source tree's files: sources, headers and
 // the CMake files, outside the build folders and the folders CONSUMER does

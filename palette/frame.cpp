@@ -31,6 +31,21 @@ void OpenAndLoadPalette(PaletteEntryOf<kCounting> (&table)[256], const FrameForm
 // Rows bottom first; per_pixel runs after each pixel is drawn.
 template <class PerPixel>
 void DrawPixels(const FrameForm& form, PerPixel per_pixel) {
+    if (form.draw_run) {
+        for (int y = kFixedHeight - 1; y >= 0; --y) {
+            for (int x = 0; x < kFixedWidth;) {
+                if (BufferIndex == kInputBlockBytes) RefillInput();  // where ReadByte would
+                const int held = kInputBlockBytes - BufferIndex;
+                const int count = kFixedWidth - x < held ? kFixedWidth - x : held;
+                const uint8_t* indices = InputBuffer + BufferIndex;
+                BufferIndex = static_cast<uint16_t>(BufferIndex + count);
+                form.draw_run(static_cast<int16_t>(x), static_cast<int16_t>(y), indices, static_cast<uint16_t>(count));
+                for (int i = 0; i < count; ++i) per_pixel(indices[i]);
+                x += count;
+            }
+        }
+        return;
+    }
     for (int y = kFixedHeight - 1; y >= 0; --y) {
         for (int x = 0; x < kFixedWidth; ++x) {
             const uint8_t p = ReadByte();

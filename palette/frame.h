@@ -38,6 +38,11 @@ struct FrameForm {
     bool load_dac = true;
     // Draws one pixel in place of PutPixel (the dithering programs); none: PutPixel.
     void (*draw_pixel)(int16_t x, int16_t y, uint8_t index) = nullptr;
+    // Draws count pixels of row y from x rightwards in place of draw_pixel, so
+    // that their work can overlap: each run is read whole first, and never
+    // spans a refill of the input's block, so the reads fall between the
+    // same pixels as one at a time.
+    void (*draw_run)(int16_t x, int16_t y, const uint8_t* indices, uint16_t count) = nullptr;
 };
 
 // Steps 1 to 8 of the frame; ends the program with 1, 2 or 3 on failure.

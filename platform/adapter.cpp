@@ -17,8 +17,8 @@ const AdapterProfile kProfiles[] = {
     {.name = "svga-gran16", .granularity_kb = 16},
     {.name = "svga-gran4", .granularity_kb = 4},
     {.name = "svga-32bpp", .direct24_as_32bpp = true},
-    {.name = "vga", .has_vbe = false},
-    {.name = "ega", .has_vbe = false, .has_mode13h = false},
+    {.name = "vga", .has_vbe = false, .has_chipset_mode = false},
+    {.name = "ega", .has_vbe = false, .has_mode13h = false, .has_chipset_mode = false},
 };
 
 // Register sets a VGA BIOS loads, each unit's from register 00h on.
@@ -96,6 +96,7 @@ void Adapter::ProgramVgaMode(uint8_t mode, bool keep_memory) {
     ext_.enabled = false;
     ext_.window_base_bytes = 0;
     ext_.chipset_bank = 0;
+    ext_.chipset_mode = false;
     if (mode == 0x13) {
         kind_ = ScanoutKind::Vga256;
         dac_.Load(kPalette256, kDacEntries);
@@ -124,6 +125,12 @@ void Adapter::ProgramExtendedMode(ScanoutKind kind, uint16_t width, uint16_t hei
     UpdateMapping();
 }
 
+void Adapter::ProgramChipsetMode(bool keep_memory) {
+    ProgramExtendedMode(ScanoutKind::Packed8, kChipsetModeWidth, kChipsetModeHeight, kChipsetModeWidth,
+                        keep_memory);
+    ext_.chipset_mode = true;
+}
+
 bool Adapter::SetWindowBase(uint32_t base_bytes) {
     if (base_bytes > kMemoryBytes - kWindowBytes) return false;
     ext_.window_base_bytes = base_bytes;
@@ -139,6 +146,7 @@ CpuMapping Adapter::Mapping() const {
 
 void Adapter::UpdateMapping() {
     const CpuMapping mapping = Mapping();
+    mapping_ = mapping;
     if (mapping != CpuMapping::Linear) ext_.window_base_bytes = 0;  // only the extended modes move the window
     window_ = memory_.Window(mapping, ext_.window_base_bytes);
     if (g_current_adapter == this) {
@@ -164,6 +172,15 @@ void Adapter::MakeCurrent(Adapter* adapter) {
 }
 
 void Adapter::SlowWrite(uint16_t offset, uint8_t value) {
+    // Unchained memory with no frame asked for: the store every planar pixel makes.
+    if (mapping_ == CpuMapping::Planar && !frame_due_.load(std::memory_order_relaxed)) {
+        memory_.WritePlanes(offset, value, seq_.MapMask());
+        return;
+    }
+    SlowWriteServingFrame(offset, value);
+}
+
+void Adapter::SlowWriteServingFrame(uint16_t offset, uint8_t value) {
     if (VideoByte* base = window_.base) {
         // The fast path applies: only a frame request sent this store here.
         TakeFrame();
@@ -172,7 +189,7 @@ void Adapter::SlowWrite(uint16_t offset, uint8_t value) {
     }
     ServeFrame();
     // With no fast window the mapping is planar, or A000h is not decoded and the store is lost.
-    if (Mapping() == CpuMapping::Planar) memory_.WritePlanes(offset, value, seq_.MapMask());
+    if (mapping_ == CpuMapping::Planar) memory_.WritePlanes(offset, value, seq_.MapMask());
 }
 
 void SlowWindowWrite(uint16_t offset, uint8_t value) { g_current_adapter->SlowWrite(offset, value); }
@@ -186,6 +203,22 @@ double Adapter::RefreshHz() const {
 }
 
 void Adapter::Out(uint16_t port, uint8_t value) {
+    // The sequencer pair first, as an unchained pixel writes both for its map
+    // mask: with no frame due and the window left as it is, nothing else to do.
+    if (!frame_due_.load(std::memory_order_relaxed)) {
+        if (port == kSeqIndexPort) {
+            seq_.SelectIndex(value);
+            return;
+        }
+        if (port == kSeqDataPort && seq_.index != kSeqMemoryMode) {
+            seq_.Write(value);
+            return;
+        }
+    }
+    OutServingFrame(port, value);
+}
+
+void Adapter::OutServingFrame(uint16_t port, uint8_t value) {
     ServeFrame();
     switch (port) {
         case kAttrPort: attr_.Write(value); break;  // index or data, as the flip-flop says
@@ -206,7 +239,12 @@ void Adapter::Out(uint16_t port, uint8_t value) {
         case kDacReadIndexPort: dac_.SetReadIndex(value); break;
         case kDacWriteIndexPort: dac_.SetWriteIndex(value); break;
         case kDacDataPort: dac_.WriteData(value); break;
-        case kChipsetBankPort: ext_.chipset_bank = value; break;
+        case kChipsetBankPort:
+            if (!profile_.has_chipset_mode) break;  // no such port on this adapter
+            ext_.chipset_bank = value;
+            // 16 banks of 64 KB make the 1 MiB; the higher bits have no memory behind them.
+            if (ext_.chipset_mode) SetWindowBase((value % (kMemoryBytes / kWindowBytes)) * kWindowBytes);
+            break;
         default: break;  // an unknown port takes the write and does nothing
     }
 }
@@ -229,8 +267,9 @@ uint8_t Adapter::In(uint16_t port) {
         case kDacDataPort: return dac_.ReadData();
         case kInputStatusPort:  // the read also sends the attribute flip-flop back to index
             attr_.ResetFlipFlop();
-            return input_status_.Poll(clock_->OnStatusPoll(), RefreshHz());
-        case kChipsetBankPort: return ext_.chipset_bank;
+            status_poll_us_ = clock_->OnStatusPoll();
+            return input_status_.Poll(status_poll_us_, RefreshHz());
+        case kChipsetBankPort: return profile_.has_chipset_mode ? ext_.chipset_bank : 0xFF;
         default: return 0xFF;  // nothing answers
     }
 }

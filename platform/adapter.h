@@ -42,6 +42,7 @@ struct AdapterProfile {
     bool has_mode13h = true;
     uint16_t granularity_kb = 64;
     bool direct24_as_32bpp = false;  // 10Fh reports 32 bits per pixel, 1280 bytes per line
+    bool has_chipset_mode = true;    // BIOS mode 5Dh and its bank port 3D8h
 };
 
 // Known profiles by name; false when the name is unknown.
@@ -112,6 +113,9 @@ public:
     // An extended mode: linear memory, the given geometry and pixel format.
     void ProgramExtendedMode(ScanoutKind kind, uint16_t width, uint16_t height,
                              uint16_t pitch_bytes, bool keep_memory);
+    // The chipset's mode 5Dh: 640 x 480 x 256 linear, 640 bytes a line, the
+    // window on the bank last written to 3D8h (bank 0 after the mode set).
+    void ProgramChipsetMode(bool keep_memory);
     // Window A position in bytes; false when outside video memory.
     bool SetWindowBase(uint32_t base_bytes);
     uint32_t WindowBase() const { return ext_.window_base_bytes; }
@@ -140,6 +144,8 @@ public:
     uint8_t ChipsetBank() const { return ext_.chipset_bank; }
 
     void SetClock(RetraceClock* clock) { clock_ = clock ? clock : &own_clock_; }
+    // The clock's time at the latest status poll, microseconds.
+    uint64_t StatusPollUs() const { return status_poll_us_; }
 
     // ---- A live display ----
     // Frames go to the sink on the program's thread, at the next slow store,
@@ -153,6 +159,10 @@ private:
         if (frame_due_.load(std::memory_order_relaxed)) TakeFrame();
     }
     void TakeFrame();
+    // Out for every port, serving a frame that is due first.
+    [[gnu::noinline]] void OutServingFrame(uint16_t port, uint8_t value);
+    // SlowWrite when a frame may be due or the window is not planar.
+    [[gnu::noinline]] void SlowWriteServingFrame(uint16_t offset, uint8_t value);
     // How the window reaches memory, from the registers as they are now.
     CpuMapping Mapping() const;
     // Works the window out again after a register that chooses it changed.
@@ -161,6 +171,7 @@ private:
     AdapterProfile profile_;
     VgaMemory memory_;
     CpuWindow window_;
+    CpuMapping mapping_ = CpuMapping::None;  // Mapping() as of the last UpdateMapping
 
     ScanoutKind kind_ = ScanoutKind::Text;
     VgaExtended ext_;
@@ -174,6 +185,7 @@ private:
     VirtualClock own_clock_;
     RetraceClock* clock_ = &own_clock_;
     InputStatus input_status_;
+    uint64_t status_poll_us_ = 0;
 
     std::atomic<bool> frame_due_{false};
     FrameSink* frame_sink_ = nullptr;

@@ -90,9 +90,14 @@ void Machine::Int10(CpuRegisters& regs) {
         case 0x00: {  // set video mode AL; bit 7 keeps video memory
             const uint8_t mode = regs.al() & 0x7F;
             const bool keep = (regs.al() & 0x80) != 0;
-            const bool known = mode == 0x03 || (mode == 0x13 && profile.has_mode13h);
+            const bool chipset = mode == kChipsetMode && profile.has_chipset_mode;
+            const bool known = mode == 0x03 || (mode == 0x13 && profile.has_mode13h) || chipset;
             if (!known) break;  // a mode the adapter lacks leaves the BIOS byte as it was
-            adapter_.ProgramVgaMode(mode, keep);
+            if (chipset) {
+                adapter_.ProgramChipsetMode(keep);
+            } else {
+                adapter_.ProgramVgaMode(mode, keep);
+            }
             bios_data_[kBiosVideoModeOffset] = mode;
             current_vbe_mode_ = 0;
             if (front_end_) front_end_->OnModeSet();

@@ -1,10 +1,12 @@
 // DOS file services over the host's files, with DOS error codes.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -101,11 +103,104 @@ int KeepInMemory(int fd, const std::string& name, int* dos_error) {
     return -1;
 }
 
+// How much ReadRecord asks the host for at once.
+constexpr size_t kReadAheadBytes = 4096;
+
+void DropReadAhead(File& file) {
+    file.ahead.clear();
+    file.ahead_next = 0;
+}
+
+size_t AheadLeft(const File& file) { return file.ahead.size() - file.ahead_next; }
+
+// Tops the read-ahead up to need bytes when the file has them. False: the
+// host read failed; the bytes it did deliver are kept, and the next fill
+// asks again, so the failure shows at the read that needs the missing byte.
+bool FillAhead(File& file, size_t need) {
+    const size_t left = AheadLeft(file);
+    if (left >= need) return true;
+    file.ahead.erase(file.ahead.begin(), file.ahead.begin() + static_cast<std::ptrdiff_t>(file.ahead_next));
+    file.ahead_next = 0;
+    const size_t want = need > kReadAheadBytes ? need : kReadAheadBytes;
+    file.ahead.resize(left + want);
+    size_t got = 0;
+    const bool ok = ReadFully(file.handle, file.ahead.data() + left, want, &got);
+    file.ahead.resize(left + got);
+    return ok;
+}
+
+// Up to count bytes from the read-ahead into buffer; how many.
+size_t TakeAhead(File& file, uint8_t* buffer, size_t count) {
+    const size_t n = count < AheadLeft(file) ? count : AheadLeft(file);
+    if (n != 0) std::memcpy(buffer, file.ahead.data() + file.ahead_next, n);
+    file.ahead_next += n;
+    return n;
+}
+
+int OpenAsGiven(int folder, const char* name) {
+    int fd;
+    do {
+        fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool SameBesidesCase(const char* entry, const std::string& leaf) {
+    size_t i = 0;
+    for (; i < leaf.size() && entry[i] != '\0'; ++i) {
+        const unsigned char a = static_cast<unsigned char>(entry[i]), b = static_cast<unsigned char>(leaf[i]);
+        // DOS folds the ASCII letters only; other bytes must match as they are.
+        const auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+        if (fold(a) != fold(b)) return false;
+    }
+    return i == leaf.size() && entry[i] == '\0';
+}
+
+// DOS names are case-insensitive: when NAME is not there as given, the one
+// entry of its folder that differs from its last part only in case is the
+// file (ICE2.BMP finds ice2.bmp). The name as given is looked up first and
+// wins; several entries that differ only in case are no one file and open
+// none. Returns the descriptor, or -1 with errno (ENOENT when none fits).
+int OpenFoldingCase(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    errno = ENOENT;
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('\0') != std::string::npos) return -1;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::string matches;  // their names, for the message when there are several
+    int count = 0;
+    bool exact = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (leaf == entry->d_name) exact = true;  // there, but not to be opened (a dangling link)
+        if (!SameBesidesCase(entry->d_name, leaf)) continue;
+        if (count++ > 0) matches += ", ";
+        matches += entry->d_name;
+    }
+    int fd = -1;
+    if (!exact && count == 1) {
+        fd = OpenAsGiven(::dirfd(dir), matches.c_str());
+    } else if (!exact && count > 1) {
+        std::fprintf(stderr, "vgalab: %s: %d names in %s differ from it only in case (%s): opening none\n",
+                     name.c_str(), count, slash == std::string::npos ? "the current folder" : folder.c_str(),
+                     matches.c_str());
+    }
+    const int error = fd < 0 && (exact || count != 1) ? ENOENT : errno;
+    ::closedir(dir);
+    errno = error;
+    return fd;
+}
+
 }  // namespace
 
 void OpenForReading(File& file, const std::string& name, uint32_t record_size) {
     file.name = name;
     file.record_size = record_size == 0 ? 128 : record_size;
+    DropReadAhead(file);
     if (file.handle >= 0) {
         ::close(file.handle);
         file.handle = -1;
@@ -118,10 +213,8 @@ void OpenForReading(File& file, const std::string& name, uint32_t record_size) {
     // Reading is all any program does, so the file is opened for reading only.
     // A FIFO waits here for its writer; a Ctrl-C meanwhile is no file error,
     // and counts at the next key read.
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = OpenAsGiven(AT_FDCWD, name.c_str());
+    if (fd < 0 && errno == ENOENT) fd = OpenFoldingCase(name);
     if (fd < 0) {
         Result() = DosErrorForOpen(errno, name);
         return;
@@ -157,6 +250,7 @@ void Seek(File& file, int32_t record) {
         Result() = kSeekError;  // before the start of the file
         return;
     }
+    DropReadAhead(file);
     Result() = 0;
 }
 
@@ -165,9 +259,11 @@ void ReadRecords(File& file, void* buffer, uint32_t count, uint32_t* records_rea
         Result() = kFileNotOpen;
         return;
     }
-    size_t got = 0;
-    const bool ok = ReadFully(file.handle, static_cast<uint8_t*>(buffer),
-                              static_cast<size_t>(count) * file.record_size, &got);
+    const size_t total = static_cast<size_t>(count) * file.record_size;
+    size_t got = TakeAhead(file, static_cast<uint8_t*>(buffer), total);
+    size_t more = 0;
+    const bool ok = ReadFully(file.handle, static_cast<uint8_t*>(buffer) + got, total - got, &more);
+    got += more;
     if (records_read) *records_read = static_cast<uint32_t>(got / file.record_size);
     Result() = ok ? 0 : kReadFault;
 }
@@ -177,8 +273,13 @@ void ReadRecord(File& file, void* buffer) {
         Result() = kFileNotOpen;
         return;
     }
-    size_t got = 0;
-    const bool ok = ReadFully(file.handle, static_cast<uint8_t*>(buffer), file.record_size, &got);
+    if (file.record_size == 1 && file.ahead_next < file.ahead.size()) {
+        *static_cast<uint8_t*>(buffer) = file.ahead[file.ahead_next++];  // the common case
+        Result() = 0;
+        return;
+    }
+    const bool ok = FillAhead(file, file.record_size) || AheadLeft(file) >= file.record_size;
+    const size_t got = TakeAhead(file, static_cast<uint8_t*>(buffer), file.record_size);
     if (!ok) {
         Result() = kReadFault;
     } else {
@@ -186,11 +287,18 @@ void ReadRecord(File& file, void* buffer) {
     }
 }
 
+int64_t FileBytes(const File& file) {
+    struct stat st {};
+    if (file.handle < 0 || ::fstat(file.handle, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
 void CloseFile(File& file) {
     if (file.handle < 0) {
         Result() = kFileNotOpen;
         return;
     }
+    DropReadAhead(file);
     const int rc = ::close(file.handle);
     file.handle = -1;
     CurrentMachine().CountOpen(-1);
@@ -198,8 +306,9 @@ void CloseFile(File& file) {
 }
 
 int LastFileError() {
-    const int result = Result();
-    Result() = 0;
+    int& last = Result();  // one look-up: programs check after every byte read
+    const int result = last;
+    last = 0;
     return result;
 }
 

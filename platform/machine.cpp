@@ -16,8 +16,6 @@
 namespace pc {
 namespace {
 
-Machine* g_machine = nullptr;
-
 bool MakeDirectories(const std::string& path, std::string* error) {
     std::string partial;
     size_t pos = 0;
@@ -51,9 +49,9 @@ bool WritesInPlace(const std::string& path) {
 
 }  // namespace
 
-Machine& CurrentMachine() { return *g_machine; }
+Machine* g_current_machine = nullptr;
 void SetCurrentMachine(Machine* machine) {
-    g_machine = machine;
+    g_current_machine = machine;
     Adapter::MakeCurrent(machine ? &machine->adapter() : nullptr);
 }
 
@@ -99,6 +97,7 @@ bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
         settings->shots_dir = v;
     }
     if (const char* v = get("VGALAB_TRACE"); v && *v) settings->trace_path = v;
+    if (const char* v = get("VGALAB_RECORD"); v && *v) settings->record_path = v;
     if (const char* v = get("VGALAB_SEED"); v && *v) {
         errno = 0;
         const unsigned long long seed = std::strtoull(v, nullptr, 10);
@@ -124,8 +123,10 @@ bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
         }
         return true;
     };
-    int headless = -1, window = -1;
+    int headless = -1, window = -1, aspect_shots = -1;
     if (!flag("VGALAB_HEADLESS", &headless) || !flag("VGALAB_WINDOW", &window)) return false;
+    if (!flag("VGALAB_ASPECT_SHOTS", &aspect_shots)) return false;
+    settings->aspect_shots = aspect_shots == 1;
     if (headless == 1 && window == 1) {
         *error = "VGALAB_HEADLESS=1 and VGALAB_WINDOW=1 ask for no window and for one";
         return false;
@@ -162,6 +163,8 @@ Machine::Machine(RunSettings settings, AdapterProfile profile, int argc, char** 
         trace_ = std::fopen(trace_writing_.c_str(), "w");
         if (trace_) std::setvbuf(trace_, nullptr, _IOFBF, 1 << 16);
     }
+    if (!settings_.record_path.empty()) recorder_ = Recorder::Open(settings_.record_path, &record_error_);
+    if (recorder_ && settings_.aspect_shots) recorder_->EnlargeToAspect();
 }
 
 Machine::~Machine() {
@@ -211,10 +214,15 @@ uint8_t Machine::WaitForKey() {
         pending_codes_.pop_front();
         return code;
     }
+    if (recorder_) recorder_->AddFrom(adapter_, RecordNowUs());  // the picture while the key is awaited
     std::optional<KeyEvent> key = NextKey();
     if (!key) {
         std::fprintf(stderr, "vgalab: no keys left to read: ending as Ctrl-Break\n");
         key = KeyEvent::Break();
+    }
+    if (recorder_ && !record_live_ && key->kind != KeyEvent::Kind::Break) {
+        // Headless, the picture before a key stands for the key's pause.
+        record_pause_us_ += static_cast<uint64_t>(settings_.key_delay_ms.value_or(kRecordKeyPauseMs)) * 1000;
     }
     switch (key->kind) {
         case KeyEvent::Kind::Break:
@@ -241,8 +249,13 @@ void Machine::ConsoleClear() {
 
 void Machine::FlushConsole() {
     if (console_.empty()) return;
-    std::fwrite(console_.data(), 1, console_.size(), stdout);
-    std::fflush(stdout);
+    // A reader that has gone (a pipe closed early) wants no more text; any
+    // other failure, a full disk say, loses what the program wrote.
+    const bool written = std::fwrite(console_.data(), 1, console_.size(), stdout) == console_.size();
+    if ((std::fflush(stdout) != 0 || !written) && errno != EPIPE && !console_lost_) {
+        std::fprintf(stderr, "vgalab: the console output is lost: %s\n", std::strerror(errno));
+        console_lost_ = true;
+    }
     console_.clear();
 }
 
@@ -277,7 +290,7 @@ void Machine::WriteShot(bool final) {
         std::snprintf(name, sizeof name, "%03d.png", shot_number_++);
     }
     std::string error;
-    if (!WritePng(picture, settings_.shots_dir + "/" + name, &error)) {
+    if (!WritePng(picture, settings_.shots_dir + "/" + name, &error, settings_.aspect_shots)) {
         // Said once; the end of the run counts the rest.
         if (shots_lost_++ == 0) std::fprintf(stderr, "vgalab: shot %s lost: %s\n", name, error.c_str());
     }
@@ -299,10 +312,47 @@ void Machine::CloseTrace() {
     trace_lost_ = true;
 }
 
+uint64_t Machine::RecordNowUs() const {
+    if (!record_live_) return adapter_.StatusPollUs() + record_pause_us_;
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                             record_live_origin_);
+    return record_live_base_us_ + static_cast<uint64_t>(since.count());
+}
+
+void Machine::RecordRetrace() {
+    // A frame at each retrace start, as the monitor shows one.
+    recorder_->AddFrom(adapter_, RecordNowUs());
+    record_next_us_ = RetraceTiming(adapter_.RefreshHz()).NextRetraceUs(adapter_.StatusPollUs());
+}
+
+void Machine::RecordLive() {
+    if (!recorder_ || record_live_) return;
+    record_live_base_us_ = RecordNowUs();
+    record_live_origin_ = std::chrono::steady_clock::now();
+    record_live_ = true;
+    record_next_us_ = 0;  // the status port follows the live view's clock from now on
+}
+
+void Machine::RecordShown(const Picture* picture) {
+    if (recorder_ && record_live_) recorder_->Add(picture, RecordNowUs());
+}
+
+void Machine::FinishRecording() {
+    if (!recorder_) return;
+    recorder_->AddFrom(adapter_, RecordNowUs());
+    std::string error;
+    if (!recorder_->Finish(RecordNowUs(), &error)) {
+        std::fprintf(stderr, "vgalab: the recording %s is lost: %s\n", settings_.record_path.c_str(), error.c_str());
+        record_lost_ = true;
+    }
+    recorder_.reset();
+}
+
 void Machine::Finish() {
     if (finished_) return;
     finished_ = true;
     WriteShot(true);
+    FinishRecording();
     FlushConsole();
     CloseTrace();
     if (shots_lost_ > 1) std::fprintf(stderr, "vgalab: %d shots lost in all\n", shots_lost_);

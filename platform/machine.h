@@ -4,6 +4,7 @@
 // current machine.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -15,6 +16,7 @@
 
 #include "platform/adapter.h"
 #include "platform/keys.h"
+#include "platform/record.h"
 
 namespace pc {
 
@@ -26,12 +28,14 @@ struct RunSettings {
     std::optional<std::vector<KeyEvent>> keys;  // none: read standard input
     std::string shots_dir;                       // empty: no pictures
     std::string trace_path;                      // empty: no trace
+    std::string record_path;                     // empty: no recording
     std::optional<uint64_t> seed;
     // The live view: a window when a display is there (Auto), none, or a
     // window insisted on.
     enum class View : uint8_t { Auto, Headless, Window };
     View view = View::Auto;
     std::optional<int> key_delay_ms;  // pause before each scripted key; none: the view's own
+    bool aspect_shots = false;        // shots and the recording enlarged to the monitor's 4:3
 };
 
 // Reads the settings from the environment; false with a message on a bad one.
@@ -81,6 +85,21 @@ public:
     // Where the trace is being written: its own name once the run has finished.
     const std::string& TraceFileNow() const { return trace_ ? trace_writing_ : settings_.trace_path; }
 
+    // Recording of what the monitor shows (VGALAB_RECORD): a frame at each
+    // retrace start of the status port's clock and at each key read. Headless
+    // that clock is virtual and each key stands for a pause; with a live view
+    // it is real time, and the view adds what it shows.
+    bool Recording() const { return recorder_ != nullptr; }
+    const std::string& RecordOpenError() const { return record_error_; }
+    void OnStatusPoll() {
+        if (recorder_ && adapter_.StatusPollUs() >= record_next_us_) RecordRetrace();
+    }
+    // From now on the recording is in real time, and the live view adds what it shows.
+    void RecordLive();
+    // What the live view shows now; null: text mode.
+    void RecordShown(const Picture* picture);
+    static constexpr int kRecordKeyPauseMs = 500;
+
     // Command line.
     int ArgumentCount() const { return static_cast<int>(args_.size()) - 1; }
     std::string Argument(int n) const;
@@ -107,12 +126,15 @@ public:
     void Finish();
     // After Finish: every shot and the trace were written in full. When not,
     // the run ends with kOutputLostExitCode in place of the program's code.
-    bool OutputsComplete() const { return shots_lost_ == 0 && !trace_lost_; }
+    bool OutputsComplete() const { return shots_lost_ == 0 && !trace_lost_ && !record_lost_ && !console_lost_; }
     static constexpr int kOutputLostExitCode = 74;
 
 private:
     std::optional<KeyEvent> NextKey();
     void CloseTrace();
+    uint64_t RecordNowUs() const;
+    void RecordRetrace();
+    void FinishRecording();
 
     RunSettings settings_;
     Adapter adapter_;
@@ -124,6 +146,15 @@ private:
     std::FILE* trace_ = nullptr;
     std::string trace_writing_;  // the trace's name while it is written
     bool trace_lost_ = false;
+    std::unique_ptr<Recorder> recorder_;
+    std::string record_error_;
+    bool record_lost_ = false;
+    bool console_lost_ = false;  // standard output refused the console text
+    bool record_live_ = false;
+    uint64_t record_next_us_ = 0;   // the status clock's next retrace start
+    uint64_t record_pause_us_ = 0;  // the keys' pauses so far
+    uint64_t record_live_base_us_ = 0;
+    std::chrono::steady_clock::time_point record_live_origin_;
     int shots_lost_ = 0;
     std::deque<KeyEvent> script_;
     bool use_script_ = false;
@@ -138,8 +169,10 @@ private:
     std::mt19937_64 random_;
 };
 
-// The machine of this run; tests install their own.
-Machine& CurrentMachine();
+// The machine of this run; tests install their own. Inline, since every port
+// access and interrupt looks it up.
+extern Machine* g_current_machine;
+inline Machine& CurrentMachine() { return *g_current_machine; }
 void SetCurrentMachine(Machine* machine);
 
 }  // namespace pc

@@ -24,23 +24,33 @@ void CallInterrupt(uint8_t number, CpuRegisters& regs) {
     }
 }
 
+namespace {
+
+// The trace line of a port write, out of line: with no trace a write pays one
+// predicted branch for it.
+[[gnu::cold, gnu::noinline]] void TracePortWrite(Machine& m, const char* format, uint16_t port, unsigned value) {
+    char line[32];
+    std::snprintf(line, sizeof line, format, port, value);
+    m.TraceLine(line);
+}
+
+[[gnu::cold, gnu::noinline]] void TracedPortOut(Machine& m, uint16_t port, uint8_t value) {
+    TracePortWrite(m, "out %03X %02X", port, value);
+    m.adapter().Out(port, value);
+}
+
+}  // namespace
+
 void PortOut(uint16_t port, uint8_t value) {
     Machine& m = CurrentMachine();
-    if (m.Tracing()) {
-        char line[32];
-        std::snprintf(line, sizeof line, "out %03X %02X", port, value);
-        m.TraceLine(line);
-    }
+    // Both ways end in a jump, so the untraced write needs no frame.
+    if (__builtin_expect(m.Tracing(), 0)) return TracedPortOut(m, port, value);
     m.adapter().Out(port, value);
 }
 
 void PortOutW(uint16_t port, uint16_t value) {
     Machine& m = CurrentMachine();
-    if (m.Tracing()) {
-        char line[32];
-        std::snprintf(line, sizeof line, "outw %03X %04X", port, value);
-        m.TraceLine(line);
-    }
+    if (__builtin_expect(m.Tracing(), 0)) TracePortWrite(m, "outw %03X %04X", port, value);
     m.adapter().Out(port, static_cast<uint8_t>(value));
     m.adapter().Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
@@ -49,6 +59,7 @@ uint8_t PortIn(uint16_t port) {
     Machine& m = CurrentMachine();
     const uint8_t value = m.adapter().In(port);
     if (port == kInputStatusPort) {
+        m.OnStatusPoll();
         // A retrace wait is where a live display shows the frame.
         if (FrontEnd* fe = m.front_end()) fe->OnStatusPoll();
     }

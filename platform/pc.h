@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/cpu_window.h"
 #include "platform/real.h"
@@ -79,6 +80,10 @@ struct File {
     int handle = -1;
     uint32_t record_size = 128;
     std::string name;
+    // What the host has read ahead for ReadRecord, delivered from ahead_next
+    // on: a one-byte read costs no host call each, yet fails where it would.
+    std::vector<uint8_t> ahead;
+    size_t ahead_next = 0;
 };
 
 // Binds and opens an existing file for reading; the result goes to LastFileError.
@@ -89,6 +94,8 @@ void Seek(File& file, int32_t record);
 void ReadRecords(File& file, void* buffer, uint32_t count, uint32_t* records_read);
 // Reads exactly one record; a short read is I/O error 100.
 void ReadRecord(File& file, void* buffer);
+// The file's length in bytes, its position left as it is; -1 when it is not open.
+int64_t FileBytes(const File& file);
 void CloseFile(File& file);
 // The error of the last file operation (0 = success); reading it clears it.
 int LastFileError();

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace pc {
@@ -18,7 +20,69 @@ struct FileCloser {
 
 }  // namespace
 
-bool WritePng(const Picture& picture, const std::string& path, std::string* error) {
+PixelAspect PixelAspectOf(int picture_width, int picture_height) {
+    if (picture_width <= 0 || picture_height <= 0) return {};
+    // width * w : height * h = 4 : 3, so w : h = 4 * height : 3 * width.
+    const long long w = 4LL * picture_height, h = 3LL * picture_width;
+    const long long g = std::gcd(w, h);
+    return {static_cast<int>(w / g), static_cast<int>(h / g)};
+}
+
+PixelAspect EnlargeFactors(int picture_width, int picture_height) {
+    PixelAspect best;
+    if (picture_width <= 0 || picture_height <= 0) return best;
+    const PixelAspect exact = PixelAspectOf(picture_width, picture_height);
+    if (exact.width <= kMaxEnlargeFactor && exact.height <= kMaxEnlargeFactor &&
+        picture_width * exact.width <= kMaxEnlargedSide && picture_height * exact.height <= kMaxEnlargedSide) {
+        return exact;
+    }
+    // The nearest shape within the limits; the first found of equals, which is the smaller.
+    double best_error = -1;
+    for (int fy = 1; fy <= kMaxEnlargeFactor && picture_height * fy <= kMaxEnlargedSide; ++fy) {
+        for (int fx = 1; fx <= kMaxEnlargeFactor && picture_width * fx <= kMaxEnlargedSide; ++fx) {
+            const double shape = static_cast<double>(picture_width) * fx / (static_cast<double>(picture_height) * fy);
+            const double error = shape > 4.0 / 3 ? shape - 4.0 / 3 : 4.0 / 3 - shape;
+            if (best_error < 0 || error < best_error) {
+                best = {fx, fy};
+                best_error = error;
+            }
+        }
+    }
+    return best;
+}
+
+Picture EnlargedToAspect(const Picture& picture) {
+    const PixelAspect aspect = EnlargeFactors(picture.width, picture.height);
+    Picture big;
+    big.indexed = picture.indexed;
+    std::memcpy(big.palette, picture.palette, sizeof big.palette);
+    if (aspect.width == 1 && aspect.height == 1) {
+        big.width = picture.width;
+        big.height = picture.height;
+        big.pixels = picture.pixels;
+        return big;
+    }
+    big.width = picture.width * aspect.width;
+    big.height = picture.height * aspect.height;
+    const size_t bytes = picture.indexed ? 1 : 3;
+    const size_t row = static_cast<size_t>(picture.width) * bytes;
+    const size_t big_row = static_cast<size_t>(big.width) * bytes;
+    big.pixels.resize(big_row * static_cast<size_t>(big.height));
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* from = picture.pixels.data() + row * static_cast<size_t>(y);
+        uint8_t* to = big.pixels.data() + big_row * static_cast<size_t>(y) * static_cast<size_t>(aspect.height);
+        uint8_t* at = to;
+        for (int x = 0; x < picture.width; ++x, from += bytes) {
+            for (int i = 0; i < aspect.width; ++i, at += bytes) std::memcpy(at, from, bytes);
+        }
+        for (int i = 1; i < aspect.height; ++i) std::memcpy(to + big_row * static_cast<size_t>(i), to, big_row);
+    }
+    return big;
+}
+
+namespace {
+
+bool WritePicture(const Picture& picture, const std::string& path, std::string* error) {
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {
@@ -50,6 +114,10 @@ bool WritePng(const Picture& picture, const std::string& path, std::string* erro
         }
         png_set_PLTE(png, info, palette, 256);
     }
+    // pHYs counts pixels per unit: the narrower pixel has more of them.
+    const PixelAspect aspect = PixelAspectOf(picture.width, picture.height);
+    png_set_pHYs(png, info, static_cast<png_uint_32>(aspect.height), static_cast<png_uint_32>(aspect.width),
+                 PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
     const size_t stride = static_cast<size_t>(width) * (picture.indexed ? 1 : 3);
     for (int y = 0; y < picture.height; ++y) {
@@ -63,6 +131,13 @@ bool WritePng(const Picture& picture, const std::string& path, std::string* erro
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WritePng(const Picture& picture, const std::string& path, std::string* error, bool enlarge) {
+    if (!enlarge) return WritePicture(picture, path, error);
+    return WritePicture(EnlargedToAspect(picture), path, error);
 }
 
 bool ReadPng(const std::string& path, Picture* picture, std::string* error) {

@@ -7,8 +7,34 @@
 
 namespace pc {
 
-// Writes completely or not at all: a temporary name, then a rename.
-bool WritePng(const Picture& picture, const std::string& path, std::string* error);
+// The shape of one pixel on the 4:3 monitor, width to height in the smallest
+// whole numbers: 5:6 for 320 x 200, 1:1 for 640 x 480, 5:3 for 320 x 400.
+struct PixelAspect {
+    int width = 1;
+    int height = 1;
+};
+PixelAspect PixelAspectOf(int picture_width, int picture_height);
+
+// The whole factors that enlarge a picture to the monitor's shape: the
+// smallest that make it exactly 4:3, which is the pixel aspect itself
+// (320 x 200: 5 x 6, 640 x 400: 5 x 6, 640 x 480: 1 x 1). Each factor is at
+// most kMaxEnlargeFactor and each side of the result at most
+// kMaxEnlargedSide; an odd size that cannot be exact within them gets the
+// factors that come nearest to 4:3 (360 x 480: 9 x 5), which may be 1 x 1:
+// a picture of hundreds of megabytes helps no one.
+constexpr int kMaxEnlargeFactor = 12;
+constexpr int kMaxEnlargedSide = 4096;
+PixelAspect EnlargeFactors(int picture_width, int picture_height);
+
+// The picture at the monitor's shape with hard edges: each pixel repeated as
+// a block of EnlargeFactors (320 x 200 as 1600 x 1200, 320 x 400 as
+// 1600 x 1200, 640 x 480 as it is). Indexed stays indexed, palette and all.
+Picture EnlargedToAspect(const Picture& picture);
+
+// Writes completely or not at all: a temporary name, then a rename. The file
+// carries the pixel aspect (pHYs, no unit) so viewers can show it at 4:3;
+// with enlarge, the picture is written as EnlargedToAspect makes it.
+bool WritePng(const Picture& picture, const std::string& path, std::string* error, bool enlarge = false);
 
 // Reads an 8-bit indexed or RGB PNG back (tests and tools).
 bool ReadPng(const std::string& path, Picture* picture, std::string* error);

@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/cpu_window.h"
 
@@ -30,11 +30,15 @@ public:
     // A VGA plane is 64 KB: scanout's plane addresses wrap there.
     static constexpr uint32_t kPlaneBytes = 1u << 16;
     static constexpr uint32_t kPlaneAddressBits = kPlaneBytes - 1;
+    // The map mask's plane bits, plane 0 to plane 3.
+    static constexpr uint8_t kPlaneMapMaskBits = (1u << kPlaneCount) - 1;
 
-    VgaMemory() : bytes_(kBytes, VideoByte{0}) {}
+    // Cleared by one memset: a vector's element-wise fill costs milliseconds
+    // a machine under the sanitizers' checks, which every fuzz input pays.
+    VgaMemory() : bytes_(std::make_unique_for_overwrite<VideoByte[]>(kBytes)) { Clear(); }
 
-    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(bytes_.data()); }
-    uint8_t* MutableBytes() { return reinterpret_cast<uint8_t*>(bytes_.data()); }
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(bytes_.get()); }
+    uint8_t* MutableBytes() { return reinterpret_cast<uint8_t*>(bytes_.get()); }
     uint8_t PlaneByte(uint8_t plane, uint32_t address) const {
         return Bytes()[PlaneByteIndex(plane, address) & (kBytes - 1)];
     }
@@ -51,7 +55,7 @@ public:
     uint8_t Read(CpuMapping mapping, uint32_t window_base, uint16_t offset, uint8_t read_map) const;
 
 private:
-    std::vector<VideoByte> bytes_;
+    std::unique_ptr<VideoByte[]> bytes_;  // kBytes
 };
 
 }  // namespace pc

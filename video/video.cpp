@@ -62,6 +62,22 @@ void MoveToBank(uint8_t bank) {
     CurrentBank = bank;
 }
 
+void PutPixelAside(uint32_t offset, uint8_t colour) {
+    SelectBank(static_cast<uint8_t>(offset >> 16));
+    pc::Poke(VideoSegment, static_cast<uint16_t>(offset), colour);
+}
+
+void PutStraddlingGreenRed(uint32_t blue_at, uint8_t green, uint8_t red) {
+    const uint8_t bytes[2] = {green, red};
+    uint32_t at = blue_at;
+    for (uint8_t value : bytes) {
+        ++at;
+        // Bits 16 to 31 against CurrentBank, both unsigned.
+        if ((at >> 16) > CurrentBank) SelectBank(static_cast<uint8_t>(at >> 16));
+        pc::Poke(VideoSegment, static_cast<uint16_t>(at), value);
+    }
+}
+
 void PutPixelRow(int16_t x, int16_t y, const uint8_t* colours, uint16_t count) {
     const int32_t first = int32_t{y} * int32_t{ModeInfoBlock.BytesPerScanLine} + int32_t{x};
     uint32_t done = 0;

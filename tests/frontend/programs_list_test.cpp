@@ -29,7 +29,7 @@ std::vector<ProgramLine> ReadProgramsList() {
     EXPECT_TRUE(launcher::ReadProgramsList(SourceDir() + "/programs.txt", &list, &error)) << error;
     for (const ProgramLine& e : list.lines) {
         EXPECT_EQ(e.caption.find('|'), std::string::npos)
-            << "programs.txt line " << e.line_number << ": name | folder | sample | keys | caption";
+            << "programs.txt line " << e.line_number << ": name | folder | run | keys | caption";
     }
     return list.lines;
 }
@@ -65,8 +65,11 @@ TEST(ProgramsList, EveryProgramHasAnEntryAndEveryEntryAProgram) {
             << "no source " << e.folder << "/" << e.name << ".cpp";
         const std::string exe = BinDir() + "/" + e.name;
         EXPECT_EQ(::access(exe.c_str(), X_OK), 0) << "no executable " << exe;
-        if (e.sample != "-") {
-            EXPECT_TRUE(fs::exists(SourceDir() + "/" + e.sample)) << "no sample " << e.sample;
+        if (!e.call.picture.empty()) {
+            EXPECT_TRUE(fs::exists(SourceDir() + "/" + e.call.picture)) << "no picture " << e.call.picture;
+        }
+        for (const std::string& arg : e.call.args) {
+            EXPECT_TRUE(fs::exists(SourceDir() + "/" + arg)) << "no sample " << arg;
         }
         EXPECT_FALSE(e.caption.empty()) << "every demo run says what it shows";
         listed.insert(e.name);

@@ -1,5 +1,6 @@
 // The launcher's command line: what each command line asks for, and the one
 // line that a bad one gets.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,22 @@ TEST(LauncherCommandLine, RunOptionsSetThePlatformVariablesAndTheRestIsTheProgra
                                                                      {"VGALAB_HEADLESS", "0"},
                                                                      {"VGALAB_WINDOW", "1"}}));
     EXPECT_FALSE(line.run.build);
+}
+
+TEST(LauncherCommandLine, WithAPictureTheOutputPathsAreTheCallersFolders) {
+    const std::string here = std::filesystem::current_path().string();
+    const CommandLine line = ParseCommandLine({"run", "--picture", "p.bmp", "--shots", "out/s", "--trace",
+                                               "/dev/stderr", "--keys", "a/b", "viewbmp", "x.bmp"},
+                                              kPrograms);
+    ASSERT_FALSE(line.exit_code.has_value()) << line.text;
+    EXPECT_EQ(line.run.picture, "p.bmp");  // opened from here by the run itself
+    EXPECT_EQ(line.run.settings, (std::map<std::string, std::string>{{"VGALAB_SHOTS", here + "/out/s"},
+                                                                     {"VGALAB_TRACE", "/dev/stderr"},
+                                                                     {"VGALAB_KEYS", "a/b"}}));
+    EXPECT_EQ(line.run.args, std::vector<std::string>{"x.bmp"});
+    const CommandLine without = ParseCommandLine({"run", "--shots", "out/s", "viewbmp"}, kPrograms);
+    EXPECT_EQ(without.run.settings.at("VGALAB_SHOTS"), "out/s");
+    EXPECT_TRUE(without.run.picture.empty());
 }
 
 TEST(LauncherCommandLine, RunSettingsTakeTheLastOfARepeatedOptionAndAllowEmptyAndDashValues) {

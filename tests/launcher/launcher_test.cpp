@@ -98,6 +98,118 @@ TEST(Launcher, RunOptionsReachTheProgram) {
     EXPECT_NE(Slurp(dir + "/trace.txt").find("int10 ax=0013"), std::string::npos);
 }
 
+// The folder in which `run --picture` makes its scratch folders, empty again
+// after every run.
+struct PictureRun {
+    std::string caller = TempDir();  // the folder the launcher is called from
+    std::string scratch = TempDir();
+    RunOptions Options() const {
+        RunOptions options;
+        options.working_dir = caller;
+        options.env["TMPDIR"] = scratch;
+        return options;
+    }
+    bool ScratchIsEmpty() const { return fs::is_empty(scratch); }
+};
+
+TEST(Launcher, APictureRunShowsTheFileAsICE2BMPAndLeavesNoScratchFolder) {
+    const PictureRun where;
+    // viewbmp opens the name it is given, here the copy in its folder,
+    // in any case; the shots go to the caller's folder.
+    for (const char* name : {"ICE2.BMP", "ice2.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string shots = std::string("shots-") + name;
+        const RunResult run = Launcher({"run", "--picture", Sample("rocket.bmp"), "--keys", "Esc", "--shots", shots,
+                                        "--trace", "trace.txt", "viewbmp", name},
+                                       where.Options());
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(where.ScratchIsEmpty());
+        ASSERT_TRUE(fs::exists(where.caller + "/" + shots + "/000.png"));
+        EXPECT_TRUE(fs::exists(where.caller + "/trace.txt"));
+        RunOptions direct;
+        direct.keys = "Esc";
+        direct.shots = true;
+        const RunResult reference = RunProgram("viewbmp", {Sample("rocket.bmp")}, direct);
+        ASSERT_EQ(reference.Shots().size(), 1u);
+        EXPECT_EQ(LoadShot(where.caller + "/" + shots + "/000.png").pixels, LoadShot(reference.Shots()[0]).pixels);
+    }
+}
+
+TEST(Launcher, APictureRunKeepsTheArgumentsOfTheCallersFolder) {
+    const PictureRun where;
+    WriteFile(where.caller, "mine.bmp", ReadFile(Sample("camera.bmp")));
+    const RunResult run = Launcher({"run", "--picture", Sample("rocket.bmp"), "--keys", "Esc", "--shots", "shots",
+                                    "viewbmp", "mine.bmp"},
+                                   where.Options());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    RunOptions direct;
+    direct.keys = "Esc";
+    direct.shots = true;
+    const RunResult reference = RunProgram("viewbmp", {Sample("camera.bmp")}, direct);
+    ASSERT_EQ(reference.Shots().size(), 1u);
+    EXPECT_EQ(LoadShot(where.caller + "/shots/000.png").pixels, LoadShot(reference.Shots()[0]).pixels);
+    // A name of nothing in the caller's folder is the program's to look for.
+    const RunResult missing =
+        Launcher({"run", "--picture", Sample("rocket.bmp"), "viewbmp", "missing.bmp"}, where.Options());
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_TRUE(where.ScratchIsEmpty());
+}
+
+TEST(Launcher, WithoutAPictureTheProgramRunsInTheCallersFolder) {
+    const PictureRun where;
+    WriteFile(where.caller, "ICE2.BMP", ReadFile(Sample("rocket.bmp")));
+    const RunResult run = Launcher({"run", "--keys", "Esc", "viewbmp", "ICE2.BMP"}, where.Options());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+}
+
+TEST(Launcher, APictureThatCannotBeReadIsBadUsageAndNothingRuns) {
+    const PictureRun where;
+    fs::create_directory(where.caller + "/folder.bmp");
+    struct Case {
+        std::string picture, fragment;
+    };
+    for (const Case& c : {Case{"missing.bmp", "vgalab run: --picture missing.bmp: No such file or directory"},
+                          Case{"folder.bmp", "vgalab run: --picture folder.bmp: a folder, not a picture"}}) {
+        const RunResult run =
+            Launcher({"run", "--picture", c.picture, "--shots", "shots", "viewbmp", "ICE2.BMP"}, where.Options());
+        EXPECT_EQ(run.exit_code, 64);
+        EXPECT_NE(run.err.find(c.fragment), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(where.caller + "/shots"));
+        EXPECT_TRUE(where.ScratchIsEmpty());
+    }
+}
+
+TEST(Launcher, APictureRunEndedByASignalLeavesNoScratchFolder) {
+    const PictureRun where;
+    const std::string shots = where.caller + "/shots";
+    int keys[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    const std::string launcher = BinDir() + "/vgalab-launcher", picture = Sample("rocket.bmp");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The program waits for a key from the pipe, which stays open.
+        ::dup2(keys[0], 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("VGALAB_HEADLESS", "1", 1);
+        ::setenv("TMPDIR", where.scratch.c_str(), 1);
+        ::execl(launcher.c_str(), launcher.c_str(), "run", "--no-build", "--picture", picture.c_str(), "--shots",
+                shots.c_str(), "viewbmp", "ICE2.BMP", nullptr);
+        ::_exit(127);
+    }
+    ::close(keys[0]);
+    for (int i = 0; i < 6000 && !fs::exists(shots + "/000.png"); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(shots + "/000.png"));
+    EXPECT_FALSE(where.ScratchIsEmpty());
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(where.ScratchIsEmpty());
+    ::close(keys[1]);
+}
+
 TEST(Launcher, ALauncherOptionAfterNameIsTheProgramsWithAHint) {
     const RunResult run = Launcher({"run", "viewbmp", Sample("astronaut.bmp"), "--keys", "Esc"});
     EXPECT_EQ(run.exit_code, 1);  // three arguments for viewbmp
@@ -169,13 +281,27 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
     launcher::ProgramsList list;
     std::string error;
     ASSERT_TRUE(launcher::ReadProgramsList(SourceDir() + "/programs.txt", &list, &error)) << error;
-    EXPECT_EQ(Count(page, "<section>"), list.lines.size());
+    EXPECT_EQ(Count(page, "<section id="), list.lines.size());
     for (size_t i = 0; i < list.lines.size(); ++i) {
         const std::string folder = launcher::DemoFolderName(static_cast<int>(i), list.lines[i].name);
-        EXPECT_TRUE(fs::exists(out + "/" + folder + ".txt")) << folder;
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(fs::exists(out + "/" + folder + ".txt"));
+        // Each run in the index and in a section of its own, with its recording.
+        EXPECT_EQ(Count(page, "<a href=\"#" + folder + "\">"), 1u);
+        EXPECT_EQ(Count(page, "<section id=\"" + folder + "\">"), 1u);
+        EXPECT_EQ(Slurp(out + "/" + folder + ".webp").substr(8, 4), "WEBP");
+        EXPECT_NE(page.find("<kbd>" + launcher::HtmlEscape(list.lines[i].keys.substr(0, list.lines[i].keys.find(' '))) +
+                            "</kbd>"),
+                  std::string::npos);
     }
-    EXPECT_NE(page.find("<section><h2>viewbmp astronaut.bmp</h2>\n"), std::string::npos);
-    EXPECT_NE(page.find("<p>keys: <code>Esc</code>, exit code 0</p>\n<img src=\"00-viewbmp/000.png\" alt=\"viewbmp\">"),
+    EXPECT_NE(page.find("<section id=\"00-viewbmp\"><h2>viewbmp astronaut.bmp</h2>\n"), std::string::npos);
+    EXPECT_NE(page.find("<figure><img src=\"00-viewbmp.webp\" alt=\"viewbmp: recording\" loading=\"lazy\">"),
+              std::string::npos);
+    EXPECT_NE(page.find("<figure><img src=\"00-viewbmp/000.png\" alt=\"viewbmp: last picture\" loading=\"lazy\">"
+                        "<figcaption>last picture, before any key</figcaption></figure>\n"),
+              std::string::npos);
+    EXPECT_NE(page.find("<p><code>./vgalab run --record " + out + "/00-viewbmp.webp --shots " + out +
+                        "/00-viewbmp --seed 1 --keys Esc viewbmp samples/astronaut.bmp</code>: exit code 0</p>\n"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(out + "/00-viewbmp/000.png"));
     // A second demo replaces the page of the first.

@@ -1,4 +1,4 @@
-// The platform's outputs, shots and trace, are complete when a run ends with
+// The platform's outputs, shots, trace and console text, are complete when a run ends with
 // its own code: a lost one is said and ends the run with 74.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +22,17 @@ TEST(Outputs, ATraceThatCannotBeWrittenEndsTheRunWith74) {
     EXPECT_EQ(run.exit_code, 74) << run.err;
     EXPECT_NE(run.err.find("trace /dev/full is lost"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("74"), std::string::npos) << "the message names the code: " << run.err;
+}
+
+// The console text goes to standard output; a full disk there is a lost output
+// too, not a run that went well.
+TEST(Outputs, ConsoleTextThatCannotBeWrittenEndsTheRunWith74) {
+    RunOptions options;
+    options.keys = "Esc";
+    options.wrapper = {"/bin/sh", "-c", "exec \"$@\" > /dev/full", "sh"};
+    const RunResult run = RunProgram("palread", {}, options);
+    EXPECT_EQ(run.exit_code, 74) << run.err;
+    EXPECT_NE(run.err.find("console output is lost"), std::string::npos) << run.err;
 }
 
 TEST(Outputs, ATraceStandsUnderItsNameOnlyWhenComplete) {

@@ -1,0 +1,18 @@
+// col15off: the 256 palette colours as columns; a key turns entry 15 black,
+// another key ends.
+#include "demos/bios_mode.h"
+#include "demos/mode13.h"
+#include "platform/pc.h"
+
+void pc::ProgramMain() {
+    SetModeByInterrupt(0x0013);
+    DrawColourColumns();
+    pc::WaitForKey();
+    pc::PortOut(0x3C8, 15);
+    pc::PortOut(0x3C9, 0);
+    pc::PortOut(0x3C9, 0);
+    pc::PortOut(0x3C9, 0);
+    pc::WaitForKey();
+    SetModeByInterrupt(0x0003);
+    pc::EndProgram(0);
+}

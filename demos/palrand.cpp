@@ -1,0 +1,18 @@
+// palrand: the 256 palette colours as columns; a key makes every component of
+// every entry random, another key ends.
+#include "demos/bios_mode.h"
+#include "demos/mode13.h"
+#include "platform/pc.h"
+
+void pc::ProgramMain() {
+    SetModeByInterrupt(0x0013);
+    DrawColourColumns();
+    pc::WaitForKey();
+    pc::SeedRandomFromClock();
+    pc::PortOut(0x3C8, 0);
+    // Red, green, blue of entry 0, then of entry 1, and so on.
+    for (int component = 0; component < 768; ++component) pc::PortOut(0x3C9, static_cast<uint8_t>(pc::Random(64)));
+    pc::WaitForKey();
+    SetModeByInterrupt(0x0003);
+    pc::EndProgram(0);
+}

@@ -1,0 +1,38 @@
+// bmp24 on any file as ICE2.BMP: headers, the direct-colour mode, and the
+// stored pixels from byte 54 through PutPixelRGB. Every file ends with 0.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/harness.h"
+#include "fuzz/unit_state.h"
+#include "platform/pc.h"
+#include "viewers/frame.h"
+
+extern RGBTRIPLE Pixel;  // bmp24's own
+
+namespace {
+
+void Reset() {
+    vgalab_fuzz::ResetBufferedReader();
+    vgalab_fuzz::ResetVideoUnit();
+    FileHeader = BITMAPFILEHEADER{};
+    InfoHeader = BITMAPINFOHEADER{};
+    PaletteQuad = RGBQUAD{};
+    Colours = 0;
+    Left = 0;
+    Top = 0;
+    Pixel = RGBTRIPLE{};
+}
+
+const vgalab_fuzz::ProgramRun kBmp24{.main = pc::ProgramMain, .reset = Reset};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const int exit_code = vgalab_fuzz::RunProgram(kBmp24, data, size);
+    if (exit_code != 0) {
+        std::fprintf(stderr, "bmp24 ended with %d on a %zu-byte file\n", exit_code, size);
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+// The 8-bit header path on any file as ICE2.BMP, in all four palette
+// placements: bmp256 and bmpcentr by bfOffBits (mode 13h and 101h), bmpseq
+// counted after the headers, bmpfix fixed. Every file ends with 0 at the key.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/harness.h"
+#include "fuzz/viewer_state.h"
+#include "platform/pc.h"
+
+namespace pc {
+// Each viewer's main block, built for this target under a name of its own.
+void bmp256_main();
+void bmpseq_main();
+void bmpfix_main();
+void bmpcentr_main();
+}  // namespace pc
+
+namespace {
+
+const vgalab_fuzz::ProgramRun kViewers[] = {
+    {.main = pc::bmp256_main, .reset = vgalab_fuzz::ResetViewerFrame},
+    {.main = pc::bmpseq_main, .reset = vgalab_fuzz::ResetViewerFrame},
+    {.main = pc::bmpfix_main, .reset = vgalab_fuzz::ResetViewerFrame},
+    {.main = pc::bmpcentr_main, .reset = vgalab_fuzz::ResetViewerFrame},
+};
+const char* const kNames[] = {"bmp256", "bmpseq", "bmpfix", "bmpcentr"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < 4; ++i) {
+        const int exit_code = vgalab_fuzz::RunProgram(kViewers[i], data, size);
+        if (exit_code != 0) {
+            std::fprintf(stderr, "%s ended with %d on a %zu-byte file\n", kNames[i], exit_code, size);
+            std::abort();
+        }
+    }
+    return 0;
+}

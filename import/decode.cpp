@@ -1,0 +1,321 @@
+#include <png.h>
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+#include <cstddef>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+
+#include "import/picture.h"
+
+namespace picture_import {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr int kPngSignatureBytes = 8;
+constexpr size_t kPngIhdrBytes = 8 + 13;  // the first chunk's length and type, and IHDR's 13 bytes
+// A JPEG is read whole before decoding (a file from a pipe cannot be
+// rewound after its first bytes were looked at); far above any real photo.
+constexpr size_t kMaxJpegFileBytes = size_t{256} * 1024 * 1024;
+constexpr long kMaxJpegDecoderBytes = long{512} * 1024 * 1024;
+
+ReadResult Bad(const std::string& reason) { return {.status = ReadStatus::kBadPicture, .reason = reason}; }
+
+// The header's size against the limits; empty when it is acceptable.
+std::string SizeProblem(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) {
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels: nothing to import";
+    }
+    if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels, above the limit of " + std::to_string(kMaxSide) + " pixels a side and " +
+               std::to_string(kMaxPixels / (1024 * 1024)) + " Mi pixels in all";
+    }
+    return "";
+}
+
+// libpng reports errors by longjmp: nothing with a destructor may live in
+// the frame between setjmp and the jump, so the state lives out here.
+struct PngState {
+    std::jmp_buf jump;
+    char message[200] = {};
+};
+
+void PngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    std::longjmp(state->jump, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// The file after the signature, with the IHDR chunk's bytes read ahead of
+// the library (to check the size first) given back to it first.
+struct PngSource {
+    std::FILE* file = nullptr;
+    uint8_t ahead[kPngIhdrBytes] = {};
+    size_t ahead_size = 0, ahead_at = 0;
+};
+
+void PngRead(png_structp png, png_bytep data, size_t size) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    const size_t from_ahead = std::min(size, source->ahead_size - source->ahead_at);
+    std::memcpy(data, source->ahead + source->ahead_at, from_ahead);
+    source->ahead_at += from_ahead;
+    if (from_ahead < size && std::fread(data + from_ahead, 1, size - from_ahead, source->file) != size - from_ahead) {
+        png_error(png, "unexpected end of file");
+    }
+}
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// True when read. Only plain locals here: whatever has a destructor is the
+// caller's (see PngState).
+bool ReadPngPixels(PngSource* file, PngReader* reader, PngState* state, Picture* picture,
+                   std::vector<png_bytep>* rows, std::string* size_problem, int* file_width, int* file_height) {
+    png_structp png = reader->png;
+    png_infop info = reader->info;
+    if (setjmp(state->jump)) return false;
+    png_set_read_fn(png, file, PngRead);
+    png_set_sig_bytes(png, kPngSignatureBytes);  // already read
+    // The samples are taken as stored: with a gamma chunk the library would
+    // composite in linear light, giving other colours than a PNG without one.
+    static const png_byte kColourChunks[] = {'g', 'A', 'M', 'A', 0, 's', 'R', 'G', 'B', 0,
+                                             'c', 'H', 'R', 'M', 0, 'i', 'C', 'C', 'P', 0};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kColourChunks, 4);
+    // Our own limit is checked below; the library's must not stop it first.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    *file_width = static_cast<int>(std::min<png_uint_32>(width, 0x7fffffff));
+    *file_height = static_cast<int>(std::min<png_uint_32>(height, 0x7fffffff));
+    *size_problem = SizeProblem(width, height);
+    if (!size_problem->empty()) return false;
+    // Everything becomes 8-bit RGB: palettes and low depths expanded,
+    // transparency composited over black at the file's own precision, then
+    // 16-bit samples rounded to 8.
+    png_set_expand(png);
+    png_color_16 black{};
+    png_set_background(png, &black, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8 ||
+        png_get_rowbytes(png, info) != size_t{width} * 3) {
+        std::snprintf(state->message, sizeof state->message, "unexpected pixel layout after decoding");
+        return false;
+    }
+    picture->width = static_cast<int>(width);
+    picture->height = static_cast<int>(height);
+    picture->rgb.resize(size_t{width} * height * 3);
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = picture->rgb.data() + size_t{y} * width * 3;
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+ReadResult ReadPng(std::FILE* file, Picture* picture) {
+    PngSource source{.file = file};
+    source.ahead_size = std::fread(source.ahead, 1, sizeof source.ahead, file);
+    // Length 13, "IHDR", width and height big-endian.
+    const auto be32 = [&source](size_t at) {
+        return uint32_t{source.ahead[at]} << 24 | uint32_t{source.ahead[at + 1]} << 16 |
+               uint32_t{source.ahead[at + 2]} << 8 | source.ahead[at + 3];
+    };
+    if (source.ahead_size == sizeof source.ahead && std::memcmp(source.ahead + 4, "IHDR", 4) == 0) {
+        const std::string problem = SizeProblem(be32(8), be32(12));
+        if (!problem.empty()) return Bad(problem);
+    }
+    PngState state;
+    PngReader reader;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
+    if (!reader.png) return Bad("out of memory");
+    reader.info = png_create_info_struct(reader.png);
+    if (!reader.info) return Bad("out of memory");
+    std::string size_problem;
+    std::vector<png_bytep> rows;
+    ReadResult result;
+    const bool read = ReadPngPixels(&source, &reader, &state, picture, &rows, &size_problem, &result.file_width,
+                                    &result.file_height);
+    if (read) {
+        result.status = ReadStatus::kRead;
+        return result;
+    }
+    result.status = ReadStatus::kBadPicture;
+    if (!size_problem.empty()) {
+        result.reason = size_problem;
+    } else if (std::feof(file) || std::strstr(state.message, "end of file")) {
+        result.reason = std::string("truncated PNG (") + state.message + ")";
+    } else {
+        result.reason = std::string("corrupt PNG (") + state.message + ")";
+    }
+    picture->rgb.clear();
+    return result;
+}
+
+struct JpegState {
+    jpeg_error_mgr manager;  // first: the library's pointer is cast back to this
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = {};
+    bool truncated = false;
+};
+
+[[noreturn]] void JpegError(j_common_ptr cinfo) {
+    auto* state = reinterpret_cast<JpegState*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, state->message);
+    std::longjmp(state->jump, 1);
+}
+
+// The library's warnings are kept quiet, but running out of data is an error
+// here: it would otherwise fill the rest of the picture with grey.
+void JpegMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    auto* state = reinterpret_cast<JpegState*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        state->truncated = true;
+        (*cinfo->err->format_message)(cinfo, state->message);
+        std::longjmp(state->jump, 1);
+    }
+}
+
+struct JpegReader {
+    jpeg_decompress_struct cinfo{};
+    bool created = false;
+    ~JpegReader() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+// Adobe's CMYK JPEGs store the inks inverted: 255 is no ink.
+void CmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int width) {
+    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const int k = cmyk[3];
+        for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>((cmyk[c] * k + 127) / 255);
+    }
+}
+
+bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegState* state, Picture* picture,
+                    const HintFor& hint, std::string* size_problem, int* file_width, int* file_height,
+                    std::vector<uint8_t>* row) {
+    jpeg_decompress_struct* cinfo = &reader->cinfo;
+    if (setjmp(state->jump)) return false;
+    // A progressive JPEG holds all its coefficients while it decodes; past
+    // this the library stops with an error instead of taking more.
+    cinfo->mem->max_memory_to_use = kMaxJpegDecoderBytes;
+    jpeg_mem_src(cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(cinfo, TRUE);
+    *file_width = static_cast<int>(cinfo->image_width);
+    *file_height = static_cast<int>(cinfo->image_height);
+    *size_problem = SizeProblem(cinfo->image_width, cinfo->image_height);
+    if (!size_problem->empty()) return false;
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // The library scales by n/8 in the transform itself (at 1/8 each pixel is
+    // its 8 x 8 block's mean): the smallest n that keeps the detail asked for.
+    if (hint) {
+        const ReadHint want = hint(*file_width, *file_height);
+        const double need = std::max(want.min_scale_x, want.min_scale_y);
+        unsigned numerator = 1;
+        while (numerator < 8 && numerator < need * 8.0) ++numerator;
+        cinfo->scale_num = numerator;
+        cinfo->scale_denom = 8;
+    }
+    cinfo->dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(cinfo);
+    const int width = static_cast<int>(cinfo->output_width);
+    const int height = static_cast<int>(cinfo->output_height);
+    picture->width = width;
+    picture->height = height;
+    picture->rgb.resize(size_t(width) * size_t(height) * 3);
+    row->resize(size_t(width) * 4);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        uint8_t* out = picture->rgb.data() + size_t(cinfo->output_scanline) * size_t(width) * 3;
+        JSAMPROW target = cmyk ? row->data() : out;
+        if (jpeg_read_scanlines(cinfo, &target, 1) != 1) {
+            std::snprintf(state->message, sizeof state->message, "the decoder stopped early");
+            return false;
+        }
+        if (cmyk) CmykRowToRgb(row->data(), out, width);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, Picture* picture,
+                    const HintFor& hint) {
+    std::vector<uint8_t> data(magic, magic + magic_bytes);
+    uint8_t block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+        if (data.size() + got > kMaxJpegFileBytes) {
+            return Bad("the JPEG file is larger than " + std::to_string(kMaxJpegFileBytes >> 20) + " MiB");
+        }
+        data.insert(data.end(), block, block + got);
+    }
+    if (std::ferror(file)) return {.status = ReadStatus::kCannotOpen, .reason = "cannot read the file"};
+    JpegState state;
+    JpegReader reader;
+    reader.cinfo.err = jpeg_std_error(&state.manager);
+    state.manager.error_exit = JpegError;
+    state.manager.emit_message = JpegMessage;
+    jpeg_create_decompress(&reader.cinfo);
+    reader.created = true;
+    std::string size_problem;
+    std::vector<uint8_t> row;
+    ReadResult result;
+    if (ReadJpegPixels(data, &reader, &state, picture, hint, &size_problem, &result.file_width, &result.file_height,
+                       &row)) {
+        result.status = ReadStatus::kRead;
+        return result;
+    }
+    result.status = ReadStatus::kBadPicture;
+    if (!size_problem.empty()) {
+        result.reason = size_problem;
+    } else {
+        const int code = state.manager.msg_code;
+        if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+            result.reason = "decoding the JPEG needs more than " + std::to_string(kMaxJpegDecoderBytes >> 20) + " MiB";
+        } else {
+            result.reason =
+                std::string(state.truncated ? "truncated JPEG (" : "corrupt JPEG (") + state.message + ")";
+        }
+    }
+    picture->rgb.clear();
+    return result;
+}
+
+}  // namespace
+
+ReadResult ReadPicture(const std::string& path, Picture* picture, const HintFor& hint) {
+    *picture = Picture{};
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return {.status = ReadStatus::kCannotOpen, .reason = std::string("cannot open: ") + std::strerror(errno)};
+    uint8_t magic[kPngSignatureBytes] = {};
+    const size_t got = std::fread(magic, 1, sizeof magic, file.get());
+    if (std::ferror(file.get())) {
+        return {.status = ReadStatus::kCannotOpen, .reason = std::string("cannot read: ") + std::strerror(errno)};
+    }
+    if (got == 0) return Bad("empty file, not a PNG or JPEG picture");
+    if (got == sizeof magic && png_sig_cmp(magic, 0, sizeof magic) == 0) return ReadPng(file.get(), picture);
+    if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
+        return ReadJpeg(file.get(), magic, got, picture, hint);
+    }
+    return Bad("not a PNG or JPEG picture");
+}
+
+}  // namespace picture_import

@@ -1,0 +1,128 @@
+#include "import/importer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "import/bmp_write.h"
+#include "import/quantise.h"
+#include "palette/fixed_layout.h"
+
+namespace picture_import {
+namespace {
+
+ImportResult Fail(int code, const std::string& file, const std::string& reason) {
+    return {.exit_code = code, .message = file + ": " + reason};
+}
+
+// The frame the picture is fitted into, for a picture of WIDTH x HEIGHT.
+void FrameFor(const ImportOptions& options, int width, int height, int* frame_width, int* frame_height) {
+    if (options.form == Form::kFixed) {
+        *frame_width = kFixedWidth;
+        *frame_height = kFixedHeight;
+    } else if (options.width > 0) {
+        *frame_width = options.width;
+        *frame_height = options.height;
+    } else {
+        FittedSize(width, height, kFixedWidth, kFixedHeight, frame_width, frame_height);
+    }
+}
+
+}  // namespace
+
+std::string WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        return S_ISDIR(existing.st_mode) ? "cannot write: it is a folder" : "cannot write: not a regular file";
+    }
+    const size_t slash = path.rfind('/');
+    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
+                       path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return std::string("cannot write: ") + std::strerror(errno);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        done += size_t(wrote);
+    }
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return std::string("cannot write: ") + std::strerror(error);
+    }
+    return "";
+}
+
+ImportResult Import(const ImportOptions& options) try {
+    Picture source;
+    const ReadResult read = ReadPicture(options.in, &source, [&options](int width, int height) {
+        int frame_width = 0, frame_height = 0;
+        FrameFor(options, width, height, &frame_width, &frame_height);
+        const Placement p = Place(width, height, frame_width, frame_height, options.fit);
+        return ReadHint{.min_scale_x = p.width / p.source_width, .min_scale_y = p.height / p.source_height};
+    });
+    if (read.status == ReadStatus::kCannotOpen) return Fail(kCannotOpenExitCode, options.in, read.reason);
+    if (read.status != ReadStatus::kRead) return Fail(kBadInputExitCode, options.in, read.reason);
+
+    // The frame and the placement follow the file's own size; a JPEG decoded
+    // smaller only scales the part of the source shown.
+    int frame_width = 0, frame_height = 0;
+    FrameFor(options, read.file_width, read.file_height, &frame_width, &frame_height);
+    Placement at = Place(read.file_width, read.file_height, frame_width, frame_height, options.fit);
+    const double decoded_x = double(source.width) / read.file_width;
+    const double decoded_y = double(source.height) / read.file_height;
+    at.source_x *= decoded_x;
+    at.source_width = std::min(at.source_width * decoded_x, source.width - at.source_x);
+    at.source_y *= decoded_y;
+    at.source_height = std::min(at.source_height * decoded_y, source.height - at.source_y);
+    const Picture fitted = Resample(source, at);
+    source = Picture{};
+    Picture framed{.width = frame_width, .height = frame_height, .rgb = {}};
+    framed.rgb.assign(size_t(frame_width) * size_t(frame_height) * 3, 0);
+    for (int y = 0; y < at.height; ++y) {
+        std::memcpy(framed.rgb.data() + (size_t(at.y + y) * size_t(frame_width) + size_t(at.x)) * 3,
+                    fitted.rgb.data() + size_t(y) * size_t(at.width) * 3, size_t(at.width) * 3);
+    }
+
+    std::vector<uint8_t> bytes;
+    if (options.form == Form::kTwentyFourBit) {
+        bytes = TwentyFourBitFile(framed);
+    } else {
+        Indexed indexed;
+        std::string error;
+        const QuantiseOptions quantise{.colours = options.colours, .dither = options.dither, .dark0 = options.dark0};
+        if (!Quantise(framed, at.x, at.y, at.width, at.height, quantise, &indexed, &error)) {
+            return Fail(kBadInputExitCode, options.in, error);
+        }
+        switch (options.form) {
+            case Form::kFixed: bytes = FixedLayoutFile(indexed); break;
+            case Form::kEightBit: bytes = EightBitFile(indexed); break;
+            case Form::kRle8: bytes = Rle8File(indexed); break;
+            case Form::kTwentyFourBit: break;
+        }
+    }
+    if (const std::string error = WriteWhole(options.out, bytes); !error.empty()) {
+        return Fail(kBadInputExitCode, options.out, error);
+    }
+    return {};
+} catch (const std::bad_alloc&) {
+    return Fail(kBadInputExitCode, options.in, "out of memory");
+}
+
+}  // namespace picture_import

@@ -1,0 +1,46 @@
+// vgalab-import: a PNG or JPEG picture to a BMP file the programs read.
+#pragma once
+
+#include <string>
+
+#include "import/resample.h"
+
+namespace picture_import {
+
+enum class Form { kFixed, kEightBit, kRle8, kTwentyFourBit };
+
+struct ImportOptions {
+    std::string in, out;
+    Form form = Form::kFixed;
+    int width = 0, height = 0;  // --size; 0: the picture fitted into 320 x 200
+    Fit fit = Fit::kContain;
+    int colours = 256;
+    bool dither = true;
+    bool dark0 = false;
+};
+
+// --size at most this a side: the programs show 320 x 200 to 640 x 480.
+constexpr int kMaxOutputSide = 2048;
+
+// Exit codes: 0 written, 1 the picture cannot be read (not PNG or JPEG,
+// truncated, corrupt, empty or above the size limit) or OUT cannot be
+// written, 2 IN cannot be opened, 64 a bad command line.
+constexpr int kImportedExitCode = 0;
+constexpr int kBadInputExitCode = 1;
+constexpr int kCannotOpenExitCode = 2;
+constexpr int kUsageExitCode = 64;
+
+struct ImportResult {
+    int exit_code = kImportedExitCode;
+    std::string message;  // one line, naming the file, when not 0
+};
+
+// Reads, fits, quantises and writes OUT whole or not at all (a temporary file
+// beside it, renamed into place when complete).
+ImportResult Import(const ImportOptions& options);
+
+// Writes BYTES to PATH through a temporary file in the same folder; empty
+// when written, else the reason.
+std::string WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace picture_import

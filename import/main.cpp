@@ -1,0 +1,81 @@
+// build/bin/vgalab-import [OPTIONS] IN OUT: a PNG or JPEG picture to a BMP file
+// of the fixed layout or a plain 8-bit, RLE8 or 24-bit BMP.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <map>
+#include <regex>
+
+#include "import/importer.h"
+
+namespace {
+
+using namespace picture_import;
+
+constexpr const char* kFooter =
+    "Forms: fixed (default) is the picture fitted into 320 x 200, 256 palette\n"
+    "entries from byte 54, pixels from byte 1078, 65 078 bytes; 8bit, rle8 and\n"
+    "24bit are plain BMPs at --size (default: the picture fitted into 320 x 200).\n"
+    "Pictures above 32768 pixels a side or 64 Mi pixels are refused.\n"
+    "Exit codes: 0 written; 1 IN is not a PNG or JPEG picture, is truncated,\n"
+    "corrupt, empty or too large, or OUT cannot be written; 2 IN cannot be\n"
+    "opened; 64 a bad command line. OUT is written whole or not at all.";
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "vgalab-import: %s (vgalab-import --help shows the options)\n", message.c_str());
+    return kUsageExitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ImportOptions options;
+    CLI::App app("A PNG or JPEG picture to a BMP file the programs read.", "vgalab-import");
+    app.get_formatter()->column_width(26);
+    std::string form = "fixed", size, fit = "contain";
+    app.add_option("--form", form, "fixed (default), 8bit, rle8 or 24bit")->type_name("FORM");
+    app.add_option("--size", size, "WxH of the 8bit, rle8 and 24bit forms, 1 to 2048 a side")->type_name("WxH");
+    app.add_option("--fit", fit, "contain (default: all of it, black bars), cover (the frame filled, cut), stretch")
+        ->type_name("HOW");
+    app.add_option("--colours", options.colours, "palette entries of the 256-colour forms, 2 to 256 (default 256)")
+        ->type_name("N");
+    app.add_flag("--dither,!--no-dither", options.dither, "dither the 256-colour forms (default) or not");
+    app.add_flag("--dark0", options.dark0, "the darkest palette entry at index 0");
+    app.add_option("IN", options.in, "the picture, PNG or JPEG")->required()->type_name("");
+    app.add_option("OUT", options.out, "the BMP file to write")->required()->type_name("");
+    app.footer(kFooter);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return Usage(e.what());
+    }
+    static const std::map<std::string, Form> kForms = {
+        {"fixed", Form::kFixed}, {"8bit", Form::kEightBit}, {"rle8", Form::kRle8}, {"24bit", Form::kTwentyFourBit}};
+    static const std::map<std::string, Fit> kFits = {
+        {"contain", Fit::kContain}, {"cover", Fit::kCover}, {"stretch", Fit::kStretch}};
+    if (!kForms.contains(form)) return Usage("--form " + form + ": not fixed, 8bit, rle8 or 24bit");
+    options.form = kForms.at(form);
+    if (!kFits.contains(fit)) return Usage("--fit " + fit + ": not contain, cover or stretch");
+    options.fit = kFits.at(fit);
+    if (!size.empty()) {
+        if (options.form == Form::kFixed) return Usage("--size: the fixed form is always 320x200");
+        std::smatch m;
+        static const std::regex kSize("([0-9]{1,5})x([0-9]{1,5})");
+        if (!std::regex_match(size, m, kSize)) return Usage("--size " + size + ": not WxH, e.g. 240x160");
+        options.width = std::stoi(m[1]);
+        options.height = std::stoi(m[2]);
+        if (options.width < 1 || options.height < 1 || options.width > kMaxOutputSide ||
+            options.height > kMaxOutputSide) {
+            return Usage("--size " + size + ": each side 1 to " + std::to_string(kMaxOutputSide));
+        }
+    }
+    if (options.colours < 2 || options.colours > 256) {
+        return Usage("--colours " + std::to_string(options.colours) + ": 2 to 256");
+    }
+    const ImportResult result = Import(options);
+    if (result.exit_code != 0) std::fprintf(stderr, "vgalab-import: %s\n", result.message.c_str());
+    return result.exit_code;
+}

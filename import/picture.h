@@ -1,0 +1,47 @@
+// A decoded picture and the PNG and JPEG readers of the importer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace picture_import {
+
+// Eight-bit red, green, blue, row by row from the top; alpha is already
+// composited over black.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// Pictures above these are refused from their headers, before any pixel is
+// decoded: the decoded picture is held whole, 3 bytes a pixel (192 MiB at most).
+constexpr int64_t kMaxSide = 32768;
+constexpr int64_t kMaxPixels = int64_t{64} * 1024 * 1024;
+
+enum class ReadStatus { kRead, kCannotOpen, kBadPicture };
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::kBadPicture;
+    std::string reason;  // when not read: why, without the file name
+    int file_width = 0;  // the size the file gives, when its header was read
+    int file_height = 0;
+};
+
+// How much detail the caller needs: a JPEG may be decoded at 1/8 to 8/8 of
+// its size as long as each side stays at least this fraction of the file's.
+// 1.0 decodes at full size.
+struct ReadHint {
+    double min_scale_x = 1.0;
+    double min_scale_y = 1.0;
+};
+
+// The hint for a file of WIDTH x HEIGHT; asked once the header is read.
+using HintFor = std::function<ReadHint(int width, int height)>;
+
+// Reads PATH, a PNG or a JPEG told apart by its first bytes.
+ReadResult ReadPicture(const std::string& path, Picture* picture, const HintFor& hint = {});
+
+}  // namespace picture_import

@@ -1,0 +1,110 @@
+// A recording of what the monitor showed: an animated, lossless WebP file,
+// one frame for each change of the picture, timed by the program's clock.
+//
+// The program's thread scans out, compares and finds the rectangle that
+// changed; a few threads of their own encode each new picture once, and the
+// file is put together at the end, when the largest picture (the canvas) is
+// known. The program waits for them only when kQueueBytes of frames wait.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/adapter.h"
+#include "platform/scanout.h"
+
+namespace pc {
+
+class Recorder {
+public:
+    // Frames queued for the encoder before the program waits for it.
+    static constexpr size_t kQueueBytes = size_t{64} << 20;
+    // How long the last picture stands when nothing came after it.
+    static constexpr uint32_t kLastFrameMinMs = 20;
+
+    // A recording to PATH, written as PATH.part until complete (a device or a
+    // pipe is written where it is); null with the reason when it cannot be.
+    static std::unique_ptr<Recorder> Open(const std::string& path, std::string* error);
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // What the monitor shows from at_us on (microseconds of the program's
+    // time, never going back); null: text mode, a black frame.
+    void Add(const Picture* picture, uint64_t at_us);
+    // The adapter's picture as it stands.
+    void AddFrom(const Adapter& adapter, uint64_t at_us);
+    // Ends the recording at end_us and writes it whole; false with the reason
+    // when it is lost (then no file stands under its name).
+    bool Finish(uint64_t end_us, std::string* error);
+
+    // From now on each picture is enlarged to the monitor's 4:3 (EnlargedToAspect).
+    void EnlargeToAspect() { enlarge_ = true; }
+
+    const std::string& path() const { return path_; }
+    // Pictures handed to the encoder so far: one for each change.
+    uint64_t FramesQueued() const { return frames_queued_; }
+
+private:
+    struct Frame {
+        std::vector<uint8_t> rgb;  // empty: text mode
+        int width = 0, height = 0;
+        uint32_t ms = 0;
+
+        static Frame Of(int w, int h, uint32_t ms) {
+            Frame f;
+            f.width = w;
+            f.height = h;
+            f.ms = ms;
+            return f;
+        }
+    };
+    struct Encoded;
+    struct Job;
+
+    Recorder(std::string path, std::string writing, int fd);
+    void Settle(Frame frame);
+    void SettleShown(const Picture& picture, uint64_t at_us);
+    void Queue(Frame frame);
+    void Work();
+    void StopWorkers();
+    bool Write(uint32_t end_ms, std::string* error);
+
+    const std::string path_;
+    const std::string writing_;  // the name written to until complete
+    int fd_ = -1;
+    bool finished_ = false;
+    bool enlarge_ = false;
+
+    // The program's thread.
+    Picture scratch_, last_picture_;
+    bool have_last_ = false, last_text_ = false;
+    Frame pending_;  // the picture of the latest moment, until a later one comes
+    bool have_pending_ = false;
+    Frame before_text_;  // the picture that text mode replaced in the same millisecond
+    bool have_before_text_ = false;
+    std::vector<uint8_t> queued_rgb_;  // the last picture handed on
+    int queued_w_ = 0, queued_h_ = 0;
+    bool queued_any_ = false;
+    int canvas_w_ = 0, canvas_h_ = 0;
+    uint64_t frames_queued_ = 0;
+
+    // Shared with the encoders, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Job>> queue_;
+    size_t queue_bytes_ = 0;
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<Encoded>> frames_;  // in the order shown
+    std::string error_;
+
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace pc

@@ -1,0 +1,463 @@
+// vgalab-import through its executable: what it reads, and the files it
+// writes as independent decoders (Pillow, ImageMagick) read them back.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/import/tools.h"
+
+namespace vgalab_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct InputCase {
+    const char* kind;  // of pillow_tool.py
+    const char* magick;  // an ImageMagick step from the made file, or empty
+    int tolerance;     // largest difference of a component from what Pillow shows
+};
+
+class ImportReads : public testing::TestWithParam<InputCase> {};
+
+// At its own size the picture comes through the 24-bit form unchanged.
+TEST_P(ImportReads, EveryKindOfPictureAsPillowShowsItOverBlack) {
+    const InputCase& c = GetParam();
+    const std::string dir = TempDir();
+    const std::string kind = c.kind;
+    const std::string made = dir + "/made." + (kind.ends_with("jpeg") ? "jpg" : "png");
+    Pillow("make", kind, made);
+    Pillow("expect", kind, dir + "/expected.ppm");
+    std::string in = made;
+    if (*c.magick) {
+        in = dir + "/stepped.png";
+        std::string said;
+        ASSERT_EQ(Shell("convert '" + made + "' " + c.magick + " '" + in + "'", &said), 0) << said;
+    }
+    const RunResult run = Import({"--form", "24bit", "--size", "37x23", in, dir + "/out.bmp"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const Rgb expected = ReadPpm(dir + "/expected.ppm");
+    const Rgb got = PillowDecode(dir + "/out.bmp");
+    EXPECT_LE(MaxDifference(got, expected), c.tolerance);
+    EXPECT_EQ(MagickDecode(dir + "/out.bmp").pixels, got.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ImportReads,
+    testing::Values(InputCase{.kind = "rgb", .magick = "", .tolerance = 0},
+                    InputCase{.kind = "interlaced", .magick = "-interlace PNG", .tolerance = 0},
+                    InputCase{.kind = "grey", .magick = "", .tolerance = 0},
+                    InputCase{.kind = "bilevel", .magick = "", .tolerance = 0},
+                    InputCase{.kind = "grey16", .magick = "", .tolerance = 0},
+                    InputCase{.kind = "palette", .magick = "", .tolerance = 0},
+                    InputCase{.kind = "palette-transparent", .magick = "", .tolerance = 0},
+                    InputCase{.kind = "rgba", .magick = "", .tolerance = 1},
+                    InputCase{.kind = "grey-alpha", .magick = "", .tolerance = 1},
+                    // 16-bit red, green, blue and alpha, each 8-bit value times 257.
+                    InputCase{.kind = "rgba", .magick = "-depth 16 -define png:bit-depth=16", .tolerance = 1},
+                    InputCase{.kind = "jpeg", .magick = "", .tolerance = 1},
+                    InputCase{.kind = "grey-jpeg", .magick = "", .tolerance = 1},
+                    InputCase{.kind = "cmyk-jpeg", .magick = "", .tolerance = 2}),
+    [](const testing::TestParamInfo<InputCase>& param_info) {
+        std::string name = std::string(param_info.param.kind) + (*param_info.param.magick ? "_stepped" : "");
+        for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+// A picture of 40 x 25 blocks (single pixels below 40 x 25) in 16 colours:
+// each form can hold it exactly.
+std::string BlocksPicture(const std::string& dir, int width = 320, int height = 200) {
+    const int block_width = width < 40 ? 1 : 40, block_height = height < 25 ? 1 : 25;
+    const std::string ppm = dir + "/blocks.ppm";
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int i = (x / block_width + y / block_height * 3) % 16;
+            bytes += char(i * 17);
+            bytes += char(255 - i * 13);
+            bytes += char((i * 97) % 256);
+        }
+    }
+    WriteFile(dir, "blocks.ppm", {bytes.begin(), bytes.end()});
+    Pillow("convert", ppm, dir + "/blocks.png");
+    return dir + "/blocks.png";
+}
+
+struct FormCase {
+    const char* form;
+    const char* size;  // --size, or empty
+    int width, height;
+    uint32_t bits, compression;
+};
+
+class ImportWrites : public testing::TestWithParam<FormCase> {};
+
+TEST_P(ImportWrites, TheSourcePixelsExactlyAsBothDecodersReadThem) {
+    const FormCase& c = GetParam();
+    const std::string dir = TempDir();
+    const std::string in = BlocksPicture(dir, c.width, c.height);
+    std::vector<std::string> args{"--form", c.form, "--no-dither"};
+    if (*c.size) args.insert(args.end(), {"--size", c.size});
+    args.insert(args.end(), {in, dir + "/out.bmp"});
+    const RunResult run = Import(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<uint8_t> file = ReadFile(dir + "/out.bmp");
+    ASSERT_GE(file.size(), 54u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(Le32(file, 2), file.size());
+    EXPECT_EQ(Le32(file, 14), 40u);
+    EXPECT_EQ(Le32(file, 18), uint32_t(c.width));
+    EXPECT_EQ(Le32(file, 22), uint32_t(c.height));
+    EXPECT_EQ(Le16(file, 28), c.bits);
+    EXPECT_EQ(Le32(file, 30), c.compression);
+    const uint32_t offset = Le32(file, 10);
+    EXPECT_EQ(Le32(file, 34), file.size() - offset);
+    if (c.bits == 8) {
+        // The palette lies straight before the pixels, however a reader finds it.
+        const uint32_t entries = Le32(file, 46) == 0 ? 256 : Le32(file, 46);
+        EXPECT_EQ(offset, 54 + 4 * entries);
+        EXPECT_GE(entries, 16u);
+    } else {
+        EXPECT_EQ(offset, 54u);
+    }
+    if (c.compression == 0) {
+        const uint32_t row = (uint32_t(c.width) * c.bits / 8 + 3) / 4 * 4;
+        EXPECT_EQ(file.size() - offset, row * uint32_t(c.height));
+    }
+    const Rgb source = PillowDecode(in);
+    EXPECT_EQ(MaxDifference(PillowDecode(dir + "/out.bmp"), source), 0);
+    EXPECT_EQ(MaxDifference(MagickDecode(dir + "/out.bmp"), source), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ImportWrites,
+    testing::Values(FormCase{.form = "fixed", .size = "", .width = 320, .height = 200, .bits = 8, .compression = 0},
+                    FormCase{.form = "8bit", .size = "", .width = 320, .height = 200, .bits = 8, .compression = 0},
+                    // 13 pixels a row: padded to 16 bytes.
+                    FormCase{.form = "8bit", .size = "13x7", .width = 13, .height = 7, .bits = 8, .compression = 0},
+                    FormCase{.form = "rle8", .size = "", .width = 320, .height = 200, .bits = 8, .compression = 1},
+                    FormCase{.form = "rle8", .size = "13x7", .width = 13, .height = 7, .bits = 8, .compression = 1},
+                    FormCase{.form = "24bit", .size = "", .width = 320, .height = 200, .bits = 24, .compression = 0},
+                    FormCase{.form = "24bit", .size = "13x7", .width = 13, .height = 7, .bits = 24,
+                             .compression = 0}),
+    [](const testing::TestParamInfo<FormCase>& param_info) {
+        return std::string("form") + param_info.param.form + "_" + std::to_string(param_info.param.width) + "x" +
+               std::to_string(param_info.param.height);
+    });
+
+TEST(ImportWrites, TheFixedLayoutIs65078BytesWithAllEntriesAndBiClrUsedZero) {
+    const std::string dir = TempDir();
+    // A 640 x 200 picture: contained as 320 x 100 between black bars of 50 rows.
+    const std::string in = BlocksPicture(dir, 640, 200);
+    const RunResult run = Import({"--colours", "32", in, dir + "/out.bmp"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<uint8_t> file = ReadFile(dir + "/out.bmp");
+    ASSERT_EQ(file.size(), 65078u);
+    EXPECT_EQ(Le32(file, 10), 1078u);
+    EXPECT_EQ(Le32(file, 46), 0u);
+    EXPECT_EQ(Le16(file, 28), 8u);
+    std::set<int> used(file.begin() + 1078, file.end());
+    EXPECT_LE(used.size(), 32u);
+    for (int i = 0; i < 256; ++i) {
+        if (used.count(i)) continue;
+        if (*used.rbegin() < i) {  // entries after the palette's own are black
+            EXPECT_EQ(Le32(file, 54 + 4 * size_t(i)), 0u) << i;
+        }
+    }
+    const Rgb got = PillowDecode(dir + "/out.bmp");
+    ASSERT_EQ(got.width, 320);
+    for (int y : {0, 49, 150, 199}) {
+        for (int x = 0; x < 320; ++x) {
+            ASSERT_EQ(got.At(x, y)[0] | got.At(x, y)[1] | got.At(x, y)[2], 0) << x << "," << y;
+        }
+    }
+    // The blocks halve: 20 x 12.5 pixels each; the middle of a block keeps its colour.
+    const Rgb source = PillowDecode(in);
+    for (int bx = 0; bx < 16; ++bx) {
+        const uint8_t* want = source.At(bx * 40 + 20, 12);
+        const uint8_t* have = got.At(bx * 20 + 10, 50 + 6);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(have[k], want[k], 6) << bx;
+    }
+}
+
+// The shot's first entries are the file's palette from byte 54 (blue, green,
+// red, reserved) as the DAC holds it: six bits, widened to eight.
+void ExpectFilePalette(const pc::Picture& shot, const std::vector<uint8_t>& file, uint32_t entries) {
+    for (uint32_t i = 0; i < entries; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const int dac = file[54 + 4 * size_t(i) + 2 - size_t(c)] >> 2;
+            ASSERT_EQ(shot.palette[i][c], (dac << 2) | (dac >> 4)) << i;
+        }
+}
+
+TEST(ImportWrites, TheFixedLayoutShowsInViewbmpExactly) {
+    const std::string dir = TempDir();
+    Pillow("convert", Sample("astronaut-320x200-24bit.bmp"), dir + "/astronaut.png");
+    ASSERT_EQ(Import({dir + "/astronaut.png", dir + "/astronaut.bmp"}).exit_code, 0);
+    const std::vector<uint8_t> file = ReadFile(dir + "/astronaut.bmp");
+    ASSERT_EQ(file.size(), 65078u);
+    RunOptions options;
+    options.keys = "Esc";
+    options.shots = true;
+    const RunResult run = RunProgram("viewbmp", {dir + "/astronaut.bmp"}, options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_FALSE(run.Shots().empty());
+    const pc::Picture shot = LoadShot(run.Shots()[0]);
+    ASSERT_TRUE(shot.indexed);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(shot.pixels[size_t(y) * 320 + size_t(x)], file[1078 + size_t(199 - y) * 320 + size_t(x)]);
+    ExpectFilePalette(shot, file, 256);
+}
+
+TEST(ImportWrites, Rle8ShowsInBmprle8AsPillowDecodesIt) {
+    const std::string dir = TempDir();
+    Pillow("convert", Sample("astronaut-320x200-24bit.bmp"), dir + "/astronaut.png");
+    fs::create_directories(dir + "/run");
+    ASSERT_EQ(Import({"--form", "rle8", "--size", "240x160", "--colours", "64", dir + "/astronaut.png",
+                      dir + "/run/ICE2.BMP"})
+                  .exit_code,
+              0);
+    const std::string pgm = dir + "/indices.pgm";
+    Pillow("indices", dir + "/run/ICE2.BMP", pgm);
+    const std::vector<uint8_t> indices = ReadFile(pgm);
+    ASSERT_GE(indices.size(), size_t{240 * 160});
+    const uint8_t* decoded = indices.data() + indices.size() - 240 * 160;  // after the PGM header
+    RunOptions options;
+    options.keys = "Esc";
+    options.shots = true;
+    options.working_dir = dir + "/run";
+    const RunResult run = RunProgram("bmprle8", {}, options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_FALSE(run.Shots().empty());
+    const pc::Picture shot = LoadShot(run.Shots()[0]);
+    ASSERT_TRUE(shot.indexed);
+    // Centred: columns 40 to 279, rows 20 to 179.
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x)
+            ASSERT_EQ(shot.pixels[size_t(y + 20) * 320 + size_t(x + 40)], decoded[size_t(y) * 240 + size_t(x)])
+                << x << "," << y;
+    const std::vector<uint8_t> file = ReadFile(dir + "/run/ICE2.BMP");
+    ExpectFilePalette(shot, file, Le32(file, 46));
+}
+
+TEST(ImportDark0, MakesTheLumhistSampleFromTheSamePicture) {
+    // chelsea-dark0.bmp is chelsea.bmp with its darkest entry moved to 0.
+    const std::string dir = TempDir();
+    Pillow("convert", Sample("chelsea.bmp"), dir + "/chelsea.png");
+    ASSERT_EQ(Import({"--dark0", "--no-dither", dir + "/chelsea.png", dir + "/dark0.bmp"}).exit_code, 0);
+    const std::vector<uint8_t> made = ReadFile(dir + "/dark0.bmp");
+    const std::vector<uint8_t> sample = ReadFile(Sample("chelsea-dark0.bmp"));
+    ASSERT_EQ(made.size(), 65078u);
+    EXPECT_EQ(MaxDifference(PillowDecode(dir + "/dark0.bmp"), PillowDecode(Sample("chelsea-dark0.bmp"))), 0);
+    // Entry 0 is the darkest colour, as in the sample.
+    auto luminance = [](const std::vector<uint8_t>& f, size_t i) {
+        return 299 * f[54 + 4 * i + 2] + 587 * f[54 + 4 * i + 1] + 114 * f[54 + 4 * i];
+    };
+    std::set<int> used(made.begin() + 1078, made.end());
+    for (int i : used) EXPECT_GE(luminance(made, size_t(i)), luminance(made, 0)) << i;
+    EXPECT_EQ(Le32(made, 54), Le32(sample, 54));
+}
+
+TEST(ImportOptions, ColoursBoundThePaletteAndDitheringMixesThem) {
+    const std::string dir = TempDir();
+    // A grey ramp from left to right.
+    std::string bytes = "P6\n256 16\n255\n";
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 256; ++x) bytes.append(3, char(x));
+    WriteFile(dir, "ramp.ppm", {bytes.begin(), bytes.end()});
+    Pillow("convert", dir + "/ramp.ppm", dir + "/ramp.png");
+    auto changes_along_a_row = [&](const std::string& dither) {
+        const std::string out = dir + "/ramp" + dither + ".bmp";
+        EXPECT_EQ(Import({"--form", "8bit", "--size", "256x16", "--colours", "2", dither, dir + "/ramp.png", out})
+                      .exit_code,
+                  0);
+        const std::vector<uint8_t> file = ReadFile(out);
+        EXPECT_LE(Le32(file, 46), 2u);
+        const Rgb rgb = PillowDecode(out);
+        int changes = 0;
+        for (int x = 1; x < 256; ++x) changes += rgb.At(x, 8)[0] != rgb.At(x - 1, 8)[0];
+        return changes;
+    };
+    EXPECT_EQ(changes_along_a_row("--no-dither"), 1);
+    EXPECT_GT(changes_along_a_row("--dither"), 10);
+}
+
+TEST(ImportOptions, CoverFillsTheFrameAndStretchIgnoresTheAspect) {
+    const std::string dir = TempDir();
+    const std::string in = BlocksPicture(dir, 640, 200);  // 16 blocks across, 8 down
+    for (const char* fit : {"cover", "stretch", "contain"}) {
+        const std::string out = dir + "/" + fit + ".bmp";
+        ASSERT_EQ(Import({"--form", "24bit", "--size", "160x100", "--fit", fit, in, out}).exit_code, 0);
+        const Rgb got = PillowDecode(out);
+        ASSERT_EQ(got.width, 160);
+        ASSERT_EQ(got.height, 100);
+        const Rgb source = PillowDecode(in);
+        auto near = [](const uint8_t* a, const uint8_t* b) {
+            return std::abs(a[0] - b[0]) <= 6 && std::abs(a[1] - b[1]) <= 6 && std::abs(a[2] - b[2]) <= 6;
+        };
+        const std::string f = fit;
+        if (f == "cover") {
+            // The middle 320 columns at half size: block 4 of the source at the left edge.
+            EXPECT_TRUE(near(got.At(2, 50), source.At(4 * 40 + 20, 100)));
+        } else if (f == "stretch") {
+            EXPECT_TRUE(near(got.At(5, 50), source.At(20, 100)));  // 10 x 12.5 blocks
+        } else {
+            EXPECT_EQ(got.At(80, 10)[0] | got.At(80, 10)[1] | got.At(80, 10)[2], 0);  // a bar of 25 rows
+            EXPECT_TRUE(near(got.At(5, 50), source.At(20, 100)));
+        }
+    }
+}
+
+TEST(ImportOptions, ShrinkingAveragesRatherThanPicksPixels) {
+    const std::string dir = TempDir();
+    // Black and white single-pixel stripes: any pixel picked is 0 or 255.
+    std::string bytes = "P6\n640 400\n255\n";
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) bytes.append(3, char(x % 2 ? 255 : 0));
+    WriteFile(dir, "stripes.ppm", {bytes.begin(), bytes.end()});
+    Pillow("convert", dir + "/stripes.ppm", dir + "/stripes.png");
+    ASSERT_EQ(Import({"--form", "24bit", dir + "/stripes.png", dir + "/out.bmp"}).exit_code, 0);
+    const Rgb got = PillowDecode(dir + "/out.bmp");
+    ASSERT_EQ(got.width, 320);  // 640 x 400 fitted into 320 x 200
+    ASSERT_EQ(got.height, 200);
+    for (size_t i = 0; i < got.pixels.size(); ++i) ASSERT_NEAR(got.pixels[i], 128, 1) << i;
+}
+
+// The PNG signature and an IHDR chunk of WIDTH x HEIGHT, 8-bit RGB, with its CRC.
+std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+    }
+    b.insert(b.end(), {8, 2, 0, 0, 0});
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 12; i < b.size(); ++i) {
+        crc ^= b[i];
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFF;
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(crc >> shift));
+    return b;
+}
+
+struct BadCase {
+    const char* name;
+    int exit_code;
+    const char* reason;  // part of the message
+};
+
+class ImportRefuses : public testing::TestWithParam<BadCase> {};
+
+TEST_P(ImportRefuses, WithOneLineNamingTheFileAndNoOutput) {
+    const BadCase& c = GetParam();
+    const std::string dir = TempDir();
+    const std::string name = c.name;
+    std::string in = dir + "/in", out = dir + "/out/out.bmp";
+    fs::create_directories(dir + "/out");
+    std::vector<uint8_t> photo = ReadFile(Sample("coffee-240x160-24bit.bmp"));
+    if (name == "missing") {
+        in = dir + "/no-such.png";
+    } else if (name == "text") {
+        const std::string text = "hello, this is no picture\n";
+        WriteFile(dir, "in", {text.begin(), text.end()});
+    } else if (name == "empty") {
+        WriteFile(dir, "in", {});
+    } else if (name == "bmp") {
+        WriteFile(dir, "in", photo);
+    } else if (name == "huge") {
+        WriteFile(dir, "in", PngHeader(100000, 100000));
+    } else if (name == "zero") {
+        WriteFile(dir, "in", PngHeader(0, 0));
+    } else if (name == "truncated-png" || name == "truncated-jpeg" || name == "corrupt-png") {
+        const std::string whole = dir + "/whole." + (name == "truncated-jpeg" ? "jpg" : "png");
+        Pillow("convert", Sample("coffee-240x160-24bit.bmp"), whole);
+        std::vector<uint8_t> bytes = ReadFile(whole);
+        if (name == "corrupt-png") {
+            for (size_t i = 100; i < 140; ++i) bytes[i] ^= 0x5A;
+        } else {
+            bytes.resize(bytes.size() / 2);
+        }
+        WriteFile(dir, "in", bytes);
+    } else {
+        Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/in.png");
+        in = dir + "/in.png";
+        if (name == "out-in-missing-folder") out = dir + "/nowhere/out.bmp";
+        if (name == "out-is-folder") out = dir + "/out";
+        if (name == "out-below-a-file") out = in + "/out.bmp";
+    }
+    const RunResult run = Import({in, out});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    const bool about_out = name.starts_with("out-");
+    EXPECT_TRUE(run.err.starts_with("vgalab-import: " + (about_out ? out : in) + ": ")) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    // Nothing written, not even a temporary file.
+    if (fs::is_directory(dir + "/out")) {
+        EXPECT_TRUE(fs::is_empty(dir + "/out"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ImportRefuses,
+    testing::Values(BadCase{.name = "missing", .exit_code = 2, .reason = "cannot open"},
+                    BadCase{.name = "text", .exit_code = 1, .reason = "not a PNG or JPEG picture"},
+                    BadCase{.name = "empty", .exit_code = 1, .reason = "empty file"},
+                    BadCase{.name = "bmp", .exit_code = 1, .reason = "not a PNG or JPEG picture"},
+                    BadCase{.name = "huge", .exit_code = 1, .reason = "100000 x 100000 pixels, above the limit"},
+                    BadCase{.name = "zero", .exit_code = 1, .reason = "0 x 0 pixels"},
+                    BadCase{.name = "truncated-png", .exit_code = 1, .reason = "truncated PNG"},
+                    BadCase{.name = "corrupt-png", .exit_code = 1, .reason = "PNG"},
+                    BadCase{.name = "truncated-jpeg", .exit_code = 1, .reason = "truncated JPEG"},
+                    BadCase{.name = "out-in-missing-folder", .exit_code = 1, .reason = "cannot write"},
+                    BadCase{.name = "out-is-folder", .exit_code = 1, .reason = "it is a folder"},
+                    BadCase{.name = "out-below-a-file", .exit_code = 1, .reason = "cannot write"}),
+    [](const testing::TestParamInfo<BadCase>& param_info) {
+        std::string n = param_info.param.name;
+        for (char& ch : n) ch = ch == '-' ? '_' : ch;
+        return n;
+    });
+
+TEST(ImportRefuses, AFailedImportLeavesAnEarlierOutputAsItWas) {
+    const std::string dir = TempDir();
+    const std::vector<uint8_t> before{'k', 'e', 'e', 'p'};
+    const std::string out = WriteFile(dir, "out.bmp", before);
+    std::vector<uint8_t> half = ReadFile(Sample("coffee-240x160-24bit.bmp"));
+    Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/whole.png");
+    half = ReadFile(dir + "/whole.png");
+    half.resize(half.size() / 2);
+    const std::string in = WriteFile(dir, "half.png", half);
+    EXPECT_EQ(Import({in, out}).exit_code, 1);
+    EXPECT_EQ(ReadFile(out), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+TEST(ImportRefuses, BadCommandLinesWith64) {
+    const std::string dir = TempDir();
+    Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/in.png");
+    const std::string in = dir + "/in.png", out = dir + "/out.bmp";
+    const std::vector<std::vector<std::string>> lines = {
+        {"--colours", "1", in, out},       {"--colours", "257", in, out},        {"--form", "rle4", in, out},
+        {"--fit", "zoom", in, out},        {"--form", "8bit", "--size", "0x5", in, out},
+        {"--form", "8bit", "--size", "4096x10", in, out}, {"--form", "8bit", "--size", "big", in, out},
+        {"--size", "100x100", in, out},    {in},                                 {in, out, "extra"},
+    };
+    for (const auto& line : lines) {
+        const RunResult run = Import(line);
+        EXPECT_EQ(run.exit_code, 64) << line[0] << " " << line[1];
+        EXPECT_TRUE(run.err.starts_with("vgalab-import: ")) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(out));
+    const RunResult help = Import({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* part : {"--form", "--size", "--fit", "--colours", "--no-dither", "--dark0", "Exit codes"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+}
+
+}  // namespace
+}  // namespace vgalab_test

@@ -1,0 +1,21 @@
+// A viewer's run as its tests watch it: Esc for its key, shots and trace on.
+#pragma once
+
+#include <string>
+
+#include "tests/support/run.h"
+
+namespace vgalab_test {
+
+// program run in dir, the folder that holds its ICE2.BMP (or lacks it).
+inline RunResult RunViewerIn(const std::string& program, const std::string& dir, const std::string& adapter = "") {
+    RunOptions options;
+    options.keys = "Esc";
+    options.shots = true;
+    options.trace = true;
+    options.working_dir = dir;
+    options.adapter = adapter;
+    return RunProgram(program, {}, options);
+}
+
+}  // namespace vgalab_test

@@ -1,0 +1,23 @@
+// bmprle8: ICE2.BMP centred on the mode 13h screen like bmp256, its pixels
+// uncompressed or RLE8-compressed by biCompression; other compressions draw
+// nothing.
+#include "bufread/bufread.h"
+#include "platform/pc.h"
+#include "video/video.h"
+#include "viewers/frame.h"
+#include "viewers/rle8.h"
+
+void pc::ProgramMain() {
+    if (ReadHeaders()) {
+        SetVideoMode(0x13);
+        LoadPaletteByOffBits();
+        CentrePicture();
+        switch (static_cast<uint16_t>(InfoHeader.biCompression)) {
+            case BI_RGB: DrawRowsStraight(); break;
+            case BI_RLE8: DecodeRle8(); break;
+            default: break;  // BI_RLE4 and the rest: nothing drawn
+        }
+        WaitAndLeaveGraphics();
+    }
+    CloseInput();
+}

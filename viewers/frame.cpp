@@ -1,0 +1,88 @@
+#include "viewers/frame.h"
+
+#include <algorithm>
+
+#include "bufread/bufread.h"
+#include "platform/pc.h"
+#include "video/video.h"
+
+BITMAPFILEHEADER FileHeader{};
+BITMAPINFOHEADER InfoHeader{};
+RGBQUAD PaletteQuad{};
+uint16_t Colours = 0;
+uint16_t Left = 0, Top = 0;
+
+namespace {
+
+constexpr uint16_t kMode13Width = 320;
+
+RowPlan PlanForScreen() {
+    return PlanRows(InfoHeader, Left, Top, ModeInfoBlock.XResolution, ModeInfoBlock.YResolution, 1);
+}
+
+}  // namespace
+
+bool ReadHeaders() {
+    OpenInputOrExit(kPictureName);
+    ReadBlock(&FileHeader, kFileHeaderBytes);
+    if (!SignatureOk(FileHeader)) return false;
+    ReadBlock(&InfoHeader, kInfoHeaderBytes);
+    return true;
+}
+
+void ReadPaletteEntry(RGBQUAD& entry) {
+    ReadBlock(&PaletteQuad, kPaletteEntryBytes);
+    entry = PaletteQuad;
+}
+
+void LoadPaletteByOffBits() {
+    Colours = ColourCount(InfoHeader);
+    SeekInput(PaletteOffsetByOffBits(FileHeader, Colours));
+    LoadPalette(Colours, ReadPaletteEntry);
+}
+
+void LoadPaletteCounted() {
+    Colours = ColourCount(InfoHeader);
+    LoadPalette(Colours, ReadPaletteEntry);
+}
+
+void LoadPaletteFixed() { LoadPalette(256, ReadPaletteEntry); }
+
+void CentrePicture() {
+    Left = CentreOffset(ModeInfoBlock.XResolution, static_cast<uint32_t>(InfoHeader.biWidth));
+    Top = CentreOffset(ModeInfoBlock.YResolution, PictureHeight(InfoHeader));
+}
+
+void DrawRowsStraight() {
+    const RowPlan plan = PlanForScreen();
+    ForEachStoredRow(
+        plan,
+        [&plan](uint16_t y) {
+            // The row's bytes go from the reader's buffer to the screen as
+            // blocks: the same bytes, refills and stale bytes as one ReadByte
+            // and one store per pixel, without the call per pixel.
+            auto offset = static_cast<uint16_t>(y * kMode13Width + plan.first_column);
+            uint32_t count = uint32_t{plan.last_column} - plan.first_column + 1u;
+            while (count != 0) {
+                if (BufferIndex == kInputBlockBytes) RefillInput();
+                const uint32_t run = std::min<uint32_t>(count, kInputBlockBytes - BufferIndex);
+                pc::PokeBlock(VideoSegment, offset, &InputBuffer[BufferIndex], run);
+                BufferIndex = static_cast<uint16_t>(BufferIndex + run);
+                offset = static_cast<uint16_t>(offset + run);
+                count -= run;
+            }
+        },
+        [] { ReadByte(); });
+}
+
+void DrawRowsWithPutPixel() {
+    DrawStoredRows(
+        PlanForScreen(),
+        [](uint16_t x, uint16_t y) { PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), ReadByte()); },
+        [] { ReadByte(); });
+}
+
+void WaitAndLeaveGraphics() {
+    pc::WaitForKey();
+    SetVideoMode(0x03);
+}

@@ -1,0 +1,42 @@
+// rawview: ICE2.BMP taken as the fixed layout (256 palette entries from byte
+// 54, 320 x 200 pixels from byte 1078, bottom row first), read through the
+// buffered reader straight into the mode 13h screen. No header is looked at.
+#include "bmp/bmp.h"
+#include "bufread/bufread.h"
+#include "platform/pc.h"
+#include "video/video.h"
+
+namespace {
+
+constexpr char kPictureName[] = "ICE2.BMP";
+constexpr uint16_t kWidth = 320;
+constexpr uint16_t kLastRow = 199;
+constexpr uint16_t kLastColumn = 319;
+
+}  // namespace
+
+namespace rawview {
+uint16_t X = 0, Y = 0;
+}  // namespace rawview
+
+void pc::ProgramMain() {
+    using rawview::X, rawview::Y;
+    SetVideoMode(0x13);
+    OpenInputOrExit(kPictureName);
+    SeekInput(kHeadersEnd);
+    LoadPalette(256, EntryFromBytes([] { return ReadByte(); }));
+    Y = kLastRow;
+    for (;;) {
+        X = 0;
+        for (;;) {
+            pc::Poke(VideoSegment, static_cast<uint16_t>(Y * kWidth + X), ReadByte());
+            if (X == kLastColumn) break;
+            ++X;
+        }
+        if (Y == 0) break;
+        --Y;
+    }
+    CloseInput();
+    pc::WaitForKey();
+    SetVideoMode(0x03);
+}

@@ -1,0 +1,89 @@
+#include "viewers/rle8.h"
+
+#include <algorithm>
+
+#include "bufread/bufread.h"
+#include "platform/pc.h"
+#include "video/video.h"
+#include "viewers/frame.h"
+
+uint16_t CurX = 0, CurY = 0;
+uint8_t First = 0, Second = 0;
+uint16_t RunCounter = 0;
+
+namespace {
+
+constexpr uint16_t kWidth = 320;
+constexpr uint8_t kEscape = 0, kEndOfLine = 0, kEndOfBitmap = 1, kDelta = 2;
+
+// Bytes of the file from the reader's position on. Past the end the reader
+// would hand out stale bytes for ever: the stream ends there instead.
+int64_t StreamLeft = 0;
+
+bool NextStreamByte(uint8_t& byte) {
+    if (StreamLeft <= 0) return false;
+    --StreamLeft;
+    byte = ReadByte();
+    return true;
+}
+
+// rows stored rows further on: up the screen, or down it for a top-down file.
+void StepRows(uint8_t rows) {
+    if (TopDown(InfoHeader)) {
+        CurY = static_cast<uint16_t>(CurY + rows);
+    } else {
+        CurY = static_cast<uint16_t>(CurY - rows);
+    }
+}
+
+}  // namespace
+
+void PlotNextPixel(uint8_t colour) {
+    pc::Poke(VideoSegment, static_cast<uint16_t>(CurY * kWidth + CurX), colour);
+    ++CurX;
+}
+
+void DecodeRle8() {
+    const int64_t position = int64_t{BlockCounter - 1} * kInputBlockBytes + BufferIndex;
+    StreamLeft = pc::FileBytes(InputFile) - position;
+    CurX = Left;
+    CurY = TopDown(InfoHeader) ? Top : static_cast<uint16_t>(uint32_t{Top} + PictureHeight(InfoHeader) - 1u);
+    for (;;) {
+        if (!NextStreamByte(First) || !NextStreamByte(Second)) return;
+        if (First != kEscape) {
+            for (RunCounter = 0; RunCounter < First; ++RunCounter) PlotNextPixel(Second);
+            continue;
+        }
+        uint8_t byte = 0;
+        switch (Second) {
+            case kEndOfLine:
+                CurX = Left;
+                StepRows(1);
+                break;
+            case kEndOfBitmap: return;
+            case kDelta:
+                if (!NextStreamByte(byte)) return;
+                CurX = static_cast<uint16_t>(CurX + byte);
+                if (!NextStreamByte(byte)) return;
+                StepRows(byte);
+                break;
+            default:
+                RunCounter = 0;
+                while (RunCounter < Second) {
+                    // As many of the run's bytes as the buffer holds at once:
+                    // the same bytes as one NextStreamByte each.
+                    if (StreamLeft <= 0) return;
+                    if (BufferIndex == kInputBlockBytes) RefillInput();
+                    const auto batch = static_cast<uint16_t>(
+                        std::min<int64_t>({Second - RunCounter, kInputBlockBytes - BufferIndex, StreamLeft}));
+                    const uint8_t* bytes = &InputBuffer[BufferIndex];
+                    for (uint16_t i = 0; i < batch; ++i) PlotNextPixel(bytes[i]);
+                    BufferIndex = static_cast<uint16_t>(BufferIndex + batch);
+                    StreamLeft -= batch;
+                    RunCounter = static_cast<uint16_t>(RunCounter + batch);
+                }
+                if ((Second & 1) != 0 && !NextStreamByte(byte)) return;  // the pad byte
+                break;
+        }
+    }
+}
