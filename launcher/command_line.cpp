@@ -62,9 +62,9 @@ constexpr CommandInfo kCommands[] = {
     {.name = "bench", .command = Command::kBench, .summary = "run the benchmarks (Google Benchmark)"},
     {.name = "fuzz", .command = Command::kFuzz,
      .summary = "build the fuzz targets (clang) and run each for SECONDS (default 60)"},
-    {.name = "help", .command = Command::kHelp, .summary = "show the options of a command"},
     {.name = "import", .command = Command::kImport,
      .summary = "turn a PNG or JPEG picture into a BMP file the programs read"},
+    {.name = "help", .command = Command::kHelp, .summary = "show the options of a command"},
 };
 
 std::string CommandNames() {

@@ -256,7 +256,7 @@ int BuildCommand(const Workbench& workbench, const ProgramsList& list) {
     std::vector<std::string> built{std::to_string(programs.size()) + " programs (" + JoinNames(programs) + ")"};
     for (const auto& [file, what] :
          {std::pair{"vgalab_tests", "the tests"}, std::pair{"vgalab_bench", "the benchmarks"},
-          std::pair{"vgalab-launcher", "the launcher"}}) {
+          std::pair{"vgalab-launcher", "the launcher"}, std::pair{"vgalab-import", "the importer"}}) {
         if (IsExecutable(workbench.BinDir() / file)) built.push_back(std::string(what) + " (" + file + ")");
     }
     std::string said = built.front();
