@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "fuzz/harness.h"
-#include "fuzz/unit_state.h"
+#include "fuzz/viewer_state.h"
 #include "platform/pc.h"
 #include "viewers/frame.h"
 
@@ -13,14 +13,7 @@ extern RGBTRIPLE Pixel;  // bmp24's own
 namespace {
 
 void Reset() {
-    vgalab_fuzz::ResetBufferedReader();
-    vgalab_fuzz::ResetVideoUnit();
-    FileHeader = BITMAPFILEHEADER{};
-    InfoHeader = BITMAPINFOHEADER{};
-    PaletteQuad = RGBQUAD{};
-    Colours = 0;
-    Left = 0;
-    Top = 0;
+    vgalab_fuzz::ResetViewerFrame();
     Pixel = RGBTRIPLE{};
 }
 
