@@ -21,8 +21,7 @@ constexpr uint32_t kPlaneCount = 4;
 constexpr uint32_t PlaneByteIndex(uint32_t plane, uint32_t address) { return kPlaneCount * address + plane; }
 
 // Chain-4: CPU offset o goes to plane o & 3 at plane address o & ~3, that is
-// to byte 4 * (o & ~3) + (o & 3) = o + 3 * (o & ~3). Written that way, one
-// multiply serves chain-4 (stride 3) and the linear extended modes (stride 0).
+// to byte 4 * (o & ~3) + (o & 3) = o + 3 * (o & ~3).
 constexpr uint32_t kChain4PlaneBits = kPlaneCount - 1;
 constexpr uint32_t kChain4AddressBits = (kWindowBytes - 1) & ~kChain4PlaneBits;  // offsets are below 64 KB
 constexpr uint32_t kChain4Stride = kPlaneCount - 1;
@@ -56,10 +55,12 @@ private:
 // Byte o of the window is base[Offset(o)].
 struct CpuWindow {
     WindowBase base;
-    uint32_t chain4_stride = 0;
+    // kChain4AddressBits for chain-4, 0 for the linear modes: a mask rather
+    // than a stride, so that a pixel pays an and and two adds, no multiply.
+    uint32_t chain4_bits = 0;
 
     // Where window offset o (below 64 KB) lies from base.
-    uint32_t Offset(uint32_t o) const { return WindowByteIndex(o, chain4_stride); }
+    uint32_t Offset(uint32_t o) const { return o + kChain4Stride * (o & chain4_bits); }
 };
 
 // The window of the current machine's adapter, kept apart from the adapter so

@@ -21,7 +21,7 @@ void VgaMemory::FillText(uint32_t cells, uint8_t character, uint8_t attribute) {
 CpuWindow VgaMemory::Window(CpuMapping mapping, uint32_t window_base) {
     switch (mapping) {
         case CpuMapping::Linear: return {bytes_.get() + window_base, 0};
-        case CpuMapping::Chain4: return {bytes_.get(), kChain4Stride};
+        case CpuMapping::Chain4: return {bytes_.get(), kChain4AddressBits};
         case CpuMapping::Planar:
         case CpuMapping::None: break;
     }
