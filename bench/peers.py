@@ -7,8 +7,9 @@ cv2.medianBlur, cv2.blur and cv2.adaptiveThreshold (against the local mean,
 offset 0) with one thread on the same grey picture as opencv_median.py, and
 prints one table: pass, radius, vgalab ms, peer ms, ratio. Both figures are
 processor time of the one thread (so a loaded machine's waits count for
-neither side) and medians: of three benchmark repetitions, and of the peer's
-calls.
+neither side). The two sides take turns, three rounds of each, so that a
+stretch of a neighbour's load on a shared machine falls on both; each figure
+is the median of its rounds, each round's the median of its runs.
 
 A benchmark, not a test: it exits 1 only when a side cannot be run.
     /usr/bin/python3 bench/peers.py BENCH_EXECUTABLE [--sweep | RADIUS ...]
@@ -23,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 RADII = [1, 2, 3, 4, 5, 7, 10, 15, 20, 30, 50, 75, 99]
 PASSES = ["median", "mean", "threshold"]
+ROUNDS = 3
 BENCH_NAMES = {"median": "BM_PeerMedianPass", "mean": "BM_PeerMeanPass", "threshold": "BM_PeerThresholdPass"}
 
 
@@ -33,7 +35,7 @@ def fail(message):
 
 def vgalab_times(bench, radii):
     env = dict(os.environ, VGALAB_PEER_RADII=",".join(str(r) for r in radii))
-    command = [bench, "--benchmark_filter=^BM_Peer", "--benchmark_format=json", "--benchmark_min_time=0.1",
+    command = [bench, "--benchmark_filter=^BM_Peer", "--benchmark_format=json", "--benchmark_min_time=0.05",
                "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"]
     try:
         done = subprocess.run(command, env=env, stdout=subprocess.PIPE, check=False)
@@ -61,6 +63,11 @@ def peer_call(cv2, kind, picture, k):
     if kind == "mean":
         return lambda: cv2.blur(picture, (k, k))
     return lambda: cv2.adaptiveThreshold(picture, 255, cv2.ADAPTIVE_THRESH_MEAN_C, cv2.THRESH_BINARY, k, 0)
+
+
+def middle(values):
+    values = sorted(values)
+    return values[len(values) // 2]
 
 
 def median_ms(call, budget_s=0.2):
@@ -95,18 +102,25 @@ def main():
     except ImportError as error:
         fail(f"cannot run the peer (python3-opencv for /usr/bin/python3): {error}")
     picture = grey_picture(SAMPLE)
-    ours = vgalab_times(bench, radii)
     cv2.setNumThreads(1)
+    budget_s = 0.2 if len(radii) <= len(RADII) else 0.05
+    rounds = []
+    for _ in range(ROUNDS):
+        ours = vgalab_times(bench, radii)
+        peers = {(kind, r): median_ms(peer_call(cv2, kind, picture, 2 * r + 1), budget_s)
+                 for kind in PASSES for r in radii}
+        rounds.append((ours, peers))
     print(f"vgalab passes against OpenCV {cv2.__version__} (1 thread) on samples/camera.bmp, "
-          f"{picture.shape[1]} x {picture.shape[0]} grey; processor time, medians of repeated runs")
+          f"{picture.shape[1]} x {picture.shape[0]} grey; processor time, medians of {ROUNDS} rounds taken in turn")
     print(f"{'pass':<10} {'radius':>6} {'vgalab ms':>10} {'peer ms':>9} {'ratio':>6}")
     worst = {}
     for kind in PASSES:
         for r in radii:
-            mine = ours.get((BENCH_NAMES[kind], r))
-            if mine is None:
+            mine_rounds = [ours.get((BENCH_NAMES[kind], r)) for ours, _ in rounds]
+            if None in mine_rounds:
                 fail(f"no figure for {BENCH_NAMES[kind]}/{r}")
-            peer = median_ms(peer_call(cv2, kind, picture, 2 * r + 1))
+            mine = middle(mine_rounds)
+            peer = middle([peers[(kind, r)] for _, peers in rounds])
             ratio = mine / peer
             if kind not in worst or ratio > worst[kind][1]:
                 worst[kind] = (r, ratio)
