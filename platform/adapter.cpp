@@ -184,7 +184,7 @@ void Adapter::SlowWriteServingFrame(uint16_t offset, uint8_t value) {
     if (VideoByte* base = window_.base) {
         // The fast path applies: only a frame request sent this store here.
         TakeFrame();
-        base[window_.Offset(offset)] = VideoByte{value};
+        base[offset] = VideoByte{value};
         return;
     }
     ServeFrame();

@@ -1,6 +1,6 @@
 // The CPU's 64 KB window at A000h as the adapter publishes it for the fast
-// path of Poke, and the layout of video memory that the window's arithmetic
-// follows. pc.h includes this and nothing else of the adapter.
+// path of Poke, and the layout of video memory that lets the window be plain
+// memory. pc.h includes this and nothing else of the adapter.
 #pragma once
 
 #include <atomic>
@@ -15,21 +15,20 @@ enum class VideoByte : uint8_t {};
 // A000h-AFFFh.
 constexpr uint32_t kWindowBytes = 0x10000;
 
-// The four planes are kept interleaved: plane p at plane address a is byte
-// 4 * a + p, so one character clock's four plane bytes lie side by side.
+// The four planes: plane p at plane address a is byte
+// 64 KB * (a & 3) + (a & ~3) + p. So one address's four plane bytes lie side
+// by side (a planar write is one store, a character clock one read), and
+// chain-4, which puts CPU offset o in plane o & 3 at plane address o & ~3, a
+// multiple of 4, puts it at byte o: mode 13h's window is plain memory.
 constexpr uint32_t kPlaneCount = 4;
-constexpr uint32_t PlaneByteIndex(uint32_t plane, uint32_t address) { return kPlaneCount * address + plane; }
-
-// Chain-4: CPU offset o goes to plane o & 3 at plane address o & ~3, that is
-// to byte 4 * (o & ~3) + (o & 3) = o + 3 * (o & ~3).
 constexpr uint32_t kChain4PlaneBits = kPlaneCount - 1;
-constexpr uint32_t kChain4AddressBits = (kWindowBytes - 1) & ~kChain4PlaneBits;  // offsets are below 64 KB
-constexpr uint32_t kChain4Stride = kPlaneCount - 1;
-constexpr uint32_t WindowByteIndex(uint32_t offset, uint32_t chain4_stride) {
-    return offset + chain4_stride * (offset & kChain4AddressBits);
+constexpr uint32_t kChain4AddressBits = (kWindowBytes - 1) & ~kChain4PlaneBits;
+// address is a plane address, below 64 KB; bits above are ignored.
+constexpr uint32_t PlaneByteIndex(uint32_t plane, uint32_t address) {
+    return ((address & kChain4PlaneBits) << 16) + (address & kChain4AddressBits) + plane;
 }
-static_assert(WindowByteIndex(0x1235, kChain4Stride) ==
-              PlaneByteIndex(0x1235 & kChain4PlaneBits, 0x1235 & kChain4AddressBits));
+static_assert(PlaneByteIndex(0x1235 & kChain4PlaneBits, 0x1235 & kChain4AddressBits) == 0x1235);
+static_assert(PlaneByteIndex(3, 0xFFFF) == 4 * kWindowBytes - 1);
 
 // The window's base while the fast path applies; null when every write must
 // take the slow path (planar writes, a window that is not decoded).
@@ -52,19 +51,13 @@ private:
     std::atomic<VideoByte*> base_;
 };
 
-// Byte o of the window is base[Offset(o)].
+// Byte o of the window is base[o], in every mapping that has a fast path.
 struct CpuWindow {
     WindowBase base;
-    // kChain4AddressBits for chain-4, 0 for the linear modes: a mask rather
-    // than a stride, so that a pixel pays an and and two adds, no multiply.
-    uint32_t chain4_bits = 0;
-
-    // Where window offset o (below 64 KB) lies from base.
-    uint32_t Offset(uint32_t o) const { return o + kChain4Stride * (o & chain4_bits); }
 };
 
 // The window of the current machine's adapter, kept apart from the adapter so
-// that a pixel store reads two words and stores one byte.
+// that a pixel store reads one word and stores one byte.
 extern CpuWindow g_cpu_window;
 
 // A store the fast path does not take, to the current machine's adapter.

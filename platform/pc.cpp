@@ -82,24 +82,7 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
             continue;
         }
         const uint32_t run = std::min<uint32_t>(count - done, kWindowBytes - at);
-        const uint8_t* from = bytes + done;
-        if (g_cpu_window.chain4_bits == 0) {
-            std::memcpy(base + at, from, run);
-        } else {
-            // Chain-4: each aligned group of four offsets is four adjacent bytes,
-            // one in each plane, and the next group starts 16 bytes on. The
-            // window is read once: the stores could alias it, and reloading it
-            // for each group made the copy cost three times what it does now.
-            const CpuWindow window = g_cpu_window;
-            uint32_t i = 0;
-            for (; i < run && ((at + i) & kChain4PlaneBits) != 0; ++i) base[window.Offset(at + i)] = VideoByte{from[i]};
-            VideoByte* to = base + window.Offset(at + i);
-            for (; i + 4 * kPlaneCount <= run; i += 4 * kPlaneCount, to += 16 * kPlaneCount) {
-                for (uint32_t g = 0; g < 4; ++g) std::memcpy(to + 16 * g, from + i + kPlaneCount * g, kPlaneCount);
-            }
-            for (; i + kPlaneCount <= run; i += kPlaneCount, to += 4 * kPlaneCount) std::memcpy(to, from + i, kPlaneCount);
-            for (; i < run; ++i) base[window.Offset(at + i)] = VideoByte{from[i]};
-        }
+        std::memcpy(base + at, bytes + done, run);
         done += run;
     }
 }

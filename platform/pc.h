@@ -51,7 +51,7 @@ inline void Poke(uint16_t segment, uint16_t offset, uint8_t value) {
     if (segment == kVideoSegment) {
         // The adapter's fast path, from the published window: no call, no pointer chase.
         if (VideoByte* base = g_cpu_window.base; __builtin_expect(base != nullptr, 1)) {
-            base[g_cpu_window.Offset(offset)] = VideoByte{value};
+            base[offset] = VideoByte{value};
         } else {
             SlowWindowWrite(offset, value);
         }

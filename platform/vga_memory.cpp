@@ -20,8 +20,8 @@ void VgaMemory::FillText(uint32_t cells, uint8_t character, uint8_t attribute) {
 
 CpuWindow VgaMemory::Window(CpuMapping mapping, uint32_t window_base) {
     switch (mapping) {
-        case CpuMapping::Linear: return {bytes_.get() + window_base, 0};
-        case CpuMapping::Chain4: return {bytes_.get(), kChain4AddressBits};
+        case CpuMapping::Linear: return {bytes_.get() + window_base};
+        case CpuMapping::Chain4: return {bytes_.get()};
         case CpuMapping::Planar:
         case CpuMapping::None: break;
     }
@@ -58,7 +58,7 @@ void VgaMemory::WritePlanes(uint16_t address, uint8_t value, uint8_t map_mask) {
 uint8_t VgaMemory::Read(CpuMapping mapping, uint32_t window_base, uint16_t offset, uint8_t read_map) const {
     switch (mapping) {
         case CpuMapping::Linear: return Bytes()[window_base + offset];
-        case CpuMapping::Chain4: return Bytes()[WindowByteIndex(offset, kChain4Stride)];
+        case CpuMapping::Chain4: return Bytes()[offset];
         case CpuMapping::Planar: return Bytes()[PlaneByteIndex(read_map, offset)];
         case CpuMapping::None: break;
     }

@@ -76,7 +76,7 @@ inline void PutPixel(int16_t x, int16_t y, uint8_t colour) {
     // the window takes plain stores.
     pc::VideoByte* const base = pc::g_cpu_window.base;
     if (__builtin_expect((static_cast<uint8_t>(offset >> 16) == CurrentBank) & (base != nullptr), 1)) {
-        base[pc::g_cpu_window.Offset(static_cast<uint16_t>(offset))] = pc::VideoByte{colour};
+        base[static_cast<uint16_t>(offset)] = pc::VideoByte{colour};
     } else {
         PutPixelAside(offset, colour);
     }

@@ -88,8 +88,7 @@ TEST_P(AdapterMapping, StoresLandAndReadsComeBackAsTheRegistersSay) {
     for (const auto& [port, value] : c.outw) pc::PortOutW(port, value);
     pc::Poke(VideoSegment, c.offset, 0x5A);
     for (int plane = 0; plane < 4; ++plane) {
-        // Plane p at plane address a is byte 4 * a + p.
-        EXPECT_EQ(m.adapter().Memory()[4 * c.address + plane], (c.planes >> plane) & 1 ? 0x5A : 0) << "plane " << plane;
+        EXPECT_EQ(m.adapter().Memory()[pc::PlaneByteIndex(static_cast<uint32_t>(plane), c.address)], (c.planes >> plane) & 1 ? 0x5A : 0) << "plane " << plane;
     }
     EXPECT_EQ(pc::Peek(VideoSegment, c.offset), c.read);
 }
@@ -274,7 +273,7 @@ TEST_P(ScanoutCrtc, GeometryAndAddressing) {
     ASSERT_TRUE(SetVideoMode(0x13));
     pc::PortOutW(0x3D4, 0x0E11);
     for (const auto& [index, value] : c.crtc) pc::PortOutW(0x3D4, static_cast<uint16_t>(value << 8 | index));
-    m.adapter().MutableMemory()[4 * c.address + c.plane] = 0x5A;
+    m.adapter().MutableMemory()[pc::PlaneByteIndex(static_cast<uint32_t>(c.plane), c.address)] = 0x5A;
     pc::Picture picture;
     ASSERT_TRUE(pc::Scanout(m.adapter(), picture));
     EXPECT_EQ(picture.width, c.width);
