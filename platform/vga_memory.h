@@ -1,5 +1,5 @@
-// Video memory: 1 MiB, with the four VGA planes interleaved at its start (the
-// layout is in cpu_window.h), seen linearly by the extended modes. No ports:
+// Video memory: 1 MiB, the four VGA planes in its first 256 KB (the layout is
+// in cpu_window.h), seen linearly by the extended modes. No ports:
 // the CPU reaches it through the window at A000h, in one of these ways.
 //
 //   mapping   a write at window offset o            a read at o
