@@ -1,6 +1,7 @@
-// Window medians of the small windows: sorted columns for 3 x 3 and selection
-// networks for 5 x 5 and 7 x 7, each on a run of pixels of a row at once.
+// Window medians of the small windows: sorted columns for 3 x 3 and merges of
+// sorted columns for 5 x 5 and 7 x 7, each on a run of pixels of a row at once.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-// ---- Small windows: one network evaluation gives 32 medians along a row ----
+// ---- Small windows: one network evaluation gives 32 values along a row ----
 
 // 32 lanes: one AVX2 operation each, two SSE2 ones in the plain copy. Taken
 // and given by reference: clang rejects 32-byte vectors by value between a
@@ -30,65 +31,164 @@ constexpr int kLanes = 32;
 #define NO_POINTER_CHECKS
 #endif
 
-template <int kR>
-struct NetworkFor {
-    static constexpr int kSide = 2 * kR + 1;
-    static constexpr int kInputs = kSide * kSide;
-    static constexpr int kComparators = kR == 2 ? 191 : 543;
-    static constexpr auto kNet = BuildMedianNetwork<kInputs, kComparators>();
-};
+// Rows of a stage's results: plane k holds, at x, rank k of what the stage
+// keeps for position x. Each row of the picture goes through all stages.
+constexpr int kPlane = kGreyWidth;
 
 // Clang nests a fold expression as deep as it is long and stops at 256, so
 // the ops go in folds of at most kOpsPerFold.
 constexpr size_t kOpsPerFold = 128;
 
-template <int kR, size_t kFirst, size_t... I>
+template <class S, size_t kFirst, size_t... I>
 NO_POINTER_CHECKS __attribute__((always_inline)) inline void RunOps(Lanes* v, std::index_sequence<I...>) {
-    constexpr const auto& net = NetworkFor<kR>::kNet;
+    constexpr const auto& net = S::kNet;
     ((net.ops[kFirst + I].is_max
           ? LanesMax(v[net.ops[kFirst + I].dst], v[net.ops[kFirst + I].a], v[net.ops[kFirst + I].b])
           : LanesMin(v[net.ops[kFirst + I].dst], v[net.ops[kFirst + I].a], v[net.ops[kFirst + I].b])),
      ...);
 }
 
-template <int kR, size_t... F>
+template <class S, size_t... F>
 NO_POINTER_CHECKS __attribute__((always_inline)) inline void RunNetwork(Lanes* v, std::index_sequence<F...>) {
-    constexpr size_t count = NetworkFor<kR>::kNet.op_count;
-    (RunOps<kR, F * kOpsPerFold>(v, std::make_index_sequence<std::min(kOpsPerFold, count - F * kOpsPerFold)>{}), ...);
+    constexpr size_t count = S::kNet.op_count;
+    (RunOps<S, F * kOpsPerFold>(v, std::make_index_sequence<std::min(kOpsPerFold, count - F * kOpsPerFold)>{}),
+     ...);
 }
 
-// Medians of the 32 pixels (x0, y) .. (x0 + 31, y).
-template <int kR>
-NO_POINTER_CHECKS __attribute__((always_inline)) inline void NetworkBlock(int x0, int y, uint8_t* out) {
-    constexpr const auto& net = NetworkFor<kR>::kNet;
+// Run and rank of each input of S, for the unrolled loads.
+template <class S>
+struct InputsOf {
+    static constexpr auto kRun = [] {
+        std::array<int, S::kInputs> run{};
+        int w = 0;
+        for (size_t c = 0; c < S::kRunLengths.size(); ++c)
+            for (int k = 0; k < S::kRunLengths[c]; ++k) run[w++] = static_cast<int>(c);
+        return run;
+    }();
+    static constexpr auto kRank = [] {
+        std::array<int, S::kInputs> rank{};
+        int w = 0;
+        for (size_t c = 0; c < S::kRunLengths.size(); ++c)
+            for (int k = 0; k < S::kRunLengths[c]; ++k) rank[w++] = k;
+        return rank;
+    }();
+};
+
+// One stage on the 32 positions x0 .. x0 + 31: run c of S read from planes
+// in[c] + shift[c] + x0 (its ranks kPlane apart), the outputs written to
+// planes at out + x0. Loads and stores unrolled, so that the values stay in
+// registers.
+template <class S, size_t kRuns, size_t... W, size_t... O>
+NO_POINTER_CHECKS __attribute__((always_inline)) inline void StageBlock(const std::array<const uint8_t*, kRuns>& in,
+                                                                        const std::array<int, kRuns>& shift,
+                                                                        uint8_t* out, int x0,
+                                                                        std::index_sequence<W...>,
+                                                                        std::index_sequence<O...>) {
+    static_assert(kRuns == S::kRunLengths.size());
+    constexpr const auto& net = S::kNet;
     Lanes v[net.value_count];
-    int w = 0;
-    for (int dx = -kR; dx <= kR; ++dx)
-        for (int dy = -kR; dy <= kR; ++dy) std::memcpy(&v[w++], GreyRows + RowIndex(x0 + dx, y + dy), kLanes);
-    RunNetwork<kR>(v, std::make_index_sequence<(net.op_count + kOpsPerFold - 1) / kOpsPerFold>{});
-    std::memcpy(out + RowIndex(x0, y), &v[net.median], kLanes);
+    using In = InputsOf<S>;
+    (std::memcpy(&v[W], in[In::kRun[W]] + (shift[In::kRun[W]] + x0 + In::kRank[W] * kPlane), kLanes), ...);
+    RunNetwork<S>(v, std::make_index_sequence<(net.op_count + kOpsPerFold - 1) / kOpsPerFold>{});
+    (std::memcpy(out + (x0 + static_cast<int>(O) * kPlane), &v[net.outputs[O]], kLanes), ...);
 }
 
-template <int kR>
-NO_POINTER_CHECKS __attribute__((always_inline)) inline void NetworkRows(uint8_t* out) {
-    constexpr int last_x = kGreyWidth - 1 - kR;
-    for (int y = kR; y <= kGreyHeight - 1 - kR; ++y) {
-        for (int x0 = kR;; x0 += kLanes) {
-            // The last block overlaps the one before: the same medians again.
-            if (x0 + kLanes - 1 > last_x) x0 = last_x - kLanes + 1;
-            NetworkBlock<kR>(x0, y, out);
-            if (x0 == last_x - kLanes + 1) break;
+// The stage at every position first_x .. last_x (at least 32 of them), run c
+// taken shift[c] positions along (first_x + shift[c] >= 0).
+template <class S, size_t kRuns>
+NO_POINTER_CHECKS __attribute__((always_inline)) inline void Stage(int first_x, int last_x,
+                                                                   const std::array<const uint8_t*, kRuns>& in,
+                                                                   const std::array<int, kRuns>& shift, uint8_t* out) {
+    for (int x0 = first_x;; x0 += kLanes) {
+        // The last block overlaps the one before: the same values again.
+        if (x0 + kLanes - 1 > last_x) x0 = last_x - kLanes + 1;
+        StageBlock<S>(in, shift, out, x0, std::make_index_sequence<S::kInputs>{},
+                      std::make_index_sequence<S::kOutputs>{});
+        if (x0 == last_x - kLanes + 1) break;
+    }
+}
+
+// 5 x 5 and 7 x 7 by sorted runs shared between neighbouring windows. Each
+// stage merges sorted runs (MergeSelection: an odd-even merge pruned to the
+// ranks kept), so every value is exact. It is fast because the work is shared:
+// the 2r values of a column that two rows' windows share are sorted once, the
+// column of each row once for the 2r + 1 windows that hold it, a merge of
+// columns once for the windows that hold them; and because a stage keeps only
+// the ranks that can still be the median:
+//   window x, 5 x 5: quad(x - 2) and column x + 2, where quad(x) merges
+//     pair(x) and pair(x + 2) and pair(x) merges columns x and x + 1.
+//   window x, 7 x 7: six(x - 3) and column x + 3, six(x) merging quad(x) and
+//     pair(x + 4).
+// Rank t of a run and m values more comes from ranks t - m .. t of the run (a
+// value below has fewer than t values under it, one above more than t), so a
+// run is cut to those, which moves the ranks asked of the next stage down by
+// t - m.
+using Shared5 = MergeSelection<0, 3, 1, 1, 1, 1>;
+using Column5 = MergeSelection<0, 4, 4, 1>;
+using Pair5 = MergeSelection<0, 9, 5, 5>;
+using Quad5 = MergeSelection<7, 12, 10, 10>;     // ranks 7 .. 12 of 20
+using Median5 = MergeSelection<5, 5, 6, 5>;      // 12 - 7
+using Shared7 = MergeSelection<0, 5, 1, 1, 1, 1, 1, 1>;
+using Column7 = MergeSelection<0, 6, 6, 1>;
+using Pair7 = MergeSelection<0, 13, 7, 7>;
+using Quad7 = MergeSelection<3, 24, 14, 14>;     // ranks 3 .. 24 of 28
+using Six7 = MergeSelection<14, 21, 22, 14>;     // ranks 17 .. 24 of 42, 17 - 3
+using Median7 = MergeSelection<7, 7, 8, 7>;      // 24 - 17
+// Min and max operations for 32 medians of two rows, against 2 * 202 and
+// 2 * 590 of a median network on each window from scratch.
+static_assert(Shared5::kNet.op_count +
+                  2 * (Column5::kNet.op_count + Pair5::kNet.op_count + Quad5::kNet.op_count +
+                       Median5::kNet.op_count) ==
+              170);
+static_assert(Shared7::kNet.op_count +
+                  2 * (Column7::kNet.op_count + Pair7::kNet.op_count + Quad7::kNet.op_count +
+                       Six7::kNet.op_count + Median7::kNet.op_count) ==
+              508);
+// The rows go in pairs, sharing the sort of the 2r rows their windows share.
+static_assert((kGreyHeight - 4) % 2 == 0 && (kGreyHeight - 6) % 2 == 0);
+
+NO_POINTER_CHECKS __attribute__((always_inline)) inline void Rows5x5(uint8_t* out) {
+    constexpr int kW = kGreyWidth;
+    alignas(32) uint8_t shared[4 * kPlane], column[5 * kPlane], pair[10 * kPlane], quad[6 * kPlane];
+    for (int y = 2; y <= kGreyHeight - 3; y += 2) {
+        const uint8_t* row = GreyRows + RowIndex(0, y - 1);
+        Stage<Shared5, 4>(0, kW - 1, {row, row + kW, row + 2 * kW, row + 3 * kW}, {0, 0, 0, 0}, shared);
+        for (int half = 0; half < 2; ++half) {
+            const uint8_t* last = GreyRows + RowIndex(0, half == 0 ? y - 2 : y + 3);
+            Stage<Column5, 2>(0, kW - 1, {shared, last}, {0, 0}, column);
+            Stage<Pair5, 2>(0, kW - 3, {column, column}, {0, 1}, pair);
+            Stage<Quad5, 2>(0, kW - 5, {pair, pair}, {0, 2}, quad);
+            Stage<Median5, 2>(2, kW - 3, {quad, column}, {-2, 2}, out + RowIndex(0, y + half));
         }
     }
 }
 
-// One function with clones for both networks (see WINDOW_PASS_CLONES), each
-// network inlined once, the last block of a row included.
+NO_POINTER_CHECKS __attribute__((always_inline)) inline void Rows7x7(uint8_t* out) {
+    constexpr int kW = kGreyWidth;
+    alignas(32) uint8_t shared[6 * kPlane], column[7 * kPlane], pair[14 * kPlane], quad[22 * kPlane],
+        six[8 * kPlane];
+    for (int y = 3; y <= kGreyHeight - 4; y += 2) {
+        const uint8_t* row = GreyRows + RowIndex(0, y - 2);
+        Stage<Shared7, 6>(0, kW - 1, {row, row + kW, row + 2 * kW, row + 3 * kW, row + 4 * kW, row + 5 * kW},
+                          {0, 0, 0, 0, 0, 0}, shared);
+        for (int half = 0; half < 2; ++half) {
+            const uint8_t* last = GreyRows + RowIndex(0, half == 0 ? y - 3 : y + 4);
+            Stage<Column7, 2>(0, kW - 1, {shared, last}, {0, 0}, column);
+            Stage<Pair7, 2>(0, kW - 3, {column, column}, {0, 1}, pair);
+            Stage<Quad7, 2>(0, kW - 7, {pair, pair}, {0, 2}, quad);
+            Stage<Six7, 2>(0, kW - 7, {quad, pair}, {0, 4}, six);
+            Stage<Median7, 2>(3, kW - 4, {six, column}, {-3, 3}, out + RowIndex(0, y + half));
+        }
+    }
+}
+
+// One function with clones for both sizes (see WINDOW_PASS_CLONES), each
+// stage inlined once.
 WINDOW_PASS_CLONES void NetworkMedians(int r, uint8_t* out) {
     if (r == 2)
-        NetworkRows<2>(out);
+        Rows5x5(out);
     else
-        NetworkRows<3>(out);
+        Rows7x7(out);
 }
 
 // ---- 3 x 3: sorted columns, 32 pixels of a row at once ----
