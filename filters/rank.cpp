@@ -1,6 +1,7 @@
 // Window medians of the larger windows: histograms that slide, so no pixel
 // pays for its window's area; and the choice of method by radius.
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -138,16 +139,87 @@ __attribute__((always_inline)) inline void CountRow(int y) {
     }
 }
 
+// What a value adds to a column, found by the value alone: its row of coarse
+// ones, its row of fine ones, and where its coarse bin's fine counts sit from
+// ColumnFine[0][x]. One index for all three keeps the band's loop short.
+struct alignas(64) ValueRows {
+    uint16_t coarse[16];
+    uint8_t fine[16];
+    uint32_t block;
+};
+constexpr auto ValueRowsTable() {
+    std::array<ValueRows, 256> rows{};
+    for (int v = 0; v < 256; ++v) {
+        for (int j = 0; j < 16; ++j) {
+            rows[v].coarse[j] = j >= v >> 4;
+            rows[v].fine[j] = j >= (v & 15);
+        }
+        rows[v].block = static_cast<uint32_t>((v >> 4) * sizeof ColumnFine[0]);
+    }
+    return rows;
+}
+const auto ByValue = ValueRowsTable();
+
 // The band of rows one lower: row leaving out of every column, row entering in.
+// Pointers that step along the columns and one table row a value take 27
+// instructions a column where indexing each array anew took 38.
 __attribute__((always_inline)) inline void MoveBandDown(int leaving, int entering) {
     const uint8_t* out_values = GreyRows + RowIndex(0, leaving);
     const uint8_t* in_values = GreyRows + RowIndex(0, entering);
-    for (int x = 0; x < kGreyWidth; ++x) {
-        const uint8_t in = in_values[x], out = out_values[x];
-        SlideBinsAt(ColumnCoarse[x], OnesFrom[in >> 4].data(), OnesFrom[out >> 4].data());
-        AddBytesAt(ColumnFine[in >> 4][x], ByteOnesFrom[in & 15].data());
-        SubtractBytesAt(ColumnFine[out >> 4][x], ByteOnesFrom[out & 15].data());
+    uint16_t* coarse = ColumnCoarse[0];
+    uint8_t* fine = ColumnFine[0][0];
+    for (int x = 0; x < kGreyWidth; ++x, coarse += 16, fine += 16) {
+        const ValueRows& in = ByValue[in_values[x]];
+        const ValueRows& out = ByValue[out_values[x]];
+        SlideBinsAt(coarse, in.coarse, out.coarse);
+        AddBytesAt(fine + in.block, in.fine);
+        SubtractBytesAt(fine + out.block, out.fine);
     }
+}
+
+// The median has left segment held at column x: the held segment is stored
+// with the column it is up to, and fine becomes the segment the median is now
+// in, which is returned. Out of line (a function with clones is not inlined),
+// so that the row loop keeps its values in registers.
+WINDOW_PASS_CLONES int LeaveSegment(Bins& fine, const Bins& coarse, int held, int x, int r, int rank) {
+    const int side = 2 * r + 1;
+    const int s = TotalsWithin(coarse, rank);
+    StoreBins(WindowFine[held], fine);
+    FineAt[held] = x;
+    const int at = FineAt[s];
+    // Catching up costs two rows of bins a column, starting anew one a column.
+    if (2 * (x - at) <= side) {
+        LoadBins(fine, WindowFine[s]);
+        for (int xx = at + 1; xx <= x; ++xx) SlideWidened(fine, ColumnFine[s][xx + r], ColumnFine[s][xx - r - 1]);
+    } else {
+        fine = Bins{} + kBias;
+        for (int wx = x - r; wx <= x + r; ++wx) AddWidened(fine, ColumnFine[s][wx]);
+    }
+    return s;
+}
+
+// Eight copies of one 16-bit limit, rank - below, offset by kBias like the
+// totals and slid with wrapping sums. below is at most the window's count,
+// 2 rank + 1, so a negative limit wraps to at least 65536 - 19801 = 45735,
+// above any window's count (199 * 199 = 39601): all 16 totals are within it.
+typedef uint16_t Limits __attribute__((vector_size(16)));
+
+// The number of the 16 running totals (rising, offset by kBias) that stay
+// within the limit, 16 if all do.
+__attribute__((always_inline)) inline int TotalsWithinLimits(const Bins& totals, const Limits& limits) {
+#if defined(__SSE2__)
+    __m128i lo, hi, top;
+    std::memcpy(&lo, &totals, sizeof lo);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&totals) + sizeof lo, sizeof hi);
+    std::memcpy(&top, &limits, sizeof top);
+    const __m128i above = _mm_packs_epi16(_mm_cmpgt_epi16(lo, top), _mm_cmpgt_epi16(hi, top));
+    return __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(above)) | 0x10000u);
+#else
+    const uint16_t limit = limits[0] ^ kBias;
+    int count = 0;
+    while (count < 16 && static_cast<uint16_t>(totals[count] ^ kBias) <= limit) ++count;
+    return count;
+#endif
 }
 
 WINDOW_PASS_CLONES void HistogramMedians(int r, uint8_t* out) {
@@ -169,37 +241,58 @@ WINDOW_PASS_CLONES void HistogramMedians(int r, uint8_t* out) {
             coarse += c;
         }
         for (int& at : FineAt) at = -kGreyWidth;
-        // The held segment is slid along before the search: the median mostly
-        // stays in its coarse bin, and so its loads wait for no search.
-        int held = TotalsWithin(coarse, rank);
-        Bins fine = Bins{} + kBias;
-        for (int wx = 0; wx < side; ++wx) AddWidened(fine, ColumnFine[held][wx]);
         // The coarse totals one on: shifted[s] - kBias, the values below bin s.
         alignas(32) uint16_t shifted[17] = {kBias};
+        int held = TotalsWithin(coarse, rank);
+        std::memcpy(shifted + 1, &coarse, sizeof coarse);
+        // The window's values below the held segment, slid along with it from
+        // the columns' totals one bin down. For segment 0 that is bin 15, a
+        // column's whole count, the same in every column: it stays 0.
+        const int below = shifted[held] - kBias;
+        ptrdiff_t below_bin = (held + 15) & 15;
+        Bins fine = Bins{} + kBias;
+        for (int wx = 0; wx < side; ++wx) AddWidened(fine, ColumnFine[held][wx]);
         uint8_t* row_out = out + RowIndex(0, y);
-        for (int x = r; x <= last_x; ++x) {
-            if (x > r) {
-                SlideBins(coarse, ColumnCoarse[x + r], ColumnCoarse[x - r - 1]);
-                SlideWidened(fine, ColumnFine[held][x + r], ColumnFine[held][x - r - 1]);
-            }
-            const int s = TotalsWithin(coarse, rank);
-            std::memcpy(shifted + 1, &coarse, sizeof coarse);
-            const int below = shifted[s] - kBias;
-            if (__builtin_expect(s != held, 0)) {
-                StoreBins(WindowFine[held], fine);
-                FineAt[held] = x;
-                const int at = FineAt[s];
-                // Catching up costs two rows of bins a column, starting anew one a column.
-                if (2 * (x - at) <= side) {
-                    LoadBins(fine, WindowFine[s]);
-                    for (int xx = at + 1; xx <= x; ++xx) SlideWidened(fine, ColumnFine[s][xx + r], ColumnFine[s][xx - r - 1]);
-                } else {
-                    fine = Bins{} + kBias;
-                    for (int wx = x - r; wx <= x + r; ++wx) AddWidened(fine, ColumnFine[s][wx]);
-                }
+        // Pointers to the columns entering the window, stepped along (those
+        // leaving are side columns back): the held segment's are set anew
+        // only when it changes.
+        const uint16_t* coarse_in = ColumnCoarse[side];
+        const uint8_t* fine_in = ColumnFine[held][side];
+        const ptrdiff_t back = 16 * side;  // from a column entering to the one leaving
+        int segment_start = 16 * held;
+        // rank - below, as Limits: the loop slides it along instead of below.
+        Limits limits = Limits{} + static_cast<uint16_t>((rank - below) ^ kBias);
+        auto settle = [&](int x) __attribute__((always_inline)) {
+            // The median is in the held segment while the values below it are
+            // at most rank and the segment's own reach past rank. So mostly
+            // no coarse search is waited for: it is done only on leaving. More
+            // than rank below wraps the limit past every total (see Limits),
+            // which then reads as the median being above the segment.
+            int t = TotalsWithinLimits(fine, limits);
+            if (__builtin_expect(t == 16, 0)) {
+                // Copies, so that the loop's own stay in registers.
+                Bins moved = fine;
+                const Bins totals = coarse;
+                const int s = LeaveSegment(moved, totals, held, x, r, rank);
+                fine = moved;
                 held = s;
+                segment_start = 16 * s;
+                std::memcpy(shifted + 1, &totals, sizeof totals);
+                limits = Limits{} + static_cast<uint16_t>((rank - (shifted[s] - kBias)) ^ kBias);
+                below_bin = (held + 15) & 15;
+                fine_in = ColumnFine[s][x + r] + 16;
+                t = TotalsWithinLimits(fine, limits);
             }
-            row_out[x] = static_cast<uint8_t>(16 * s + TotalsWithin(fine, rank - below));
+            row_out[x] = static_cast<uint8_t>(segment_start + t);
+        };
+        settle(r);
+        for (int x = r + 1; x <= last_x; ++x) {
+            SlideBins(coarse, coarse_in, coarse_in - back);
+            SlideWidened(fine, fine_in, fine_in - back);
+            limits += (Limits{} + coarse_in[below_bin - back]) - (Limits{} + coarse_in[below_bin]);
+            coarse_in += 16;
+            fine_in += 16;
+            settle(x);
         }
     }
 }
