@@ -1,6 +1,7 @@
 #include "filters/passes.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -40,38 +41,160 @@ void DrawInterior(int r) {
         PutPixelRow(static_cast<int16_t>(r), static_cast<int16_t>(y), PassResult + RowIndex(r, y), count);
 }
 
-// Window sums of one interior row: ColumnSums[x] over the rows y - r .. y + r
-// of column x, slid down a row at a time; RowSums[x] over the columns x - r ..
-// x + r of those.
-uint16_t ColumnSums[kGreyWidth];
-int32_t RowSums[kGreyWidth];
+// Eight sums of 32 bits: one AVX2 register, two SSE2 ones in the plain copy.
+// Helpers take them by reference: clang rejects 32-byte vectors by value
+// between a clone with AVX and a helper without, inlined or not. The shuffles
+// are written as the single AVX2 instruction each is (vpalignr, vpunpcklqdq,
+// vpshufd, vinserti128): other forms of the same came out as several.
+constexpr int kSums = 8;
+typedef int32_t Sums __attribute__((vector_size(4 * kSums)));
+typedef uint64_t SumPairs __attribute__((vector_size(4 * kSums)));
+typedef uint8_t SumBytes __attribute__((vector_size(4 * kSums)));
+// Four runs of eight: 32 pixels of a row.
+constexpr int kRun = 4 * kSums;
 
-// Calls per_row(y, sums) for each interior row y, sums[x] holding the window
-// sum of (x, y) for the interior columns.
+// Window sums of one interior row: ColumnSums[x] over the rows y - r .. y + r
+// of column x (at most 199 * 255, so 16 bits), slid down a row at a time;
+// RowPrefix[x] the sum of ColumnSums[0 .. x - 1] (at most 320 * 199 * 255), so
+// that the window sum of (x, y) is RowPrefix[x + r + 1] - RowPrefix[x - r].
+alignas(32) uint16_t ColumnSums[kGreyWidth];
+alignas(32) int32_t RowPrefix[kGreyWidth + kSums];
+
+// Sixteen column sums; sixteen bytes of a row.
+typedef uint16_t Columns __attribute__((vector_size(4 * kSums)));
+typedef uint8_t RowBytes __attribute__((vector_size(2 * kSums)));
+constexpr int kColumns = 2 * kSums;
+
+// v[i] becomes v[0] + ... + v[i]: each half of an AVX2 register in two shifts,
+// then the low half's total added to the high half.
+__attribute__((always_inline)) inline void RunningTotals(Sums& v) {
+    const Sums zero{};
+    v += __builtin_shufflevector(v, zero, 11, 0, 1, 2, 15, 4, 5, 6);
+    SumPairs pairs;
+    std::memcpy(&pairs, &v, sizeof pairs);
+    pairs = __builtin_shufflevector(pairs, SumPairs{}, 4, 0, 6, 2);
+    Sums shifted;
+    std::memcpy(&shifted, &pairs, sizeof shifted);
+    v += shifted;
+    const Sums lasts = __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
+    v += __builtin_shufflevector(lasts, zero, 8, 9, 10, 11, 0, 1, 2, 3);
+}
+
+// RowPrefix[x0 + 1 .. x0 + 8] from eight column sums and the total before them.
+__attribute__((always_inline)) inline void PrefixEight(Sums& v, Sums& carried, int32_t* to) {
+    RunningTotals(v);
+    const Sums total = __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+    v += carried;
+    carried += total;
+    std::memcpy(to, &v, sizeof v);
+}
+
+// One walk along the row: ColumnSums slid down a row (row entering, row
+// leaving) where kSlide, then RowPrefix filled. Sliding the window sum along
+// the row instead is one long chain of dependent adds; here only the running
+// total carried from eight to the next eight is. Written as vectors: as plain
+// loops over the whole row, the compiler kept ColumnSums in registers and
+// copied them to memory again each row.
+template <bool kSlide>
+__attribute__((always_inline)) inline void SlideRowPrefix(const uint8_t* entering, const uint8_t* leaving) {
+    static_assert(kGreyWidth % kColumns == 0);
+    Sums carried{};
+    RowPrefix[0] = 0;
+#pragma GCC unroll 2
+    for (int x0 = 0; x0 < kGreyWidth; x0 += kColumns) {
+        Columns c;
+        std::memcpy(&c, ColumnSums + x0, sizeof c);
+        if (kSlide) {
+            RowBytes in, out;
+            std::memcpy(&in, entering + x0, sizeof in);
+            std::memcpy(&out, leaving + x0, sizeof out);
+            c += __builtin_convertvector(in, Columns) - __builtin_convertvector(out, Columns);
+            std::memcpy(ColumnSums + x0, &c, sizeof c);
+        }
+        // Widened all sixteen at once: eight at a time came out as four instructions each.
+        typedef int32_t WideSums __attribute__((vector_size(8 * kSums)));
+        const WideSums wide = __builtin_convertvector(c, WideSums);
+        Sums low = __builtin_shufflevector(wide, wide, 0, 1, 2, 3, 4, 5, 6, 7);
+        Sums high = __builtin_shufflevector(wide, wide, 8, 9, 10, 11, 12, 13, 14, 15);
+        PrefixEight(low, carried, RowPrefix + x0 + 1);
+        PrefixEight(high, carried, RowPrefix + x0 + kSums + 1);
+    }
+}
+
+// Calls per_row(y, prefix) for each interior row y, prefix as RowPrefix above.
 template <class PerRow>
 __attribute__((always_inline)) inline void WalkWindowSums(int r, PerRow per_row) {
-    const int last_y = kGreyHeight - 1 - r, last_x = kGreyWidth - 1 - r;
+    const int last_y = kGreyHeight - 1 - r;
     std::fill(ColumnSums, ColumnSums + kGreyWidth, 0);
     for (int wy = 0; wy <= 2 * r; ++wy) {
         const uint8_t* row = GreyRows + RowIndex(0, wy);
-        for (int x = 0; x < kGreyWidth; ++x) ColumnSums[x] = static_cast<uint16_t>(ColumnSums[x] + row[x]);
-    }
-    for (int y = r; y <= last_y; ++y) {
-        if (y > r) {
-            const uint8_t* entering = GreyRows + RowIndex(0, y + r);
-            const uint8_t* leaving = GreyRows + RowIndex(0, y - r - 1);
-            for (int x = 0; x < kGreyWidth; ++x)
-                ColumnSums[x] = static_cast<uint16_t>(ColumnSums[x] + entering[x] - leaving[x]);
+#pragma GCC unroll 2
+        for (int x0 = 0; x0 < kGreyWidth; x0 += kColumns) {
+            Columns c;
+            RowBytes in;
+            std::memcpy(&c, ColumnSums + x0, sizeof c);
+            std::memcpy(&in, row + x0, sizeof in);
+            c += __builtin_convertvector(in, Columns);
+            std::memcpy(ColumnSums + x0, &c, sizeof c);
         }
-        int32_t sum = 0;
-        for (int wx = 0; wx <= 2 * r; ++wx) sum += ColumnSums[wx];
-        RowSums[r] = sum;
-        for (int x = r + 1; x <= last_x; ++x) {
-            sum += int32_t{ColumnSums[x + r]} - int32_t{ColumnSums[x - r - 1]};
-            RowSums[x] = sum;
-        }
-        per_row(y, RowSums);
     }
+    SlideRowPrefix<false>(nullptr, nullptr);
+    per_row(r, RowPrefix);
+    for (int y = r + 1; y <= last_y; ++y) {
+        SlideRowPrefix<true>(GreyRows + RowIndex(0, y + r), GreyRows + RowIndex(0, y - r - 1));
+        per_row(y, RowPrefix);
+    }
+}
+
+// Calls per_run(x0, sums) for runs of 32 interior pixels (x0 .. x0 + 31, y)
+// covering the row's interior (at least 122 pixels), sums[k][i] the window sum
+// of (x0 + 8k + i, y). The last run overlaps the one before: the same values again.
+template <class PerRun>
+__attribute__((always_inline)) inline void WalkRow(int r, const int32_t* prefix, PerRun per_run) {
+    const int last_x0 = kGreyWidth - r - kRun;
+    for (int x0 = r;; x0 += kRun) {
+        if (x0 > last_x0) x0 = last_x0;
+        const int32_t* high = prefix + (x0 + r + 1);
+        const int32_t* low = prefix + (x0 - r);
+        Sums sums[4];
+        for (int k = 0; k < 4; ++k) {
+            Sums h, l;
+            std::memcpy(&h, high + kSums * k, sizeof h);
+            std::memcpy(&l, low + kSums * k, sizeof l);
+            sums[k] = h - l;
+        }
+        per_run(x0, sums);
+        if (x0 == last_x0) break;
+    }
+}
+
+// 32 bytes from four runs of eight values below 256 (bytes[k * 8 + i] =
+// v[k][i]): the four set side by side in each 32-bit lane, then one byte
+// shuffle within each half and one move of 32-bit lanes.
+__attribute__((always_inline)) inline void StoreBytes(const Sums (&v)[4], uint8_t* to) {
+    const Sums packed = v[0] | v[1] << 8 | v[2] << 16 | v[3] << 24;
+    SumBytes bytes;
+    std::memcpy(&bytes, &packed, sizeof bytes);
+    bytes = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 16, 20, 24, 28,
+                                    17, 21, 25, 29, 18, 22, 26, 30, 19, 23, 27, 31);
+    Sums lanes;
+    std::memcpy(&lanes, &bytes, sizeof lanes);
+    lanes = __builtin_shufflevector(lanes, lanes, 0, 4, 1, 5, 2, 6, 3, 7);
+    std::memcpy(to, &lanes, sizeof lanes);
+}
+
+// The other way: v[k][i] = from[k * 8 + i].
+__attribute__((always_inline)) inline void LoadBytes(Sums (&v)[4], const uint8_t* from) {
+    Sums lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    lanes = __builtin_shufflevector(lanes, lanes, 0, 2, 4, 6, 1, 3, 5, 7);
+    SumBytes bytes;
+    std::memcpy(&bytes, &lanes, sizeof bytes);
+    bytes = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 16, 20, 24, 28,
+                                    17, 21, 25, 29, 18, 22, 26, 30, 19, 23, 27, 31);
+    Sums packed;
+    std::memcpy(&packed, &bytes, sizeof packed);
+    for (int k = 0; k < 4; ++k) v[k] = packed >> (8 * k) & 255;
 }
 
 }  // namespace
@@ -111,35 +234,87 @@ void CopyGreyRows() {
 
 namespace {
 
+// Round(sum / n) is (2 sum + n) div 2n: n is odd, so no mean lies halfway.
+// That quotient is never a whole number and lies at least 1 / 2n from one.
+// Worked out as 2 sum + n times the reciprocal of 2n in a type of p digits,
+// both rounded, it is off by less than 255.5 * 2 * 2^-p < 2^(9 - p), so
+// truncating it is exact where 2n <= 2^(p - 9) and 2 sum + n < 2^p is whole in
+// the type: in floats (p = 24, eight to an AVX2 register) up to n = 2^14
+// (radius 63), in doubles (p = 53, four to a register) at every radius.
+constexpr bool MeansInFloats(int32_t n) { return n <= 1 << 14; }
+
+template <class Real>
+__attribute__((always_inline)) inline void StoreMeans(const Sums (&sums)[4], int32_t n, Real inverse, uint8_t* to) {
+    typedef Real Reals __attribute__((vector_size(sizeof(Real) * kSums)));
+    Sums means[4];
+    for (int k = 0; k < 4; ++k) {
+        const Sums odd = sums[k] + sums[k] + n;
+        means[k] = __builtin_convertvector(__builtin_convertvector(odd, Reals) * inverse, Sums);
+    }
+    StoreBytes(means, to);
+}
+
+template <class Real>
+__attribute__((always_inline)) inline void MeansIn(int r, uint8_t* out) {
+    const int32_t n = (2 * r + 1) * (2 * r + 1);
+    const Real inverse = Real{1} / static_cast<Real>(2 * n);
+    WalkWindowSums(r, [&](int y, const int32_t* prefix) {
+        uint8_t* row = out + RowIndex(0, y);
+        WalkRow(r, prefix, [&](int x0, const Sums (&sums)[4]) { StoreMeans(sums, n, inverse, row + x0); });
+    });
+}
+
+// The same for sums given, 32 at a time (the last run padded).
+template <class Real>
+__attribute__((always_inline)) inline void MeansOfSumsIn(int r, const int32_t* sums, int count, uint8_t* out) {
+    const int32_t n = (2 * r + 1) * (2 * r + 1);
+    const Real inverse = Real{1} / static_cast<Real>(2 * n);
+    for (int at = 0; at < count; at += kRun) {
+        const int run = std::min(kRun, count - at);
+        int32_t padded[kRun] = {};
+        std::memcpy(padded, sums + at, sizeof padded[0] * static_cast<size_t>(run));
+        Sums v[4];
+        std::memcpy(v, padded, sizeof v);
+        uint8_t means[kRun];
+        StoreMeans(v, n, inverse, means);
+        std::memcpy(out + at, means, static_cast<size_t>(run));
+    }
+}
+
 // Other files call these through the wrappers below (see WINDOW_PASS_CLONES).
 WINDOW_PASS_CLONES void Means(int r, uint8_t* out) {
-    const int32_t n = (2 * r + 1) * (2 * r + 1);
-    // Round(sum / n) is (2 sum + n) div 2n: n is odd, so no mean lies halfway.
-    // That quotient is never a whole number and lies at least 1 / 2n from one,
-    // far more than a double reciprocal is off, so truncating is exact.
-    const double inverse = 1.0 / (2.0 * n);
-    const int last_x = kGreyWidth - 1 - r;
-    WalkWindowSums(r, [&](int y, const int32_t* sums) {
-        uint8_t* row = out + RowIndex(0, y);
-        for (int x = r; x <= last_x; ++x)
-            row[x] = static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(2 * sums[x] + n) * inverse));
-    });
+    if (MeansInFloats((2 * r + 1) * (2 * r + 1)))
+        MeansIn<float>(r, out);
+    else
+        MeansIn<double>(r, out);
+}
+
+WINDOW_PASS_CLONES void MeansOfSums(int r, const int32_t* sums, int count, uint8_t* out) {
+    if (MeansInFloats((2 * r + 1) * (2 * r + 1)))
+        MeansOfSumsIn<float>(r, sums, count, out);
+    else
+        MeansOfSumsIn<double>(r, sums, count, out);
 }
 
 WINDOW_PASS_CLONES void Thresholds(int r, uint8_t* out) {
     const int32_t n = (2 * r + 1) * (2 * r + 1);
-    const int last_x = kGreyWidth - 1 - r;
-    WalkWindowSums(r, [&](int y, const int32_t* sums) {
+    WalkWindowSums(r, [&](int y, const int32_t* prefix) {
         const uint8_t* own = GreyRows + RowIndex(0, y);
         uint8_t* row = out + RowIndex(0, y);
-        // p > sum / n in reals is p * n > sum for these integers.
-        for (int x = r; x <= last_x; ++x) row[x] = int32_t{own[x]} * n > sums[x] ? 255 : 0;
+        // p > sum / n in reals is p * n > sum for these integers (below 2^24).
+        WalkRow(r, prefix, [&](int x0, const Sums (&sums)[4]) {
+            Sums white[4];
+            LoadBytes(white, own + x0);
+            for (int k = 0; k < 4; ++k) white[k] = (white[k] * n > sums[k]) & 255;
+            StoreBytes(white, row + x0);
+        });
     });
 }
 
 }  // namespace
 
 void WindowMeans(int r, uint8_t* out) { Means(r, out); }
+void WindowMeansOfSums(int r, const int32_t* sums, int count, uint8_t* out) { MeansOfSums(r, sums, count, out); }
 void WindowThresholds(int r, uint8_t* out) { Thresholds(r, out); }
 
 namespace {

@@ -28,3 +28,7 @@ void CopyGreyRows();
 void WindowMedians(int r, uint8_t* out);
 void WindowMeans(int r, uint8_t* out);
 void WindowThresholds(int r, uint8_t* out);
+
+// The last step of WindowMeans alone: out[i] the rounded mean of a window of
+// radius r whose sum is sums[i] (0 to 255 times the window's pixels).
+void WindowMeansOfSums(int r, const int32_t* sums, int count, uint8_t* out);
