@@ -125,7 +125,7 @@ public:
     bool IsGraphics() const { return kind_ != ScanoutKind::Text; }
     const uint8_t* Memory() const { return memory_.Bytes(); }
     uint8_t* MutableMemory() { return memory_.MutableBytes(); }
-    // Interleaved plane byte 4*a + p (cpu_window.h).
+    // Plane p at plane address a (where that lies: cpu_window.h).
     uint8_t PlaneByte(uint8_t plane, uint32_t address) const { return memory_.PlaneByte(plane, address); }
     const std::array<VgaDac::Entry, kDacEntries>& Dac() const { return dac_.entries; }
     uint8_t DacMask() const { return dac_.pixel_mask; }
