@@ -32,17 +32,6 @@ alignas(32) uint16_t ColumnCoarse[kGreyWidth][16];
 alignas(32) uint16_t WindowFine[16][16];
 int FineAt[16];  // the column each segment of WindowFine was last brought up to
 
-// Row k: ones from bin k on.
-template <class T>
-constexpr auto OnesFromTable() {
-    std::array<std::array<T, 16>, 16> rows{};
-    for (int k = 0; k < 16; ++k)
-        for (int j = k; j < 16; ++j) rows[k][j] = 1;
-    return rows;
-}
-alignas(32) const auto OnesFrom = OnesFromTable<uint16_t>();
-alignas(16) const auto ByteOnesFrom = OnesFromTable<uint8_t>();
-
 // Sixteen bins as one vector (two halves without AVX2), moved through memcpy:
 // written as loops, the compiler left some of these as sixteen scalar adds.
 // Passed by reference: clang rejects 32-byte vectors by value between a clone
@@ -130,15 +119,6 @@ __attribute__((always_inline)) inline int TotalsWithin(const Bins& totals, int l
 #endif
 }
 
-__attribute__((always_inline)) inline void CountRow(int y) {
-    const uint8_t* values = GreyRows + RowIndex(0, y);
-    for (int x = 0; x < kGreyWidth; ++x) {
-        const uint8_t v = values[x];
-        AddBytesAt(ColumnFine[v >> 4][x], ByteOnesFrom[v & 15].data());
-        AddBinsAt(ColumnCoarse[x], OnesFrom[v >> 4].data());
-    }
-}
-
 // What a value adds to a column, found by the value alone: its row of coarse
 // ones, its row of fine ones, and where its coarse bin's fine counts sit from
 // ColumnFine[0][x]. One index for all three keeps the band's loop short.
@@ -159,6 +139,15 @@ constexpr auto ValueRowsTable() {
     return rows;
 }
 const auto ByValue = ValueRowsTable();
+
+__attribute__((always_inline)) inline void CountRow(int y) {
+    const uint8_t* values = GreyRows + RowIndex(0, y);
+    for (int x = 0; x < kGreyWidth; ++x) {
+        const ValueRows& v = ByValue[values[x]];
+        AddBytesAt(ColumnFine[0][x] + v.block, v.fine);
+        AddBinsAt(ColumnCoarse[x], v.coarse);
+    }
+}
 
 // The band of rows one lower: row leaving out of every column, row entering in.
 // Pointers that step along the columns and one table row a value take 27
