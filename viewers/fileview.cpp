@@ -2,15 +2,15 @@
 // byte, each checked: a file too short ends the program with the run-time
 // error of the read that found no byte, the screen left as drawn so far.
 #include "bmp/bmp.h"
+#include "palette/fixed_layout.h"
 #include "platform/pc.h"
 #include "video/video.h"
+#include "viewers/frame.h"
 
 namespace {
 
-constexpr char kPictureName[] = "ICE2.BMP";
-constexpr uint16_t kWidth = 320;
-constexpr uint16_t kLastRow = 199;
-constexpr uint16_t kLastColumn = 319;
+constexpr uint16_t kLastRow = kFixedHeight - 1;
+constexpr uint16_t kLastColumn = kFixedWidth - 1;
 
 }  // namespace
 
@@ -55,7 +55,7 @@ void pc::ProgramMain() {
         for (;;) {
             // The byte goes to the screen only once its read has succeeded.
             const uint8_t byte = ReadCheckedByte();
-            pc::Poke(VideoSegment, static_cast<uint16_t>(X + Y * kWidth), byte);
+            pc::Poke(VideoSegment, static_cast<uint16_t>(X + Y * kMode13Width), byte);
             if (X == kLastColumn) break;
             ++X;
         }

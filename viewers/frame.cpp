@@ -14,8 +14,6 @@ uint16_t Left = 0, Top = 0;
 
 namespace {
 
-constexpr uint16_t kMode13Width = 320;
-
 RowPlan PlanForScreen() {
     return PlanRows(InfoHeader, Left, Top, ModeInfoBlock.XResolution, ModeInfoBlock.YResolution, 1);
 }

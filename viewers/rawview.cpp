@@ -3,15 +3,15 @@
 // buffered reader straight into the mode 13h screen. No header is looked at.
 #include "bmp/bmp.h"
 #include "bufread/bufread.h"
+#include "palette/fixed_layout.h"
 #include "platform/pc.h"
 #include "video/video.h"
+#include "viewers/frame.h"
 
 namespace {
 
-constexpr char kPictureName[] = "ICE2.BMP";
-constexpr uint16_t kWidth = 320;
-constexpr uint16_t kLastRow = 199;
-constexpr uint16_t kLastColumn = 319;
+constexpr uint16_t kLastRow = kFixedHeight - 1;
+constexpr uint16_t kLastColumn = kFixedWidth - 1;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void pc::ProgramMain() {
     for (;;) {
         X = 0;
         for (;;) {
-            pc::Poke(VideoSegment, static_cast<uint16_t>(Y * kWidth + X), ReadByte());
+            pc::Poke(VideoSegment, static_cast<uint16_t>(Y * kMode13Width + X), ReadByte());
             if (X == kLastColumn) break;
             ++X;
         }

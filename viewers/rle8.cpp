@@ -13,7 +13,6 @@ uint16_t RunCounter = 0;
 
 namespace {
 
-constexpr uint16_t kWidth = 320;
 constexpr uint8_t kEscape = 0, kEndOfLine = 0, kEndOfBitmap = 1, kDelta = 2;
 
 // Bytes of the file from the reader's position on. Past the end the reader
@@ -39,7 +38,7 @@ void StepRows(uint8_t rows) {
 }  // namespace
 
 void PlotNextPixel(uint8_t colour) {
-    pc::Poke(VideoSegment, static_cast<uint16_t>(CurY * kWidth + CurX), colour);
+    pc::Poke(VideoSegment, static_cast<uint16_t>(CurY * kMode13Width + CurX), colour);
     ++CurX;
 }
 
