@@ -168,6 +168,13 @@ __attribute__((always_inline)) inline void WalkRow(int r, const int32_t* prefix,
     }
 }
 
+// Within each 16-byte half, byte 4i + j goes to 4j + i: a 4 x 4 transpose,
+// so it is its own inverse.
+__attribute__((always_inline)) inline void TransposeQuads(SumBytes& bytes) {
+    bytes = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 16, 20, 24, 28,
+                                    17, 21, 25, 29, 18, 22, 26, 30, 19, 23, 27, 31);
+}
+
 // 32 bytes from four runs of eight values below 256 (bytes[k * 8 + i] =
 // v[k][i]): the four set side by side in each 32-bit lane, then one byte
 // shuffle within each half and one move of 32-bit lanes.
@@ -175,8 +182,7 @@ __attribute__((always_inline)) inline void StoreBytes(const Sums (&v)[4], uint8_
     const Sums packed = v[0] | v[1] << 8 | v[2] << 16 | v[3] << 24;
     SumBytes bytes;
     std::memcpy(&bytes, &packed, sizeof bytes);
-    bytes = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 16, 20, 24, 28,
-                                    17, 21, 25, 29, 18, 22, 26, 30, 19, 23, 27, 31);
+    TransposeQuads(bytes);
     Sums lanes;
     std::memcpy(&lanes, &bytes, sizeof lanes);
     lanes = __builtin_shufflevector(lanes, lanes, 0, 4, 1, 5, 2, 6, 3, 7);
@@ -190,8 +196,7 @@ __attribute__((always_inline)) inline void LoadBytes(Sums (&v)[4], const uint8_t
     lanes = __builtin_shufflevector(lanes, lanes, 0, 2, 4, 6, 1, 3, 5, 7);
     SumBytes bytes;
     std::memcpy(&bytes, &lanes, sizeof bytes);
-    bytes = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 16, 20, 24, 28,
-                                    17, 21, 25, 29, 18, 22, 26, 30, 19, 23, 27, 31);
+    TransposeQuads(bytes);
     Sums packed;
     std::memcpy(&packed, &bytes, sizeof packed);
     for (int k = 0; k < 4; ++k) v[k] = packed >> (8 * k) & 255;
