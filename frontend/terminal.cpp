@@ -153,8 +153,14 @@ bool EnterRawMode() {
         g_handled[sig] = true;
         Install(sig);
     }
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_mode) != 0) return false;
+    // Marked raw before the change, so that a signal landing just after it
+    // still puts the terminal back (restoring a terminal that is not raw yet
+    // changes nothing).
     g_raw = 1;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_mode) != 0) {
+        g_raw = 0;
+        return false;
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,31 @@ public:
         }
         return false;
     }
+    // Waits until the child sleeps in a system call: after WaitForRaw, the
+    // poll of its wait for a key.
+    bool WaitForSleep() {
+        const auto deadline = steady_clock::now() + seconds(60);
+        const std::string stat_path = "/proc/" + std::to_string(pid_) + "/stat";
+        while (steady_clock::now() < deadline) {
+            std::ifstream stat(stat_path);
+            std::string line;
+            std::getline(stat, line);
+            const size_t name_end = line.rfind(')');
+            if (name_end != std::string::npos && line.compare(name_end, 3, ") S") == 0) return true;
+            Drain(10);
+        }
+        return false;
+    }
+    // ThreadSanitizer runs a program's signal handlers itself, and now and then
+    // drops a signal that lands between the terminal going raw and the
+    // program's first wait for a key (a few runs in a hundred under load; never
+    // once the program waits). Under it the signal is sent once the program
+    // waits; the other builds send it as soon as the terminal is raw.
+    void WaitBeforeSignal() {
+#if defined(__SANITIZE_THREAD__)
+        EXPECT_TRUE(WaitForSleep());
+#endif
+    }
     // Waits for a line of the key echo program's file, reading what the child writes meanwhile.
     bool WaitForLine(const std::string& path, const std::string& wanted) {
         const auto deadline = steady_clock::now() + seconds(60);
@@ -166,6 +192,7 @@ TEST(Terminal, RawKeysWithThePcCodes) {
 TEST(Terminal, CtrlCIsCtrlBreakAndTheTerminalComesBack) {
     Echo echo;
     ASSERT_TRUE(echo.run.WaitForRaw());
+    echo.run.WaitBeforeSignal();
     echo.run.Type("\x03");  // the terminal turns it into SIGINT
     EXPECT_EQ(echo.run.Wait(), 255);
     EXPECT_EQ(EchoLines(echo.out), (std::vector<std::string>{"exit 255"}));
@@ -187,6 +214,7 @@ TEST(Terminal, ASignalLeavesTheTerminalAsItWas) {
     for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
         Echo echo;
         ASSERT_TRUE(echo.run.WaitForRaw());
+        echo.run.WaitBeforeSignal();
         ::kill(echo.run.pid(), sig);
         EXPECT_EQ(echo.run.Wait(), 128 + sig) << sig;
         EXPECT_TRUE(echo.run.SettingsAsAtStart()) << sig;
