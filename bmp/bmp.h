@@ -81,13 +81,13 @@ inline uint8_t DacComponent(uint8_t stored) { return static_cast<uint8_t>(stored
 // from the file. The DAC index wraps after 256 entries onto register 0.
 template <class ReadEntry>
 void LoadPalette(uint16_t count, ReadEntry read_entry) {
-    pc::PortOut(0x3C8, 0);
+    pc::PortOut(pc::kDacWriteIndexPort, 0);
     RGBQUAD entry{};
     for (uint32_t i = 0; i < count; ++i) {
         read_entry(entry);
-        pc::PortOut(0x3C9, DacComponent(entry.rgbRed));
-        pc::PortOut(0x3C9, DacComponent(entry.rgbGreen));
-        pc::PortOut(0x3C9, DacComponent(entry.rgbBlue));
+        pc::PortOut(pc::kDacDataPort, DacComponent(entry.rgbRed));
+        pc::PortOut(pc::kDacDataPort, DacComponent(entry.rgbGreen));
+        pc::PortOut(pc::kDacDataPort, DacComponent(entry.rgbBlue));
     }
 }
 

@@ -8,10 +8,10 @@ void pc::ProgramMain() {
     SetModeByInterrupt(0x0013);
     DrawColourColumns();
     pc::WaitForKey();
-    pc::PortOut(0x3C8, 15);
-    pc::PortOut(0x3C9, 0);
-    pc::PortOut(0x3C9, 0);
-    pc::PortOut(0x3C9, 0);
+    pc::PortOut(pc::kDacWriteIndexPort, 15);
+    pc::PortOut(pc::kDacDataPort, 0);
+    pc::PortOut(pc::kDacDataPort, 0);
+    pc::PortOut(pc::kDacDataPort, 0);
     pc::WaitForKey();
     SetModeByInterrupt(0x0003);
     pc::EndProgram(0);

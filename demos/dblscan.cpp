@@ -8,7 +8,7 @@ void pc::ProgramMain() {
     SetModeByInterrupt(0x0013);
     // Only the first write of the unchained set-up: chain 4, double-word and
     // word modes stay as mode 13h has them.
-    pc::PortOutW(0x3D4, 0x4009);
+    pc::PortOutW(pc::kCrtcIndexPort, 0x4009);
     LoadGreyRamp();
     uint16_t address = 0;
     for (int row = 0; row < 200; ++row) {

@@ -7,13 +7,11 @@
 
 namespace {
 
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
 
 void Draw() {
-    pc::PortOut(kDacWriteIndex, 0);
+    pc::PortOut(pc::kDacWriteIndexPort, 0);
     for (uint8_t i = 0; i <= 63; ++i) {
-        for (int c = 0; c < 3; ++c) pc::PortOut(kDacData, i);
+        for (int c = 0; c < 3; ++c) pc::PortOut(pc::kDacDataPort, i);
     }
     uint16_t offset = 0;  // the mode set leaves the window on bank 0
     for (uint16_t row = 0; row <= 479; ++row) {

@@ -7,7 +7,7 @@
 void pc::ProgramMain() {
     SetModeByInterrupt(0x0013);
     UnchainedSetup();
-    pc::PortOutW(0x3C4, 0x0F02);  // map mask: all four planes
+    pc::PortOutW(pc::kSeqIndexPort, 0x0F02);  // map mask: all four planes
     for (uint16_t address = 0; address <= 31999; ++address) pc::Poke(VideoSegment, address, 15);
     pc::WaitForKey();
     SetModeByInterrupt(0x0003);

@@ -5,11 +5,9 @@
 #include "demos/bios_mode.h"
 #include "platform/pc.h"
 
-constexpr uint16_t VideoSegment = 0xA000;
-
 void pc::ProgramMain() {
     SetModeByInterrupt(0x0013);
-    pc::Poke(VideoSegment, 0x7DA0, 15);
+    pc::Poke(pc::kVideoSegment, 0x7DA0, 15);
     pc::WaitForKey();
     SetModeByInterrupt(0x0003);
     pc::EndProgram(0);

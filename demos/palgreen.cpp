@@ -9,11 +9,11 @@ void pc::ProgramMain() {
     DrawColourColumns();
     pc::WaitForKey();
     pc::SeedRandomFromClock();
-    pc::PortOut(0x3C8, 0);
-    for (int entry = 0; entry < 256; ++entry) {
-        pc::PortOut(0x3C9, 0);
-        pc::PortOut(0x3C9, static_cast<uint8_t>(pc::Random(64)));
-        pc::PortOut(0x3C9, 0);
+    pc::PortOut(pc::kDacWriteIndexPort, 0);
+    for (int entry = 0; entry < pc::kDacEntries; ++entry) {
+        pc::PortOut(pc::kDacDataPort, 0);
+        pc::PortOut(pc::kDacDataPort, static_cast<uint8_t>(pc::Random(64)));
+        pc::PortOut(pc::kDacDataPort, 0);
     }
     pc::WaitForKey();
     SetModeByInterrupt(0x0003);

@@ -9,9 +9,9 @@ void pc::ProgramMain() {
     DrawColourColumns();
     pc::WaitForKey();
     pc::SeedRandomFromClock();
-    pc::PortOut(0x3C8, 0);
+    pc::PortOut(pc::kDacWriteIndexPort, 0);
     // Red, green, blue of entry 0, then of entry 1, and so on.
-    for (int component = 0; component < 768; ++component) pc::PortOut(0x3C9, static_cast<uint8_t>(pc::Random(64)));
+    for (int component = 0; component < 3 * pc::kDacEntries; ++component) pc::PortOut(pc::kDacDataPort, static_cast<uint8_t>(pc::Random(64)));
     pc::WaitForKey();
     SetModeByInterrupt(0x0003);
     pc::EndProgram(0);

@@ -16,12 +16,12 @@ DacSlot Slots[17];
 }  // namespace
 
 void pc::ProgramMain() {
-    pc::PortOut(0x3C7, 0);  // read index: entry 0
+    pc::PortOut(pc::kDacReadIndexPort, 0);  // entry 0
     for (int i = 1; i <= 16; ++i) {
         // The DAC moves to the next entry after every third read.
-        Slots[i].red = pc::PortIn(0x3C9);
-        Slots[i].green = pc::PortIn(0x3C9);
-        Slots[i].blue = pc::PortIn(0x3C9);
+        Slots[i].red = pc::PortIn(pc::kDacDataPort);
+        Slots[i].green = pc::PortIn(pc::kDacDataPort);
+        Slots[i].blue = pc::PortIn(pc::kDacDataPort);
     }
     pc::ClearScreen();
     pc::WriteLine("R, G, B");

@@ -7,17 +7,15 @@
 
 namespace {
 
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
 constexpr uint16_t kNextColourInBothBytes = 0x0101;
 
 void Draw() {
     // Entry i: red i, green 0, blue 63 - i.
-    pc::PortOut(kDacWriteIndex, 0);
+    pc::PortOut(pc::kDacWriteIndexPort, 0);
     for (uint8_t i = 0; i <= 63; ++i) {
-        pc::PortOut(kDacData, i);
-        pc::PortOut(kDacData, 0);
-        pc::PortOut(kDacData, static_cast<uint8_t>(63 - i));
+        pc::PortOut(pc::kDacDataPort, i);
+        pc::PortOut(pc::kDacDataPort, 0);
+        pc::PortOut(pc::kDacDataPort, static_cast<uint8_t>(63 - i));
     }
     uint16_t offset = 0;  // the mode set leaves the window on bank 0
     for (uint16_t row = 0; row <= 479; ++row) {

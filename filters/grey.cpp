@@ -28,16 +28,16 @@ void LoadGreyImage() {
     if (!SetVideoMode(0x13)) pc::EndProgram(3);
     pc::Seek(GreyFile, kFixedPaletteOffset);
     pc::CheckFileError();
-    pc::PortOut(0x3C8, 0);
+    pc::PortOut(pc::kDacWriteIndexPort, 0);
     for (int i = 0; i < 256; ++i) {
         const uint8_t blue = ReadGreyByte();
         const uint8_t green = ReadGreyByte();
         const uint8_t red = ReadGreyByte();
         ReadGreyByte();  // reserved
         const uint8_t intensity = GreyRamp(static_cast<uint8_t>(i));
-        pc::PortOut(0x3C9, intensity);
-        pc::PortOut(0x3C9, intensity);
-        pc::PortOut(0x3C9, intensity);
+        pc::PortOut(pc::kDacDataPort, intensity);
+        pc::PortOut(pc::kDacDataPort, intensity);
+        pc::PortOut(pc::kDacDataPort, intensity);
         GreyTable[i] = Luminance(red, green, blue);
     }
     for (int y = kGreyHeight - 1; y >= 0; --y) {

@@ -10,6 +10,7 @@
 constexpr int kGreyWidth = kFixedWidth;
 constexpr int kGreyHeight = kFixedHeight;
 constexpr int32_t kGreyPixels = kFixedPixels;
+constexpr int kGreyLastRow = kGreyHeight - 1;
 
 // Grey value of each colour index of the file's palette.
 extern uint8_t GreyTable[256];

@@ -59,6 +59,8 @@ constexpr int kRun = 4 * kSums;
 // that the window sum of (x, y) is RowPrefix[x + r + 1] - RowPrefix[x - r].
 alignas(32) uint16_t ColumnSums[kGreyWidth];
 alignas(32) int32_t RowPrefix[kGreyWidth + kSums];
+static_assert(kLargestWindowSide * 255 <= UINT16_MAX, "a column sum fits 16 bits");
+static_assert(int64_t{kGreyWidth} * kLargestWindowSide * 255 <= INT32_MAX, "a row prefix fits 32 bits");
 
 // Sixteen column sums; sixteen bytes of a row.
 typedef uint16_t Columns __attribute__((vector_size(4 * kSums)));

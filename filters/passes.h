@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "filters/grey.h"
+
 // The window radius r, 0 to 255.
 extern uint8_t Radius;
 
@@ -14,7 +16,12 @@ extern uint8_t Radius;
 void ChangeRadius(uint8_t key, uint8_t lowest);
 
 // True when some pixel's window of radius r fits the picture.
-constexpr bool HasInterior(int r) { return 2 * r <= 199; }
+constexpr bool HasInterior(int r) { return 2 * r <= kGreyLastRow; }
+// The largest window a pass works with: the bounds the fast passes rest on
+// follow from its side.
+constexpr int kLargestInteriorRadius = kGreyLastRow / 2;
+constexpr int kLargestWindowSide = 2 * kLargestInteriorRadius + 1;
+static_assert(HasInterior(kLargestInteriorRadius) && !HasInterior(kLargestInteriorRadius + 1));
 
 // Each interior pixel becomes the median of its window.
 void MedianPass();

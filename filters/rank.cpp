@@ -9,6 +9,7 @@
 #endif
 
 #include "filters/grey.h"
+#include "filters/passes.h"
 #include "filters/rank_parts.h"
 #include "filters/window.h"
 
@@ -26,6 +27,7 @@ namespace {
 // they are kept by coarse bin first, so that a row whose median stays within
 // one coarse bin reads them in order.
 alignas(32) uint8_t ColumnFine[16][kGreyWidth][16];
+static_assert(kLargestWindowSide <= UINT8_MAX, "a column's fine counts fit bytes");
 alignas(32) uint16_t ColumnCoarse[kGreyWidth][16];
 // The window's fine segments (the 16 values of one coarse bin), each brought up
 // to date only when the median falls into it.
@@ -192,6 +194,10 @@ WINDOW_PASS_CLONES int LeaveSegment(Bins& fine, const Bins& coarse, int held, in
 // 2 rank + 1, so a negative limit wraps to at least 65536 - 19801 = 45735,
 // above any window's count (199 * 199 = 39601): all 16 totals are within it.
 typedef uint16_t Limits __attribute__((vector_size(16)));
+constexpr int kLargestWindowCount = kLargestWindowSide * kLargestWindowSide;
+constexpr int kLargestRank = (kLargestWindowCount - 1) / 2;
+static_assert(65536 - (kLargestRank + 1) > kLargestWindowCount,
+              "a negative limit wraps above every total");
 
 // The number of the 16 running totals (rising, offset by kBias) that stay
 // within the limit, 16 if all do.

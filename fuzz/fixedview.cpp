@@ -7,6 +7,7 @@
 
 #include "fuzz/harness.h"
 #include "fuzz/unit_state.h"
+#include "palette/fixed_layout.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -26,7 +27,7 @@ extern uint16_t Entry, X, Y;
 
 namespace {
 
-constexpr size_t kLayoutBytes = 65078;
+constexpr size_t kLayoutBytes = kFixedFileBytes;
 
 void ResetRawview() {
     vgalab_fuzz::ResetBufferedReader();

@@ -8,11 +8,11 @@ DacColour DacFromComponents(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void LoadDac(DacColour (*colour_of)(int index)) {
-    pc::PortOut(0x3C8, 0);
-    for (int i = 0; i < 256; ++i) {
+    pc::PortOut(pc::kDacWriteIndexPort, 0);
+    for (int i = 0; i < pc::kDacEntries; ++i) {
         const DacColour colour = colour_of(i);
-        pc::PortOut(0x3C9, colour.Red);
-        pc::PortOut(0x3C9, colour.Green);
-        pc::PortOut(0x3C9, colour.Blue);
+        pc::PortOut(pc::kDacDataPort, colour.Red);
+        pc::PortOut(pc::kDacDataPort, colour.Green);
+        pc::PortOut(pc::kDacDataPort, colour.Blue);
     }
 }

@@ -15,9 +15,9 @@ DacColour FadedColour(int index) { return DacFromEntry(PaletteTable[index], Fade
 
 // Bit 3 of the input status port is set during a vertical retrace.
 void WaitForRetraceStart() {
-    while ((pc::PortIn(0x3DA) & 0x08) != 0) {
+    while ((pc::PortIn(pc::kInputStatusPort) & pc::kStatusVerticalRetrace) != 0) {
     }
-    while ((pc::PortIn(0x3DA) & 0x08) == 0) {
+    while ((pc::PortIn(pc::kInputStatusPort) & pc::kStatusVerticalRetrace) == 0) {
     }
 }
 

@@ -12,7 +12,7 @@ void OpenAndLoadPalette(PaletteEntryOf<kCounting> (&table)[256], const FrameForm
     if (!OpenInput(pc::Argument(1))) pc::EndProgram(2);
     if (!SetVideoMode(form.mode)) pc::EndProgram(3);
     SeekInput(kFixedPaletteOffset);
-    pc::PortOut(0x3C8, 0);
+    pc::PortOut(pc::kDacWriteIndexPort, 0);
     for (auto& entry : table) {
         entry.Blue = ReadByte();
         entry.Green = ReadByte();
@@ -20,9 +20,9 @@ void OpenAndLoadPalette(PaletteEntryOf<kCounting> (&table)[256], const FrameForm
         ReadByte();  // reserved
         if (form.load_dac) {
             // DAC components are 6-bit: file bytes shift right by 2
-            pc::PortOut(0x3C9, entry.Red / 4);
-            pc::PortOut(0x3C9, entry.Green / 4);
-            pc::PortOut(0x3C9, entry.Blue / 4);
+            pc::PortOut(pc::kDacDataPort, entry.Red / 4);
+            pc::PortOut(pc::kDacDataPort, entry.Green / 4);
+            pc::PortOut(pc::kDacDataPort, entry.Blue / 4);
         }
         if constexpr (kCounting) entry.UseCount = 0;
     }

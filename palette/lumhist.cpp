@@ -24,7 +24,7 @@ void pc::ProgramMain() {
     for (int i = 0; i < 256; ++i) {
         const int32_t h = pc::Round(pc::Real(uint32_t{PaletteTable[i].UseCount}) / pc::Real(uint32_t{maxCount}) * 200);
         for (int j = 0; j < kFixedHeight; ++j) {
-            PutPixel(static_cast<int16_t>(i + 32), static_cast<int16_t>(199 - j), h > j ? barColour : uint8_t{0});
+            PutPixel(static_cast<int16_t>(i + 32), static_cast<int16_t>(pc::kMode13Height - 1 - j), h > j ? barColour : uint8_t{0});
         }
     }
     pc::WaitForKey();

@@ -48,38 +48,40 @@ void Put16(uint8_t* block, int offset, uint16_t v) {
     block[offset + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// The 256-byte ModeInfoBlock as VBE 1.2 lays it out.
+// The 256-byte ModeInfoBlock as VBE 1.2 lays it out. ES:DI may be any
+// program buffer, so the record is built apart and copied in.
 void FillModeInfo(const AdapterProfile& profile, const VbeMode& m, uint8_t* block) {
-    std::memset(block, 0, 256);
+    VbeModeInfo info{};
     const uint16_t pitch = BytesPerLine(m);
-    Put16(block, 0, 0x001F);               // ModeAttributes: supported, extended info, BIOS output, colour, graphics
-    block[2] = 0x07;                       // WinAAttributes: exists, readable, writable
-    block[3] = 0x00;                       // WinBAttributes: no window B
-    Put16(block, 4, profile.granularity_kb);
-    Put16(block, 6, static_cast<uint16_t>(kWindowBytes / 1024));  // WinSize, KB
-    Put16(block, 8, kVideoSegment);        // WinASegment
-    Put16(block, 16, pitch);               // BytesPerScanLine
-    Put16(block, 18, m.width);             // XResolution
-    Put16(block, 20, m.height);            // YResolution
-    block[22] = 8;                         // XCharSize
-    block[23] = 16;                        // YCharSize
-    block[24] = 1;                         // NumberOfPlanes
-    block[25] = m.bits_per_pixel;          // BitsPerPixel
-    block[26] = 1;                         // NumberOfBanks
-    block[27] = m.bits_per_pixel == 8 ? 4 : 6;  // MemoryModel: packed pixel or direct colour
-    block[29] = static_cast<uint8_t>(Adapter::kMemoryBytes / (static_cast<uint32_t>(pitch) * m.height) - 1);
-    block[30] = 1;
+    info.ModeAttributes = 0x001F;  // supported, extended info, BIOS output, colour, graphics
+    info.WinAAttributes = 0x07;    // exists, readable, writable
+    info.WinBAttributes = 0x00;    // no window B
+    info.WinGranularity = profile.granularity_kb;
+    info.WinSize = static_cast<uint16_t>(kWindowBytes / 1024);
+    info.WinASegment = kVideoSegment;
+    info.BytesPerScanLine = pitch;
+    info.XResolution = m.width;
+    info.YResolution = m.height;
+    info.XCharSize = 8;
+    info.YCharSize = 16;
+    info.NumberOfPlanes = 1;
+    info.BitsPerPixel = m.bits_per_pixel;
+    info.NumberOfBanks = 1;
+    info.MemoryModel = m.bits_per_pixel == 8 ? 4 : 6;  // packed pixel or direct colour
+    info.NumberOfImagePages = static_cast<uint8_t>(Adapter::kMemoryBytes / (static_cast<uint32_t>(pitch) * m.height) - 1);
+    info.Reserved = 1;
     if (m.bits_per_pixel == 15) {
-        block[31] = 5; block[32] = 10;     // red
-        block[33] = 5; block[34] = 5;      // green
-        block[35] = 5; block[36] = 0;      // blue
-        block[37] = 1; block[38] = 15;     // reserved
+        info.RedMaskSize = 5, info.RedFieldPosition = 10;
+        info.GreenMaskSize = 5, info.GreenFieldPosition = 5;
+        info.BlueMaskSize = 5, info.BlueFieldPosition = 0;
+        info.RsvdMaskSize = 1, info.RsvdFieldPosition = 15;
     } else if (m.bits_per_pixel >= 24) {
-        block[31] = 8; block[32] = 16;
-        block[33] = 8; block[34] = 8;
-        block[35] = 8; block[36] = 0;
-        if (m.bits_per_pixel == 32) { block[37] = 8; block[38] = 24; }
+        info.RedMaskSize = 8, info.RedFieldPosition = 16;
+        info.GreenMaskSize = 8, info.GreenFieldPosition = 8;
+        info.BlueMaskSize = 8, info.BlueFieldPosition = 0;
+        if (m.bits_per_pixel == 32) info.RsvdMaskSize = 8, info.RsvdFieldPosition = 24;
     }
+    std::memcpy(block, &info, sizeof info);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cpu_window.h"
+#include "platform/hardware.h"
 #include "platform/real.h"
 
 namespace pc {
@@ -39,10 +40,6 @@ void PortOutW(uint16_t port, uint16_t value);
 uint8_t PortIn(uint16_t port);
 
 // ---- Memory --------------------------------------------------------------------
-
-constexpr uint16_t kVideoSegment = 0xA000;
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kBiosVideoModeOffset = 0x0049;
 
 // Memory outside the video window (the BIOS data area); the rest is ignored.
 void PokeOther(uint16_t segment, uint16_t offset, uint8_t value);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/hardware.h"
+
 namespace pc {
 
 // The retrace is the last 64 us of each frame.
@@ -33,10 +35,6 @@ public:
 private:
     uint64_t frame_us_;
 };
-
-constexpr uint16_t kInputStatusPort = 0x3DA;
-constexpr uint8_t kStatusVerticalRetrace = 0x08;
-constexpr uint8_t kStatusDisplayBlanking = 0x01;
 
 // The input status port (3DAh) as polled: bit 3 retrace, bit 0 blanking. A
 // retrace that began since the previous poll shows on this one even when it

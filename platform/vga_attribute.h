@@ -16,10 +16,9 @@
 #include <array>
 #include <cstdint>
 
-namespace pc {
+#include "platform/hardware.h"
 
-constexpr uint16_t kAttrPort = 0x3C0;
-constexpr uint16_t kAttrDataReadPort = 0x3C1;
+namespace pc {
 
 constexpr uint8_t kAttrModeControl = 0x10;
 

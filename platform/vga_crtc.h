@@ -27,12 +27,10 @@
 
 #include <cstdint>
 
+#include "platform/hardware.h"
 #include "platform/vga_registers.h"
 
 namespace pc {
-
-constexpr uint16_t kCrtcIndexPort = 0x3D4;
-constexpr uint16_t kCrtcDataPort = 0x3D5;
 
 constexpr uint8_t kCrtcHorizontalTotal = 0x00;
 constexpr uint8_t kCrtcHorizontalDisplayEnd = 0x01;

@@ -14,14 +14,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hardware.h"
+
 namespace pc {
 
-constexpr uint16_t kDacPixelMaskPort = 0x3C6;
-constexpr uint16_t kDacReadIndexPort = 0x3C7;  // reads give the state
-constexpr uint16_t kDacWriteIndexPort = 0x3C8;
-constexpr uint16_t kDacDataPort = 0x3C9;
-
-constexpr int kDacEntries = 256;
 constexpr uint8_t kDacComponents = 3;  // red, green, blue
 constexpr uint8_t kDacComponentBits = 0x3F;  // 6 bits; the top two of a written byte are lost
 constexpr uint8_t kDacStateReading = 0x03;

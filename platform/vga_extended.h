@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-namespace pc {
+#include "platform/hardware.h"
 
-constexpr uint16_t kChipsetBankPort = 0x3D8;
+namespace pc {
 
 struct VgaExtended {
     bool enabled = false;  // an extended mode is in force

@@ -22,12 +22,10 @@
 
 #include <cstdint>
 
+#include "platform/hardware.h"
 #include "platform/vga_registers.h"
 
 namespace pc {
-
-constexpr uint16_t kGcIndexPort = 0x3CE;
-constexpr uint16_t kGcDataPort = 0x3CF;
 
 constexpr uint8_t kGcSetReset = 0x00;
 constexpr uint8_t kGcEnableSetReset = 0x01;

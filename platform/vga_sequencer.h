@@ -14,16 +14,13 @@
 
 #include <cstdint>
 
+#include "platform/hardware.h"
 #include "platform/vga_registers.h"
 
 namespace pc {
 
-constexpr uint16_t kSeqIndexPort = 0x3C4;
-constexpr uint16_t kSeqDataPort = 0x3C5;
-
 constexpr uint8_t kSeqReset = 0x00;
 constexpr uint8_t kSeqClockingMode = 0x01;
-constexpr uint8_t kSeqMapMask = 0x02;
 constexpr uint8_t kSeqCharacterMap = 0x03;
 constexpr uint8_t kSeqMemoryMode = 0x04;
 

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace chipvideo {
 
-constexpr uint16_t VideoSegment = 0xA000;
+constexpr uint16_t VideoSegment = pc::kVideoSegment;
 constexpr uint16_t LineWidth = 640;  // bytes a scan line
-constexpr uint16_t BankPort = 0x3D8;
+constexpr uint16_t BankPort = pc::kChipsetBankPort;
 
 // Every mode goes to the BIOS; true when the BIOS reports it as the current mode.
 bool SetVideoMode(uint16_t mode);

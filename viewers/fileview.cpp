@@ -39,15 +39,15 @@ void pc::ProgramMain() {
     pc::CheckFileError();
     pc::Seek(Picture, kHeadersEnd);
     pc::CheckFileError();
-    pc::PortOut(0x3C8, 0);
+    pc::PortOut(pc::kDacWriteIndexPort, 0);
     for (Entry = 0; Entry < 256; ++Entry) {
         Blue = ReadCheckedByte();
         Green = ReadCheckedByte();
         Red = ReadCheckedByte();
         Reserved = ReadCheckedByte();
-        pc::PortOut(0x3C9, DacComponent(Red));
-        pc::PortOut(0x3C9, DacComponent(Green));
-        pc::PortOut(0x3C9, DacComponent(Blue));
+        pc::PortOut(pc::kDacDataPort, DacComponent(Red));
+        pc::PortOut(pc::kDacDataPort, DacComponent(Green));
+        pc::PortOut(pc::kDacDataPort, DacComponent(Blue));
     }
     Y = kLastRow;
     for (;;) {
@@ -55,7 +55,7 @@ void pc::ProgramMain() {
         for (;;) {
             // The byte goes to the screen only once its read has succeeded.
             const uint8_t byte = ReadCheckedByte();
-            pc::Poke(VideoSegment, static_cast<uint16_t>(X + Y * kMode13Width), byte);
+            pc::Poke(VideoSegment, static_cast<uint16_t>(X + Y * pc::kMode13Width), byte);
             if (X == kLastColumn) break;
             ++X;
         }

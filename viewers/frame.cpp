@@ -59,7 +59,7 @@ void DrawRowsStraight() {
             // The row's bytes go from the reader's buffer to the screen as
             // blocks: the same bytes, refills and stale bytes as one ReadByte
             // and one store per pixel, without the call per pixel.
-            auto offset = static_cast<uint16_t>(y * kMode13Width + plan.first_column);
+            auto offset = static_cast<uint16_t>(y * pc::kMode13Width + plan.first_column);
             uint32_t count = uint32_t{plan.last_column} - plan.first_column + 1u;
             while (count != 0) {
                 if (BufferIndex == kInputBlockBytes) RefillInput();

@@ -9,8 +9,6 @@
 #include "bmp/bmp.h"
 
 inline constexpr char kPictureName[] = "ICE2.BMP";
-// Bytes in a row of the mode 13h screen at A000h.
-inline constexpr uint16_t kMode13Width = 320;
 
 // Unit state, all zero at program start.
 extern BITMAPFILEHEADER FileHeader;

@@ -29,7 +29,7 @@ void pc::ProgramMain() {
     for (;;) {
         X = 0;
         for (;;) {
-            pc::Poke(VideoSegment, static_cast<uint16_t>(Y * kMode13Width + X), ReadByte());
+            pc::Poke(VideoSegment, static_cast<uint16_t>(Y * pc::kMode13Width + X), ReadByte());
             if (X == kLastColumn) break;
             ++X;
         }

@@ -38,7 +38,7 @@ void StepRows(uint8_t rows) {
 }  // namespace
 
 void PlotNextPixel(uint8_t colour) {
-    pc::Poke(VideoSegment, static_cast<uint16_t>(CurY * kMode13Width + CurX), colour);
+    pc::Poke(VideoSegment, static_cast<uint16_t>(CurY * pc::kMode13Width + CurX), colour);
     ++CurX;
 }
 
