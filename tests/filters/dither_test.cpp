@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/oracles.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -47,13 +48,7 @@ int Threshold(int x, int y) {
     return bayer[static_cast<size_t>(x % 8)][static_cast<size_t>(y % 8)];
 }
 
-// (299 R + 587 G + 114 B) / 1000 to the nearest integer; -1 on an exact half,
-// where the side the real arithmetic takes is left open.
-int ExactLuminance(const uint8_t (&c)[3]) {
-    const int sum = 299 * c[0] + 587 * c[1] + 114 * c[2];
-    if (sum % 1000 == 500) return -1;
-    return (sum + 500) / 1000;
-}
+using vgalab_test::ExactLuminance;
 
 uint8_t Dithered(int x, int y, int grey) { return grey / 4 > Threshold(x, y) ? 15 : 0; }
 

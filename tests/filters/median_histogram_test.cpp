@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "filters/grey.h"
 #include "filters/window.h"
+#include "tests/support/oracles.h"
 
 namespace {
 
@@ -31,13 +33,6 @@ const Picture kPictures[] = {
      }},
 };
 
-// The median of the window at (x, y), from a count of its 256 values.
-uint8_t CountedMedian(const std::array<int, 256>& count, int middle) {
-    int v = 0;
-    for (int seen = count[0]; seen <= middle; seen += count[static_cast<size_t>(++v)]) {}
-    return static_cast<uint8_t>(v);
-}
-
 TEST(HistogramMedians, EveryRowOfEdgeGroupPictures) {
     static uint8_t out[kGreyPixels];
     std::mt19937 gen(7);
@@ -47,21 +42,11 @@ TEST(HistogramMedians, EveryRowOfEdgeGroupPictures) {
         CopyGreyRows();
         for (int r : {4, 6, 11, 40, 99}) {
             WindowMedians(r, out);
-            const int side = 2 * r + 1, middle = (side * side - 1) / 2;
             for (int y = r; y < kGreyHeight - r; ++y) {
-                std::array<int, 256> count{};
-                auto column = [&](int x, int add) {
-                    for (int wy = y - r; wy <= y + r; ++wy) count[GreyBuffer[GreyIndex(x, wy)]] += add;
-                };
-                for (int x = 0; x < side; ++x) column(x, 1);
-                for (int x = r; x < kGreyWidth - r; ++x) {
-                    if (x > r) {
-                        column(x - r - 1, -1);
-                        column(x + r, 1);
-                    }
-                    ASSERT_EQ(out[RowIndex(x, y)], CountedMedian(count, middle))
+                const std::vector<uint8_t> want = vgalab_test::CountedRowMedians(GreyBuffer, r, y);
+                for (int x = r; x < kGreyWidth - r; ++x)
+                    ASSERT_EQ(out[RowIndex(x, y)], want[static_cast<size_t>(x)])
                         << picture.name << ", r=" << r << " at (" << x << ", " << y << ")";
-                }
             }
         }
     }

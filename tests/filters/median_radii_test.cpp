@@ -13,6 +13,7 @@
 #include "filters/grey.h"
 #include "filters/passes.h"
 #include "filters/window.h"
+#include "tests/support/oracles.h"
 
 namespace {
 
@@ -37,28 +38,6 @@ void FillCrossing(uint32_t seed) {
         }
 }
 
-// The medians of row y at radius r, from a count of the window's 256 values.
-std::vector<uint8_t> CountedRow(int r, int y) {
-    const int side = 2 * r + 1;
-    const int middle = (side * side - 1) / 2;  // values below the median
-    std::array<int, 256> count{};
-    auto column = [&](int x, int add) {
-        for (int wy = y - r; wy <= y + r; ++wy) count[GreyBuffer[GreyIndex(x, wy)]] += add;
-    };
-    std::vector<uint8_t> medians(kGreyWidth);
-    for (int x = 0; x < side; ++x) column(x, 1);
-    for (int x = r; x < kGreyWidth - r; ++x) {
-        if (x > r) {
-            column(x - r - 1, -1);
-            column(x + r, 1);
-        }
-        int v = 0;
-        for (int seen = count[0]; seen <= middle; seen += count[++v]) {}
-        medians[static_cast<size_t>(x)] = static_cast<uint8_t>(v);
-    }
-    return medians;
-}
-
 TEST(WindowMedians, EveryRadiusMatchesCountedRows) {
     static uint8_t out[kGreyPixels];
     for (uint32_t seed : {1u, 2u}) {
@@ -68,7 +47,7 @@ TEST(WindowMedians, EveryRadiusMatchesCountedRows) {
             WindowMedians(r, out);
             const int last_y = kGreyHeight - 1 - r;
             for (int y : {r, r + (7 * r + 13 * static_cast<int>(seed)) % (last_y - r + 1), last_y}) {
-                const std::vector<uint8_t> want = CountedRow(r, y);
+                const std::vector<uint8_t> want = vgalab_test::CountedRowMedians(GreyBuffer, r, y);
                 for (int x = r; x < kGreyWidth - r; ++x)
                     ASSERT_EQ(out[RowIndex(x, y)], want[static_cast<size_t>(x)])
                         << "seed " << seed << ", r=" << r << " at (" << x << ", " << y << ")";

@@ -3,6 +3,7 @@
 // that gives a 5 x 5 or 7 x 7 median against nth_element, on random values
 // with many ties.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "filters/network.h"
+#include "tests/support/oracles.h"
 
 namespace {
 
@@ -117,9 +119,10 @@ std::vector<Values> SortedColumns(std::mt19937& gen, int side, int top, Values& 
     return columns;
 }
 
-uint8_t Median(Values all) {
-    std::nth_element(all.begin(), all.begin() + static_cast<ptrdiff_t>(all.size() / 2), all.end());
-    return all[all.size() / 2];
+uint8_t Median(const Values& all) {
+    std::array<int, 256> count{};
+    for (uint8_t v : all) ++count[v];
+    return vgalab_test::MedianOfCounts(count, static_cast<int>(all.size() - 1) / 2);
 }
 
 // The stages as the 5 x 5 and 7 x 7 windows chain them, each kept range

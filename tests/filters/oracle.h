@@ -1,14 +1,16 @@
 // The passes worked out from scratch, the slow way: every window visited anew
-// for every pixel, the median by counting for each candidate the values below
-// and equal to it, the mean in the real type. The fast passes must give the
+// for every pixel, the median from a count of the window's values, the mean
+// in the real type. The fast passes must give the
 // same pictures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "filters/grey.h"
 #include "platform/real.h"
+#include "tests/support/oracles.h"
 
 namespace vgalab_test {
 
@@ -17,23 +19,11 @@ enum class PassKind { Median, Mean, Threshold };
 inline uint8_t GreyOf(const uint8_t* grey, int x, int y) { return grey[GreyIndex(x, y)]; }
 
 inline uint8_t OracleMedianPixel(const uint8_t* grey, int x, int y, int r) {
-    const uint32_t n = static_cast<uint32_t>((2 * r + 1) * (2 * r + 1));
-    const pc::Real half = pc::Real(n) / pc::Real(2);
-    for (int cy = y - r; cy <= y + r; ++cy) {
-        for (int cx = x - r; cx <= x + r; ++cx) {
-            const uint8_t c = GreyOf(grey, cx, cy);
-            uint16_t less = 0, equal = 0;
-            for (int wy = y - r; wy <= y + r; ++wy) {
-                for (int wx = x - r; wx <= x + r; ++wx) {
-                    const uint8_t p = GreyOf(grey, wx, wy);
-                    if (p == c) ++equal;
-                    if (p < c) ++less;
-                }
-            }
-            if (pc::Real(uint32_t{less}) < half && pc::Real(uint32_t{less} + equal) >= half) return c;
-        }
-    }
-    return 0;  // never: the median is one of the candidates
+    std::array<int, 256> count{};
+    for (int wy = y - r; wy <= y + r; ++wy)
+        for (int wx = x - r; wx <= x + r; ++wx) ++count[GreyOf(grey, wx, wy)];
+    const int side = 2 * r + 1;
+    return MedianOfCounts(count, (side * side - 1) / 2);
 }
 
 inline pc::Real OracleMean(const uint8_t* grey, int x, int y, int r) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "palette/frame.h"
+#include "tests/support/oracles.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ TEST(Luminance, WorkedFiguresAndRange) {
     for (int r = 0; r < 256; r += 5)
         for (int g = 0; g < 256; g += 3)
             for (int b = 0; b < 256; b += 7) {
-                const int thousandths = 299 * r + 587 * g + 114 * b;
-                if (thousandths % 1000 == 500) continue;
-                const int expected = (thousandths + 500) / 1000;
+                const int expected = vgalab_test::ExactLuminance(r, g, b);
+                if (expected < 0) continue;
                 ASSERT_EQ(Luminance(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)),
                           expected);
             }

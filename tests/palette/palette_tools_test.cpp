@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/oracles.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -96,15 +97,7 @@ Dac DacOfShot(const pc::Picture& shot) {
     return dac;
 }
 
-// Exact: (299 R + 587 G + 114 B) / 1000 to the nearest integer; -1 on an exact half,
-// where the side the real arithmetic takes is left open.
-int ExactLuminance(const Colour& c) {
-    const int sum = 299 * c[0] + 587 * c[1] + 114 * c[2];
-    if (sum % 1000 == 500) return -1;
-    return (sum + 500) / 1000;
-}
-
-int ExactLuminance(const uint8_t (&entry)[3]) { return ExactLuminance(Colour{entry[0], entry[1], entry[2]}); }
+using vgalab_test::ExactLuminance;
 
 void SetEntry(FixedLayout& image, int index, const Colour& colour) {
     for (int c = 0; c < 3; ++c) image.palette[index][c] = colour[c];

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,15 +36,32 @@ TEST(Adapter, DacWriteAndReadIndexStateMachine) {
     EXPECT_EQ(pc::PortIn(0x3C9), 0);  // entry 0 next
 }
 
+// A palette table of the hardware's documentation: "index,red,green,blue"
+// lines of 6-bit components after a header line.
+std::vector<std::array<uint8_t, 3>> ReadPaletteTable(const std::string& name) {
+    std::ifstream in(std::string(VGALAB_SOURCE_DIR) + "/tests/platform/data/" + name);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::array<uint8_t, 3>> table;
+    int index = 0, red = 0, green = 0, blue = 0;
+    char comma = 0;
+    while (in >> index >> comma >> red >> comma >> green >> comma >> blue) {
+        EXPECT_EQ(index, static_cast<int>(table.size())) << name;
+        table.push_back({static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)});
+    }
+    return table;
+}
+
 TEST(Adapter, ModeSetLoadsTheDefaultPalettes) {
     TestMachine m;
+    const auto mode13 = ReadPaletteTable("dac-mode13h.csv");
+    ASSERT_EQ(mode13.size(), 256u);
     ASSERT_TRUE(SetVideoMode(0x13));
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) ASSERT_EQ(m.adapter().Dac()[i][c], pc::kPalette256[i][c]);
-    EXPECT_EQ(m.adapter().Dac()[15], (std::array<uint8_t, 3>{63, 63, 63}));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(m.adapter().Dac()[i], mode13[static_cast<size_t>(i)]) << "entry " << i;
+    const auto text = ReadPaletteTable("dac-text.csv");
+    ASSERT_EQ(text.size(), 64u);
     ASSERT_TRUE(SetVideoMode(0x03));
-    for (int i = 0; i < 64; ++i)
-        for (int c = 0; c < 3; ++c) ASSERT_EQ(m.adapter().Dac()[i][c], pc::kPaletteText[i][c]);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(m.adapter().Dac()[i], text[static_cast<size_t>(i)]) << "entry " << i;
     EXPECT_EQ(pc::Peek(pc::kBiosDataSegment, pc::kBiosVideoModeOffset), 3);
 }
 
