@@ -196,19 +196,18 @@ BITMAPINFOHEADER Info(int32_t width, int32_t height) {
 TEST(BmpRows, PlansOnTheMode13Screen) {
     struct Case {
         int32_t width, height;
-        bool rows;
         uint16_t first_row, last_row, first_column, last_column;
     };
     const Case cases[] = {
-        {320, 200, true, 199, 0, 0, 319},    {100, 51, true, 124, 74, 110, 209}, {319, 199, true, 198, 0, 0, 318},
-        {100, -51, true, 74, 124, 110, 209}, {1, 1, true, 99, 99, 159, 159},
+        {320, 200, 199, 0, 0, 319},    {100, 51, 124, 74, 110, 209}, {319, 199, 198, 0, 0, 318},
+        {100, -51, 74, 124, 110, 209}, {1, 1, 99, 99, 159, 159},
     };
     for (const Case& c : cases) {
         const BITMAPINFOHEADER info = Info(c.width, c.height);
         const uint16_t left = CentreOffset(320, static_cast<uint32_t>(c.width));
         const uint16_t top = CentreOffset(200, PictureHeight(info));
         const RowPlan plan = PlanRows(info, left, top, 320, 200, 1);
-        EXPECT_EQ(plan.rows && plan.columns, c.rows) << c.width << "x" << c.height;
+        EXPECT_TRUE(plan.rows && plan.columns) << c.width << "x" << c.height;
         EXPECT_EQ(plan.first_row, c.first_row) << c.width << "x" << c.height;
         EXPECT_EQ(plan.last_row, c.last_row) << c.width << "x" << c.height;
         EXPECT_EQ(plan.first_column, c.first_column) << c.width << "x" << c.height;

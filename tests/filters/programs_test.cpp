@@ -77,31 +77,33 @@ TEST(Graybuf, ShowsGreyValuesThroughTheRamp) {
     EXPECT_EQ(run.trace.back(), "int10 ax=0003 bx=0000 cx=0000 dx=0000 -> ax=0003");
 }
 
+enum class PictureFile { Written, Missing };
+
 struct LoadCase {
     const char* what;
     int args;           // 0, 1 or 2 copies of the file
     int size_change;    // bytes added to (or removed from) the picture file; -65078: empty
-    bool missing;
+    PictureFile file;
     const char* adapter;
     int exit_code;
 };
 
 TEST(Graybuf, EndsAsTheLoaderSays) {
     const LoadCase cases[] = {
-        {"no argument", 0, 0, false, "", 1},
-        {"two arguments", 2, 0, false, "", 1},
-        {"missing file", 1, 0, true, "", 2},
-        {"no mode 13h", 1, 0, false, "ega", 3},
-        {"empty file", 1, -65078, false, "", 100},
-        {"one byte short", 1, -1, false, "", 100},
-        {"one byte long", 1, 1, false, "", 0},
+        {"no argument", 0, 0, PictureFile::Written, "", 1},
+        {"two arguments", 2, 0, PictureFile::Written, "", 1},
+        {"missing file", 1, 0, PictureFile::Missing, "", 2},
+        {"no mode 13h", 1, 0, PictureFile::Written, "ega", 3},
+        {"empty file", 1, -65078, PictureFile::Written, "", 100},
+        {"one byte short", 1, -1, PictureFile::Written, "", 100},
+        {"one byte long", 1, 1, PictureFile::Written, "", 0},
     };
     FixedLayout image = GreyPicture();
     for (const LoadCase& c : cases) {
         const std::string dir = TempDir();
         std::vector<uint8_t> bytes = image.Bytes();
         bytes.resize(static_cast<size_t>(static_cast<int>(bytes.size()) + c.size_change), 9);
-        const std::string path = c.missing ? dir + "/none.bmp" : WriteFile(dir, "p.bmp", bytes);
+        const std::string path = c.file == PictureFile::Missing ? dir + "/none.bmp" : WriteFile(dir, "p.bmp", bytes);
         RunOptions options;
         options.keys = "Esc";
         options.shots = true;

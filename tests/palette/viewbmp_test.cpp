@@ -76,11 +76,14 @@ TEST(Viewbmp, ComponentsBecomeSixBitDacValues) {
     EXPECT_EQ(DacFromTrace(run.trace).loads.at(0).at(1), (std::array<uint8_t, 3>{0, 1, 63}));
 }
 
+// What the run leaves to see: nothing, or the picture in its one shot.
+enum class Screen { Untouched, Picture };
+
 struct BadInputCase {
     const char* what;
     std::vector<std::string> args;  // "@" stands for the case's file
     int exit_code;
-    bool shows_picture;
+    Screen screen;
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.what; }
@@ -129,8 +132,8 @@ TEST_P(ViewbmpInput, EndsAsItShould) {
     if (std::string(c.what) == "ega") options.adapter = "ega";
     const RunResult run = RunProgram("viewbmp", args, options);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.what << ": " << run.err;
-    EXPECT_EQ(run.Shots().size(), c.shows_picture ? 1u : 0u) << c.what;
-    if (!c.shows_picture && c.exit_code != 3) {
+    EXPECT_EQ(run.Shots().size(), c.screen == Screen::Picture ? 1u : 0u) << c.what;
+    if (c.screen == Screen::Untouched && c.exit_code != 3) {
         EXPECT_TRUE(run.trace.empty()) << c.what << ": display touched";
     }
     EXPECT_EQ(run.err, "") << c.what;
@@ -138,18 +141,18 @@ TEST_P(ViewbmpInput, EndsAsItShould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewbmpInput,
-    ::testing::Values(BadInputCase{"no argument", {}, 1, false},
-                      BadInputCase{"two arguments", {"@", "@"}, 1, false},
-                      BadInputCase{"missing", {"@"}, 2, false},
-                      BadInputCase{"missing folder", {"@"}, 2, false},
-                      BadInputCase{"directory", {"@"}, 2, false},
-                      BadInputCase{"read-only", {"@"}, 0, true},
-                      BadInputCase{"empty", {"@"}, 0, true},
-                      BadInputCase{"100 bytes", {"@"}, 0, true},
-                      BadInputCase{"one byte short", {"@"}, 0, true},
-                      BadInputCase{"10 MB", {"@"}, 0, true},
-                      BadInputCase{"random bytes", {"@"}, 0, true},
-                      BadInputCase{"ega", {"@"}, 3, false}),
+    ::testing::Values(BadInputCase{"no argument", {}, 1, Screen::Untouched},
+                      BadInputCase{"two arguments", {"@", "@"}, 1, Screen::Untouched},
+                      BadInputCase{"missing", {"@"}, 2, Screen::Untouched},
+                      BadInputCase{"missing folder", {"@"}, 2, Screen::Untouched},
+                      BadInputCase{"directory", {"@"}, 2, Screen::Untouched},
+                      BadInputCase{"read-only", {"@"}, 0, Screen::Picture},
+                      BadInputCase{"empty", {"@"}, 0, Screen::Picture},
+                      BadInputCase{"100 bytes", {"@"}, 0, Screen::Picture},
+                      BadInputCase{"one byte short", {"@"}, 0, Screen::Picture},
+                      BadInputCase{"10 MB", {"@"}, 0, Screen::Picture},
+                      BadInputCase{"random bytes", {"@"}, 0, Screen::Picture},
+                      BadInputCase{"ega", {"@"}, 3, Screen::Untouched}),
     [](const ::testing::TestParamInfo<BadInputCase>& case_info) {
         std::string name = case_info.param.what;
         for (char& ch : name)

@@ -19,10 +19,12 @@ struct Pixel {
     uint8_t colour;
 };
 
+enum class Memory { Chained, Unchained };
+
 struct EdgeCase {
     const char* name;
     uint16_t mode;
-    bool unchained;
+    Memory memory;
     int forced_bank;  // CurrentBank set directly before the pixels; -1: left alone
     std::vector<Pixel> pixels;
 };
@@ -38,13 +40,13 @@ void StepByStep(const Pixel& p) {
 TEST(PixelEdges, PutPixelIsTheWindowMoveAndTheStore) {
     const std::vector<EdgeCase> cases = {
         // 640 bytes a line: offset 65535 is the last byte of bank 0, 65536 the first of bank 1.
-        {"bank edge", 0x101, false, -1, {{255, 102, 1}, {256, 102, 2}, {255, 102, 3}, {639, 479, 4}}},
+        {"bank edge", 0x101, Memory::Chained, -1, {{255, 102, 1}, {256, 102, 2}, {255, 102, 3}, {639, 479, 4}}},
         // 26215 * 640 + 0x180 = 0x1000300: bits 16-23 are bank 0 again.
-        {"bits above 23", 0x101, false, -1, {{0x180, 26215, 5}, {0x80, 26317, 6}, {0x180, 26215, 7}}},
-        {"negative row", 0x101, false, -1, {{10, 0, 8}, {0, -1, 9}, {1, -1, 10}, {10, 0, 11}}},
-        {"bank beyond a byte", 0x101, false, 256, {{3, 0, 12}, {4, 0, 13}}},
-        {"chain-4 corners", 0x13, false, -1, {{0, 0, 14}, {319, 199, 15}, {3, 0, 16}, {4, 0, 17}}},
-        {"planar", 0x13, true, -1, {{0, 0, 18}, {5, 1, 19}, {319, 199, 20}}},
+        {"bits above 23", 0x101, Memory::Chained, -1, {{0x180, 26215, 5}, {0x80, 26317, 6}, {0x180, 26215, 7}}},
+        {"negative row", 0x101, Memory::Chained, -1, {{10, 0, 8}, {0, -1, 9}, {1, -1, 10}, {10, 0, 11}}},
+        {"bank beyond a byte", 0x101, Memory::Chained, 256, {{3, 0, 12}, {4, 0, 13}}},
+        {"chain-4 corners", 0x13, Memory::Chained, -1, {{0, 0, 14}, {319, 199, 15}, {3, 0, 16}, {4, 0, 17}}},
+        {"planar", 0x13, Memory::Unchained, -1, {{0, 0, 18}, {5, 1, 19}, {319, 199, 20}}},
     };
     for (const EdgeCase& c : cases) {
         std::vector<uint8_t> memory[2];
@@ -53,7 +55,7 @@ TEST(PixelEdges, PutPixelIsTheWindowMoveAndTheStore) {
         for (int way = 0; way < 2; ++way) {
             TestMachine m("svga", true);
             ASSERT_TRUE(SetVideoMode(c.mode));
-            if (c.unchained) pc::PortOutW(0x3C4, 0x0604);
+            if (c.memory == Memory::Unchained) pc::PortOutW(0x3C4, 0x0604);
             if (c.forced_bank >= 0) CurrentBank = static_cast<uint16_t>(c.forced_bank);
             for (const Pixel& p : c.pixels) {
                 if (way == 0) {

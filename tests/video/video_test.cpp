@@ -138,6 +138,8 @@ TEST(Video, DirectColourModesReportTheirFormat) {
 
 namespace {
 
+enum class Memory { Chained, Unchained };
+
 // A row of pixels must store and move the window exactly as pixel-by-pixel calls do.
 TEST(Video, PutPixelRowMatchesPutPixelCalls) {
     struct Case {
@@ -145,11 +147,11 @@ TEST(Video, PutPixelRowMatchesPutPixelCalls) {
         const char* profile;
         int16_t x, y;
         uint16_t count;
-        bool unchained;
+        Memory memory;
     };
-    for (const Case& c : {Case{0x13, "svga", 5, 7, 300, false}, Case{0x13, "svga", 0, 0, 64000, false},
-                          Case{0x101, "svga-gran4", 600, 101, 2000, false},  // crosses into bank 1
-                          Case{0x10F, "svga", 0, 68, 960 * 3, false}, Case{0x13, "svga", 3, 2, 500, true}}) {
+    for (const Case& c : {Case{0x13, "svga", 5, 7, 300, Memory::Chained}, Case{0x13, "svga", 0, 0, 64000, Memory::Chained},
+                          Case{0x101, "svga-gran4", 600, 101, 2000, Memory::Chained},  // crosses into bank 1
+                          Case{0x10F, "svga", 0, 68, 960 * 3, Memory::Chained}, Case{0x13, "svga", 3, 2, 500, Memory::Unchained}}) {
         std::vector<uint8_t> colours(c.count);
         for (size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint8_t>(i * 7 + 1);
         std::vector<uint8_t> memory[2];
@@ -157,7 +159,7 @@ TEST(Video, PutPixelRowMatchesPutPixelCalls) {
         for (int way = 0; way < 2; ++way) {
             TestMachine m(c.profile, true);
             ASSERT_TRUE(SetVideoMode(c.mode));
-            if (c.unchained) pc::PortOutW(0x3C4, 0x0604);
+            if (c.memory == Memory::Unchained) pc::PortOutW(0x3C4, 0x0604);
             if (way == 0) {
                 const int pitch = ModeInfoBlock.BytesPerScanLine;
                 for (int i = 0; i < c.count; ++i)
