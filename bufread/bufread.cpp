@@ -1,9 +1,19 @@
 #include "bufread/bufread.h"
 
+#include <cstring>
+
 pc::File InputFile;
 int32_t BlockCounter = 0;
 uint8_t InputBuffer[kInputBlockBytes] = {};
 uint16_t BufferIndex = kInputBlockBytes;
+
+void ResetBufferedReader() {
+    if (InputFile.handle >= 0) pc::CloseFile(InputFile);
+    InputFile = pc::File{};
+    BlockCounter = 0;
+    std::memset(InputBuffer, 0, sizeof InputBuffer);
+    BufferIndex = kInputBlockBytes;
+}
 
 namespace {
 

@@ -17,6 +17,10 @@ extern int32_t BlockCounter;                 // 1 + number of the block held; 0:
 extern uint8_t InputBuffer[kInputBlockBytes];
 extern uint16_t BufferIndex;                 // next byte to deliver; 8192: used up
 
+// The unit's state as at program start, the input closed when a run left it
+// open, for a program run again in the same process (the fuzz targets).
+void ResetBufferedReader();
+
 bool OpenInput(const std::string& name);
 // Returns only when the file is open; else the run-time error report.
 void OpenInputOrExit(const std::string& name);

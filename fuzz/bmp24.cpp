@@ -3,18 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bufread/bufread.h"
 #include "fuzz/harness.h"
-#include "fuzz/viewer_state.h"
 #include "platform/pc.h"
+#include "video/video.h"
 #include "viewers/frame.h"
-
-extern RGBTRIPLE Pixel;  // bmp24's own
 
 namespace {
 
 void Reset() {
-    vgalab_fuzz::ResetViewerFrame();
-    Pixel = RGBTRIPLE{};
+    ResetViewerFrame();
+    ResetBufferedReader();
+    ResetVideoUnit();
+    pc::ProgramReset();
 }
 
 const vgalab_fuzz::ProgramRun kBmp24{.main = pc::ProgramMain, .reset = Reset};

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bufread/bufread.h"
 #include "fuzz/harness.h"
-#include "fuzz/viewer_state.h"
 #include "platform/pc.h"
+#include "video/video.h"
+#include "viewers/frame.h"
 
 namespace pc {
 // Each viewer's main block, built for this target under a name of its own.
@@ -18,11 +20,18 @@ void bmpcentr_main();
 
 namespace {
 
+// The header-driven viewers keep no state of their own: their units' is all.
+void Reset() {
+    ResetViewerFrame();
+    ResetBufferedReader();
+    ResetVideoUnit();
+}
+
 const vgalab_fuzz::ProgramRun kViewers[] = {
-    {.main = pc::bmp256_main, .reset = vgalab_fuzz::ResetViewerFrame},
-    {.main = pc::bmpseq_main, .reset = vgalab_fuzz::ResetViewerFrame},
-    {.main = pc::bmpfix_main, .reset = vgalab_fuzz::ResetViewerFrame},
-    {.main = pc::bmpcentr_main, .reset = vgalab_fuzz::ResetViewerFrame},
+    {.main = pc::bmp256_main, .reset = Reset},
+    {.main = pc::bmpseq_main, .reset = Reset},
+    {.main = pc::bmpfix_main, .reset = Reset},
+    {.main = pc::bmpcentr_main, .reset = Reset},
 };
 const char* const kNames[] = {"bmp256", "bmpseq", "bmpfix", "bmpcentr"};
 

@@ -4,19 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bufread/bufread.h"
 #include "fuzz/harness.h"
-#include "fuzz/unit_state.h"
 #include "palette/frame.h"
 #include "platform/pc.h"
-
-extern PaletteEntry PaletteTable[256];  // viewbmp's own
+#include "video/video.h"
 
 namespace {
 
 void Reset() {
-    vgalab_fuzz::ResetBufferedReader();
-    vgalab_fuzz::ResetVideoUnit();
-    for (PaletteEntry& entry : PaletteTable) entry = PaletteEntry{};
+    ResetBufferedReader();
+    ResetVideoUnit();
+    pc::ProgramReset();
 }
 
 const vgalab_fuzz::ProgramRun kViewbmp{

@@ -5,42 +5,33 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bufread/bufread.h"
 #include "fuzz/harness.h"
-#include "fuzz/unit_state.h"
 #include "palette/fixed_layout.h"
 #include "platform/pc.h"
+#include "video/video.h"
 
 namespace pc {
-// Each viewer's main block, built for this target under a name of its own.
+// Each viewer's main block and reset, built for this target under names of their own.
 void rawview_main();
+void rawview_reset();
 void fileview_main();
+void fileview_reset();
 }  // namespace pc
-
-namespace rawview {
-extern uint16_t X, Y;
-}  // namespace rawview
-namespace fileview {
-extern pc::File Picture;
-extern uint8_t Blue, Green, Red, Reserved;
-extern uint16_t Entry, X, Y;
-}  // namespace fileview
 
 namespace {
 
 constexpr size_t kLayoutBytes = kFixedFileBytes;
 
 void ResetRawview() {
-    vgalab_fuzz::ResetBufferedReader();
-    vgalab_fuzz::ResetVideoUnit();
-    rawview::X = rawview::Y = 0;
+    ResetBufferedReader();
+    ResetVideoUnit();
+    pc::rawview_reset();
 }
 
 void ResetFileview() {
-    vgalab_fuzz::ResetVideoUnit();
-    if (fileview::Picture.handle >= 0) pc::CloseFile(fileview::Picture);  // left open by error 100
-    fileview::Picture = pc::File{};
-    fileview::Blue = fileview::Green = fileview::Red = fileview::Reserved = 0;
-    fileview::Entry = fileview::X = fileview::Y = 0;
+    ResetVideoUnit();
+    pc::fileview_reset();
 }
 
 const vgalab_fuzz::ProgramRun kRawview{.main = pc::rawview_main, .reset = ResetRawview};

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <utility>
 
 #include "platform/adapter.h"
 #include "platform/keys.h"
@@ -117,6 +120,26 @@ const std::vector<pc::KeyEvent>& Keys(const std::string& script) {
 
 const std::string& ScratchFolder() { return TheScratch().path; }
 
+namespace {
+bool g_keep_outcomes = false;
+std::vector<uint64_t> g_outcomes;
+
+uint64_t Outcome(int exit_code, const pc::Adapter& adapter) {
+    const std::string_view memory(reinterpret_cast<const char*>(adapter.Memory()), pc::Adapter::kMemoryBytes);
+    const auto& dac = adapter.Dac();
+    const std::string_view colours(reinterpret_cast<const char*>(dac.data()), sizeof dac);
+    const std::hash<std::string_view> hash;
+    return hash(memory) ^ (hash(colours) * 31) ^ (static_cast<uint64_t>(exit_code) << 56);
+}
+}  // namespace
+
+void KeepOutcomes(bool keep) {
+    g_keep_outcomes = keep;
+    g_outcomes.clear();
+}
+
+std::vector<uint64_t> TakeOutcomes() { return std::exchange(g_outcomes, {}); }
+
 int RunProgram(const ProgramRun& run, const uint8_t* data, size_t size) {
     if (!run.main) Fault("no main block to run");
     pc::RunSettings settings;
@@ -150,6 +173,7 @@ int RunProgram(const ProgramRun& run, const uint8_t* data, size_t size) {
             exit_code = end.exit_code;
         }
         machine.Finish();
+        if (g_keep_outcomes) g_outcomes.push_back(Outcome(exit_code, machine.adapter()));
         if (run.reset) run.reset();
         left_open = machine.OpenFiles();
         pc::SetCurrentMachine(nullptr);

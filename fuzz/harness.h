@@ -20,14 +20,22 @@ struct ProgramRun {
     std::string keys = "Esc";            // a key script; its end reads as Ctrl-Break
     // After each run, with its machine still current: closes the files the
     // program left open and puts the program's and its units' state back as a
-    // new process has it (fuzz/unit_state.h has the shared units' part). A
-    // file still open after it is a fault of the target: the harness aborts.
+    // new process has it (each unit's own reset, and pc::ProgramReset for a
+    // program's own state). A file still open after it is a fault of the
+    // target: the harness aborts.
     void (*reset)() = nullptr;
 };
 
 // Runs the program once with the input; returns its exit code. A bad setting
 // of RUN aborts: it is a fault of the target, not of the input.
 int RunProgram(const ProgramRun& run, const uint8_t* data, size_t size);
+
+// What each run since the last call ended with: its exit code and a digest of
+// the adapter's memory and DAC. Kept only after KeepOutcomes(true), for the
+// replay that runs every input twice: state left over from one input shows
+// as another outcome of the next.
+void KeepOutcomes(bool keep);
+std::vector<uint64_t> TakeOutcomes();
 
 // The scratch folder the inputs are written into (made on first use, removed
 // at exit).

@@ -4,13 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bufread/bufread.h"
 #include "fuzz/harness.h"
-#include "fuzz/viewer_state.h"
 #include "platform/pc.h"
+#include "video/video.h"
+#include "viewers/frame.h"
 
 namespace {
 
-const vgalab_fuzz::ProgramRun kBmprle8{.main = pc::ProgramMain, .reset = vgalab_fuzz::ResetViewerFrame};
+// The header-driven viewers keep no state of their own: their units' is all.
+void Reset() {
+    ResetViewerFrame();
+    ResetBufferedReader();
+    ResetVideoUnit();
+}
+
+const vgalab_fuzz::ProgramRun kBmprle8{.main = pc::ProgramMain, .reset = Reset};
 
 }  // namespace
 

@@ -5,6 +5,10 @@
 
 PaletteEntry PaletteTable[256];
 
+void pc::ProgramReset() {
+    for (PaletteEntry& entry : PaletteTable) entry = PaletteEntry{};
+}
+
 void pc::ProgramMain() {
     RunFrame(PaletteTable);
     pc::WaitForKey();

@@ -116,5 +116,9 @@ uint16_t Random(uint16_t n);  // uniform over 0..n-1; 0 when n is 0
 
 // Defined by each program: its main block.
 void ProgramMain();
+// Defined by a program that keeps state of its own and runs more than once in
+// one process (the fuzz targets): that state as at program start, its file
+// closed.
+void ProgramReset();
 
 }  // namespace pc

@@ -5,6 +5,11 @@
 VbeModeInfo ModeInfoBlock{};
 uint16_t CurrentBank = 0;
 
+void ResetVideoUnit() {
+    ModeInfoBlock = VbeModeInfo{};
+    CurrentBank = 0;
+}
+
 namespace {
 
 constexpr uint16_t kVbeOk = 0x004F;

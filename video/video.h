@@ -15,6 +15,9 @@ extern VbeModeInfo ModeInfoBlock;
 extern uint16_t CurrentBank;
 constexpr uint16_t VideoSegment = pc::kVideoSegment;
 
+// The unit's state as at program start, for a program run again in the same process (the fuzz targets).
+void ResetVideoUnit();
+
 bool GetVesaModeInfo(uint16_t mode, VbeModeInfo& block);
 bool SetVesaMode(uint16_t mode);
 bool SetVesaWindow(uint16_t position);

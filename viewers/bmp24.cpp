@@ -9,6 +9,8 @@
 
 RGBTRIPLE Pixel{};
 
+void pc::ProgramReset() { Pixel = RGBTRIPLE{}; }
+
 namespace {
 
 constexpr uint16_t kTrueColourMode = 0x10F;

@@ -21,6 +21,14 @@ uint16_t Entry = 0;
 uint16_t X = 0, Y = 0;
 }  // namespace fileview
 
+void pc::ProgramReset() {
+    using namespace fileview;
+    if (Picture.handle >= 0) pc::CloseFile(Picture);  // left open by a run-time error
+    Picture = pc::File{};
+    Blue = Green = Red = Reserved = 0;
+    Entry = X = Y = 0;
+}
+
 namespace {
 
 uint8_t ReadCheckedByte() {

@@ -5,12 +5,22 @@
 #include "bufread/bufread.h"
 #include "platform/pc.h"
 #include "video/video.h"
+#include "viewers/rle8.h"
 
 BITMAPFILEHEADER FileHeader{};
 BITMAPINFOHEADER InfoHeader{};
 RGBQUAD PaletteQuad{};
 uint16_t Colours = 0;
 uint16_t Left = 0, Top = 0;
+
+void ResetViewerFrame() {
+    FileHeader = BITMAPFILEHEADER{};
+    InfoHeader = BITMAPINFOHEADER{};
+    PaletteQuad = RGBQUAD{};
+    Colours = 0;
+    Left = Top = 0;
+    ResetRle8();
+}
 
 namespace {
 

@@ -22,6 +22,10 @@ extern uint16_t Left, Top;   // the picture's top-left corner on the screen
 // nothing more read.
 bool ReadHeaders();
 
+// The unit's state (the frame's and the RLE8 decoder's) as at program start,
+// for a program run again in the same process (the fuzz targets).
+void ResetViewerFrame();
+
 // One stored entry with one ReadBlock of 4 bytes.
 void ReadPaletteEntry(RGBQUAD& entry);
 // The three placements: from bfOffBits - 4 x colour count; from offset 54

@@ -19,6 +19,8 @@ namespace rawview {
 uint16_t X = 0, Y = 0;
 }  // namespace rawview
 
+void pc::ProgramReset() { rawview::X = rawview::Y = 0; }
+
 void pc::ProgramMain() {
     using rawview::X, rawview::Y;
     SetVideoMode(0x13);

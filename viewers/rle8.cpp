@@ -37,6 +37,13 @@ void StepRows(uint8_t rows) {
 
 }  // namespace
 
+void ResetRle8() {
+    CurX = CurY = 0;
+    First = Second = 0;
+    RunCounter = 0;
+    StreamLeft = 0;
+}
+
 void PlotNextPixel(uint8_t colour) {
     pc::Poke(VideoSegment, static_cast<uint16_t>(CurY * pc::kMode13Width + CurX), colour);
     ++CurX;

@@ -16,3 +16,6 @@ void PlotNextPixel(uint8_t colour);
 // From the left end of the picture's bottom row (InfoHeader, Left, Top) until
 // the end-of-bitmap escape or the end of the file, whichever comes first.
 void DecodeRle8();
+
+// The decoder's state as at program start (part of ResetViewerFrame).
+void ResetRle8();
