@@ -18,8 +18,8 @@ namespace {
 constexpr uint16_t kTrueColourMode = 0x10F;
 
 // A larger info header or a colour table puts the pixels past offset 54,
-// where bfOffBits says; an offset the file cannot hold is a damaged header,
-// and the pixels are taken to follow the 40-byte one.
+// where bfOffBits says. An offset inside the headers or outside the file is a
+// damaged header: the pixels are taken to follow the 40-byte one.
 void SeekToPixels() {
     const int64_t offset = FileHeader.bfOffBits;
     if (offset > kHeadersEnd && offset < pc::FileBytes(InputFile) && offset <= std::numeric_limits<int32_t>::max()) {
