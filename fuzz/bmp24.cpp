@@ -1,5 +1,6 @@
 // bmp24 on any file as ICE2.BMP: headers, the direct-colour mode, and the
-// stored pixels from byte 54 through PutPixelRGB. Every file ends with 0.
+// stored pixels from bfOffBits (or byte 54) through PutPixelRGB. Every file
+// ends with 0.
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,7 +1,10 @@
-// bmp24 through its executable on hand-made 24-bit files: where the stored
-// pixels land on the 320 x 200 direct-colour screen (from the shot), the mode
-// sets and window moves (from the trace), and the files it draws nothing of.
+// bmp24 through its executable on hand-made 24-bit files and one from
+// ImageMagick: where the stored pixels land on the 320 x 200 direct-colour
+// screen (from the shot), the mode sets and window moves (from the trace),
+// where the pixels start, and the files it draws nothing of.
 #include <array>
+#include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,25 +121,109 @@ TEST(Bmp24, StoredBlueGreenRedBecomeRedGreenBlue) {
               (std::array<uint8_t, 3>{0x30, 0x20, 0x10}));
 }
 
-TEST(Bmp24, PixelsAreReadFromOffset54WhateverTheHeaderSays) {
-    // bfOffBits points past a 16-byte colour table; the table is shown as pixels.
-    BmpFile f = Picture24(4, 2);
-    f.between = std::vector<uint8_t>(16);
-    for (size_t i = 0; i < f.between.size(); ++i) f.between[i] = static_cast<uint8_t>(0x80 + i);
-    const std::vector<uint8_t> bytes = f.Bytes();
-    ASSERT_EQ(bytes[10], 54 + 16);
-    const pc::Picture shot = OnlyShot(RunBmp24(bytes));
-    // Bottom row (screen row 100) from bytes 54..65, top row (99) from 66..77.
-    for (int r = 0; r < 2; ++r) {
-        const int y = 100 - r;
-        for (int x = 0; x < 4; ++x) {
-            const uint8_t* stored = &bytes[static_cast<size_t>(54 + 12 * r + 3 * x)];
-            const uint8_t* shown = &shot.pixels[static_cast<size_t>(3 * (y * kScreenW + 158 + x))];
-            EXPECT_EQ(shown[0], stored[2]) << x << ", " << y;
-            EXPECT_EQ(shown[1], stored[1]) << x << ", " << y;
-            EXPECT_EQ(shown[2], stored[0]) << x << ", " << y;
-        }
+void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The file with its bfOffBits set to off_bits, nothing else moved.
+std::vector<uint8_t> WithOffBits(std::vector<uint8_t> bytes, uint32_t off_bits) {
+    PutLe32(bytes, 10, off_bits);
+    return bytes;
+}
+
+// The file of a 40-byte info header laid out again with the 124-byte one that
+// image tools write by default: the same fields, then 84 more bytes (the
+// colour masks, the colour space, the rest filler), and the pixels from
+// offset 138.
+std::vector<uint8_t> WithInfoHeaderOf124Bytes(const std::vector<uint8_t>& plain) {
+    std::vector<uint8_t> bytes(plain.begin(), plain.begin() + 54);
+    PutLe32(bytes, 14, 124);
+    for (const uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) {
+        bytes.resize(bytes.size() + 4);
+        PutLe32(bytes, bytes.size() - 4, mask);
     }
+    bytes.insert(bytes.end(), {'B', 'G', 'R', 's'});  // the colour space, "sRGB" little-endian
+    for (size_t i = bytes.size(); i < 138; ++i) bytes.push_back(static_cast<uint8_t>(0x40 + i));
+    EXPECT_EQ(bytes.size(), 138u);
+    bytes.insert(bytes.end(), plain.begin() + 54, plain.end());
+    PutLe32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+    PutLe32(bytes, 10, 138);
+    return bytes;
+}
+
+struct LayoutCase {
+    const char* name;
+    std::vector<uint8_t> (*lay_out)(const std::vector<uint8_t>& plain);  // from the 40-byte file
+};
+
+// ctest lists each case by its name.
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class Bmp24Layout : public ::testing::TestWithParam<LayoutCase> {};
+
+// Whatever lies before the pixels, or whatever a damaged bfOffBits says, the
+// picture shows as its file with a 40-byte header shows it, and in the same
+// mode set and window moves.
+TEST_P(Bmp24Layout, ShowsAsTheSamePictureWithA40ByteHeader) {
+    const BmpFile picture = Picture24(5, 3);  // 15 bytes a row, one pad byte
+    const std::vector<uint8_t> plain = picture.Bytes();
+    ASSERT_EQ(plain[10], 54);
+    const std::vector<uint8_t> bytes = GetParam().lay_out(plain);
+    const RunResult plain_run = RunBmp24(plain);
+    const RunResult run = RunBmp24(bytes);
+    EXPECT_EQ(OnlyShot(run).pixels, Expected(5, 3, 157, 98));
+    EXPECT_EQ(run.trace, plain_run.trace);
+}
+
+std::vector<uint8_t> ColourTable(const std::vector<uint8_t>& plain, size_t table_bytes) {
+    BmpFile f = Picture24(5, 3);
+    f.between = std::vector<uint8_t>(table_bytes);
+    for (size_t i = 0; i < table_bytes; ++i) f.between[i] = static_cast<uint8_t>(0x80 + i);
+    std::vector<uint8_t> bytes = f.Bytes();
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + static_cast<long>(54 + table_bytes), bytes.end()),
+              std::vector<uint8_t>(plain.begin() + 54, plain.end()));
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Bmp24Layout,
+    ::testing::Values(
+        // bfOffBits past the headers and inside the file: the pixels from there.
+        LayoutCase{"InfoHeaderOf124BytesOffBits138", WithInfoHeaderOf124Bytes},
+        LayoutCase{"ColourTableOf16Bytes", [](const std::vector<uint8_t>& plain) { return ColourTable(plain, 16); }},
+        LayoutCase{"OffBitsInTheSecondBlock", [](const std::vector<uint8_t>& plain) { return ColourTable(plain, 9000); }},
+        // Anywhere else: the pixels from 54, right after the headers.
+        LayoutCase{"OffBits0", [](const std::vector<uint8_t>& plain) { return WithOffBits(plain, 0); }},
+        LayoutCase{"OffBits53", [](const std::vector<uint8_t>& plain) { return WithOffBits(plain, 53); }},
+        LayoutCase{"OffBitsTheFileSize",
+                   [](const std::vector<uint8_t>& plain) {
+                       return WithOffBits(plain, static_cast<uint32_t>(plain.size()));
+                   }},
+        LayoutCase{"OffBitsPastTheEnd",
+                   [](const std::vector<uint8_t>& plain) {
+                       return WithOffBits(plain, static_cast<uint32_t>(plain.size() + 8192));
+                   }},
+        LayoutCase{"OffBits2GiB", [](const std::vector<uint8_t>& plain) { return WithOffBits(plain, 0x80000000u); }},
+        LayoutCase{"OffBitsFFFFFFFF", [](const std::vector<uint8_t>& plain) { return WithOffBits(plain, 0xFFFFFFFFu); }}),
+    [](const ::testing::TestParamInfo<LayoutCase>& param) { return std::string(param.param.name); });
+
+// The whole way a user meets it: the 24-bit sample converted by ImageMagick to
+// its default BMP, a 124-byte info header with the pixels from offset 138.
+TEST(Bmp24, ImageMagicksDefaultBmpShowsAsTheSampleItCameFrom) {
+    const std::string sample = Sample("coffee-240x160-24bit.bmp");
+    const std::string dir = TempDir();
+    const std::string command = "convert '" + sample + "' '" + dir + "/ICE2.BMP' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> converted = ReadFile(dir + "/ICE2.BMP");
+    ASSERT_GE(converted.size(), 138u);
+    ASSERT_EQ((std::array<uint8_t, 4>{converted[10], converted[14], converted[28], converted[30]}),
+              (std::array<uint8_t, 4>{138, 124, 24, 0}))
+        << "bfOffBits, biSize, biBitCount, biCompression";
+    const RunResult theirs = RunViewerIn("bmp24", dir);
+    const RunResult ours = RunBmp24(ReadFile(sample));
+    const pc::Picture shot = OnlyShot(theirs);
+    EXPECT_EQ(shot.pixels, OnlyShot(ours).pixels);
+    EXPECT_NE(shot.pixels, std::vector<uint8_t>(3 * kScreenW * kScreenH, 0));
 }
 
 TEST(Bmp24, FullScreenMovesTheWindowAcrossBothBankBoundaries) {

@@ -292,8 +292,10 @@ class HeaderViewerEnds : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(HeaderViewerEnds, AsThePictureAllows) {
     const EndCase& c = GetParam();
-    for (const char* program : {"bmp256", "bmpseq", "bmpfix", "bmpcentr", "bmprle8"}) {
-        const RunResult run = RunViewerIn(program, CaseDir(c.what));
+    const std::vector<std::string> wrapper =
+        std::string(c.what) == "read-only" ? AsOrdinaryUser() : std::vector<std::string>{};
+    for (const char* program : {"bmp256", "bmpseq", "bmpfix", "bmpcentr", "bmprle8", "bmp24"}) {
+        const RunResult run = RunViewerIn(program, CaseDir(c.what), "", wrapper);
         EXPECT_EQ(run.exit_code, c.exit_code) << program << " " << c.what << ": " << run.err;
         EXPECT_EQ(run.trace.empty(), !c.graphics) << program << " " << c.what;
         EXPECT_FALSE(run.HasFinal()) << program << " " << c.what << ": not left in graphics";
@@ -490,6 +492,7 @@ TEST(FixedViewers, ReadOnlyFileOpens) {
         options.keys = "Esc";
         options.shots = true;
         options.working_dir = dir;
+        options.wrapper = AsOrdinaryUser();
         const RunResult run = RunProgram(program, {}, options);
         EXPECT_EQ(run.exit_code, 0) << program << ": " << run.err;
         ASSERT_EQ(run.Shots().size(), 1u) << program;
