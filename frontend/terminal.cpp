@@ -15,15 +15,15 @@
 namespace pc {
 namespace {
 
-constexpr uint8_t kEsc = 27;
+using key::kEsc;
 // How long the terminal may stay silent inside an escape sequence.
 constexpr int kSequenceGapMs = 50;
 constexpr size_t kLongestSequence = 16;
 
 KeyEvent PlainKey(uint8_t byte) {
     switch (byte) {
-        case 127: return KeyEvent::Char(8);  // most terminals send DEL for Backspace
-        case '\n': return KeyEvent::Char(13);
+        case 127: return KeyEvent::Char(key::kBackspace);  // most terminals send DEL for Backspace
+        case '\n': return KeyEvent::Char(key::kEnter);
         case 3: return KeyEvent::Break();
         default: return KeyEvent::Char(byte);
     }
@@ -32,16 +32,16 @@ KeyEvent PlainKey(uint8_t byte) {
 // Keys that CSI and SS3 sequences both end with a letter for.
 uint8_t LetterScanCode(uint8_t final) {
     switch (final) {
-        case 'A': return 72;
-        case 'B': return 80;
-        case 'C': return 77;
-        case 'D': return 75;
-        case 'H': return 71;
-        case 'F': return 79;
-        case 'P': return 59;  // F1 to F4, also with a modifier: ESC [ 1 ; 2 P
-        case 'Q': return 60;
-        case 'R': return 61;
-        case 'S': return 62;
+        case 'A': return scan::kUp;
+        case 'B': return scan::kDown;
+        case 'C': return scan::kRight;
+        case 'D': return scan::kLeft;
+        case 'H': return scan::kHome;
+        case 'F': return scan::kEnd;
+        case 'P': return scan::kF1;  // F1 to F4, also with a modifier: ESC [ 1 ; 2 P
+        case 'Q': return scan::kF1 + 1;
+        case 'R': return scan::kF1 + 2;
+        case 'S': return scan::kF1 + 3;
         default: return 0;
     }
 }
@@ -50,20 +50,20 @@ uint8_t LetterScanCode(uint8_t final) {
 uint8_t CsiScanCode(const std::string& params, uint8_t final) {
     if (!params.empty() && params[0] == '[') {
         // The Linux console's F1 to F5: ESC [ [ A to E.
-        return (final >= 'A' && final <= 'E') ? static_cast<uint8_t>(59 + (final - 'A')) : 0;
+        return (final >= 'A' && final <= 'E') ? static_cast<uint8_t>(scan::kF1 + (final - 'A')) : 0;
     }
-    if (final == 'Z') return 15;  // Shift+Tab
+    if (final == 'Z') return scan::kShiftTab;
     if (final != '~') return LetterScanCode(final);
     const int n = std::atoi(params.c_str());  // the first parameter; modifiers after ';' do not change the key
     switch (n) {
-        case 1: case 7: return 71;
-        case 2: return 82;
-        case 3: return 83;
-        case 4: case 8: return 79;
-        case 5: return 73;
-        case 6: return 81;
-        case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(59 + (n - 11));
-        case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(64 + (n - 17));
+        case 1: case 7: return scan::kHome;
+        case 2: return scan::kIns;
+        case 3: return scan::kDel;
+        case 4: case 8: return scan::kEnd;
+        case 5: return scan::kPgUp;
+        case 6: return scan::kPgDn;
+        case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::kF1 + (n - 11));  // F1-F5
+        case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::kF1 + 5 + (n - 17));  // F6-F10
         default: return 0;
     }
 }
@@ -207,7 +207,7 @@ void TerminalKeyDecoder::Feed(uint8_t byte, std::vector<KeyEvent>* keys) {
     if (held_[1] == 'O') {
         held_.clear();
         if (byte == 'M') {
-            keys->push_back(KeyEvent::Char(13));
+            keys->push_back(KeyEvent::Char(key::kEnter));
         } else if (const uint8_t scan = Ss3ScanCode(byte); scan != 0) {
             keys->push_back(KeyEvent::Extended(scan));
         }

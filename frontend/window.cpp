@@ -583,25 +583,25 @@ std::optional<KeyEvent> KeyFromSdl(int32_t sym, uint16_t mod) {
     const bool alt = (mod & KMOD_LALT) != 0;  // the right one is AltGr on many layouts
     if (sym >= SDLK_F1 && sym <= SDLK_F10) {
         const int n = static_cast<int>(sym - SDLK_F1);
-        const int base = alt ? 104 : ctrl ? 94 : shift ? 84 : 59;
+        const int base = alt ? scan::kAltF1 : ctrl ? scan::kCtrlF1 : shift ? scan::kShiftF1 : scan::kF1;
         return KeyEvent::Extended(static_cast<uint8_t>(base + n));
     }
     switch (sym) {
-        case SDLK_ESCAPE: return KeyEvent::Char(27);
+        case SDLK_ESCAPE: return KeyEvent::Char(key::kEsc);
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyEvent::Char(13);
-        case SDLK_BACKSPACE: return KeyEvent::Char(8);
-        case SDLK_TAB: return shift ? KeyEvent::Extended(15) : KeyEvent::Char(9);
-        case SDLK_UP: return KeyEvent::Extended(72);
-        case SDLK_DOWN: return KeyEvent::Extended(80);
-        case SDLK_LEFT: return KeyEvent::Extended(75);
-        case SDLK_RIGHT: return KeyEvent::Extended(77);
-        case SDLK_HOME: return KeyEvent::Extended(71);
-        case SDLK_END: return KeyEvent::Extended(79);
-        case SDLK_PAGEUP: return KeyEvent::Extended(73);
-        case SDLK_PAGEDOWN: return KeyEvent::Extended(81);
-        case SDLK_INSERT: return KeyEvent::Extended(82);
-        case SDLK_DELETE: return KeyEvent::Extended(83);
+        case SDLK_KP_ENTER: return KeyEvent::Char(key::kEnter);
+        case SDLK_BACKSPACE: return KeyEvent::Char(key::kBackspace);
+        case SDLK_TAB: return shift ? KeyEvent::Extended(scan::kShiftTab) : KeyEvent::Char(key::kTab);
+        case SDLK_UP: return KeyEvent::Extended(scan::kUp);
+        case SDLK_DOWN: return KeyEvent::Extended(scan::kDown);
+        case SDLK_LEFT: return KeyEvent::Extended(scan::kLeft);
+        case SDLK_RIGHT: return KeyEvent::Extended(scan::kRight);
+        case SDLK_HOME: return KeyEvent::Extended(scan::kHome);
+        case SDLK_END: return KeyEvent::Extended(scan::kEnd);
+        case SDLK_PAGEUP: return KeyEvent::Extended(scan::kPgUp);
+        case SDLK_PAGEDOWN: return KeyEvent::Extended(scan::kPgDn);
+        case SDLK_INSERT: return KeyEvent::Extended(scan::kIns);
+        case SDLK_DELETE: return KeyEvent::Extended(scan::kDel);
         case SDLK_PAUSE:
             if (ctrl) return KeyEvent::Break();
             return std::nullopt;

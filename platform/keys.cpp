@@ -12,19 +12,15 @@ struct NamedKey {
 };
 
 const NamedKey kNamedKeys[] = {
-    {"Esc", KeyEvent::Char(27)},       {"Enter", KeyEvent::Char(13)},
-    {"Space", KeyEvent::Char(32)},     {"Tab", KeyEvent::Char(9)},
-    {"Backspace", KeyEvent::Char(8)},  {"Up", KeyEvent::Extended(72)},
-    {"Down", KeyEvent::Extended(80)},  {"Left", KeyEvent::Extended(75)},
-    {"Right", KeyEvent::Extended(77)}, {"Home", KeyEvent::Extended(71)},
-    {"End", KeyEvent::Extended(79)},   {"PgUp", KeyEvent::Extended(73)},
-    {"PgDn", KeyEvent::Extended(81)},  {"Ins", KeyEvent::Extended(82)},
-    {"Del", KeyEvent::Extended(83)},   {"Ctrl+Break", KeyEvent::Break()},
+    {"Esc", KeyEvent::Char(key::kEsc)},             {"Enter", KeyEvent::Char(key::kEnter)},
+    {"Space", KeyEvent::Char(' ')},                 {"Tab", KeyEvent::Char(key::kTab)},
+    {"Backspace", KeyEvent::Char(key::kBackspace)}, {"Up", KeyEvent::Extended(scan::kUp)},
+    {"Down", KeyEvent::Extended(scan::kDown)},      {"Left", KeyEvent::Extended(scan::kLeft)},
+    {"Right", KeyEvent::Extended(scan::kRight)},    {"Home", KeyEvent::Extended(scan::kHome)},
+    {"End", KeyEvent::Extended(scan::kEnd)},        {"PgUp", KeyEvent::Extended(scan::kPgUp)},
+    {"PgDn", KeyEvent::Extended(scan::kPgDn)},      {"Ins", KeyEvent::Extended(scan::kIns)},
+    {"Del", KeyEvent::Extended(scan::kDel)},        {"Ctrl+Break", KeyEvent::Break()},
 };
-
-// Scan codes of the letter keys, A to Z.
-constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // Key names are taken in any case ("esc", "ESC", "f1"); a single character is itself.
 bool SameName(const std::string& token, const char* name) {
@@ -51,7 +47,7 @@ bool ParseOne(const std::string& token, KeyEvent* key) {
         char* end = nullptr;
         long n = std::strtol(token.c_str() + 1, &end, 10);
         if (*end == '\0' && n >= 1 && n <= 10 && std::isdigit(static_cast<unsigned char>(token[1]))) {
-            *key = KeyEvent::Extended(static_cast<uint8_t>(58 + n));  // F1 is 59
+            *key = KeyEvent::Extended(static_cast<uint8_t>(scan::kF1 + n - 1));
             return true;
         }
     }
@@ -75,9 +71,9 @@ std::string KeyNames() {
 
 uint8_t AltScanCode(char c) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z') return kLetterScan[c - 'A'];
-    if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + (c - '1'));  // Alt+1 is 120
-    if (c == '0') return 129;
+    if (c >= 'A' && c <= 'Z') return scan::kAltLetter[c - 'A'];
+    if (c >= '1' && c <= '9') return static_cast<uint8_t>(scan::kAlt1 + (c - '1'));
+    if (c == '0') return scan::kAlt0;
     return 0;
 }
 

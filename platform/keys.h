@@ -18,6 +18,26 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
+// The PC keyboard's codes, the one table of them: the characters of the keys
+// that give one, and the scan codes of those that give 0 and then the code.
+namespace key {
+constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
+}  // namespace key
+namespace scan {
+constexpr uint8_t kShiftTab = 15;
+constexpr uint8_t kF1 = 59;        // F1 to F10: 59 to 68
+constexpr uint8_t kShiftF1 = 84;   // Shift+F1 to Shift+F10: 84 to 93
+constexpr uint8_t kCtrlF1 = 94;    // Ctrl+F1 to Ctrl+F10: 94 to 103
+constexpr uint8_t kAltF1 = 104;    // Alt+F1 to Alt+F10: 104 to 113
+constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
+constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+constexpr uint8_t kAlt1 = 120;     // Alt+1 to Alt+9: 120 to 128
+constexpr uint8_t kAlt0 = 129;
+// Alt+A to Alt+Z: the letter keys' own codes.
+constexpr uint8_t kAltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+}  // namespace scan
+
 // The most keys a script may type, repeats counted.
 constexpr size_t kMaxScriptKeys = 1000000;
 
