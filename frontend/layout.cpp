@@ -3,20 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/monitor.h"
+
 namespace pc {
 
 Rect PictureRect(int window_w, int window_h, int picture_w, int picture_h) {
     Rect r;
     if (window_w <= 0 || window_h <= 0 || picture_w <= 0 || picture_h <= 0) return r;
     // The largest 4:3 box in the window.
-    int w = window_w, h = window_w * 3 / 4;
+    int w = window_w, h = MonitorHeightFor(window_w);
     if (h > window_h) {
         h = window_h;
-        w = window_h * 4 / 3;
+        w = MonitorWidthFor(window_h);
     }
     if (const int scale = w / picture_w; scale >= 1) {
         w = scale * picture_w;
-        h = w * 3 / 4;
+        h = MonitorHeightFor(w);
     }
     r.w = std::max(w, 1);
     r.h = std::max(h, 1);
@@ -27,9 +29,9 @@ Rect PictureRect(int window_w, int window_h, int picture_w, int picture_h) {
 
 void InitialWindowSize(int picture_w, int screen_w, int screen_h, int max_scale, int* w, int* h) {
     int scale = std::max(max_scale, 1);
-    while (scale > 1 && (scale * picture_w > screen_w || scale * picture_w * 3 / 4 > screen_h)) --scale;
+    while (scale > 1 && (scale * picture_w > screen_w || MonitorHeightFor(scale * picture_w) > screen_h)) --scale;
     *w = scale * picture_w;
-    *h = *w * 3 / 4;
+    *h = MonitorHeightFor(*w);
 }
 
 std::string WindowTitle(const std::string& program, uint16_t mode, const Picture& picture, ScanoutKind kind) {

@@ -47,6 +47,7 @@
 #include "frontend/terminal.h"
 #include "frontend/window_manager.h"
 #include "frontend/window_module.h"
+#include "platform/monitor.h"
 #include "platform/retrace.h"
 #include "platform/scanout.h"
 
@@ -145,7 +146,7 @@ bool ShowsAWindow(const char* driver) {
     bool stop_ = false;
     bool want_window_ = false;
     std::string title_;
-    double refresh_hz_ = 70.0;
+    double refresh_hz_ = k449LineRefreshHz;
     std::vector<uint32_t> posted_;
     int posted_w_ = 0, posted_h_ = 0;
     uint64_t posted_seq_ = 0;
@@ -171,7 +172,7 @@ bool ShowsAWindow(const char* driver) {
     int shown_w_ = 0, shown_h_ = 0;
     uint64_t shown_seq_ = 0;
     std::string shown_title_;
-    double hz_ = 70.0;
+    double hz_ = k449LineRefreshHz;
     bool need_upload_ = false, need_draw_ = false;
     bool fullscreen_ = false;
     bool covering_display_ = false;  // full screen done by hand, windowed_ the geometry to go back to

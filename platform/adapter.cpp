@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/monitor.h"
+
 namespace pc {
 
 CpuWindow g_cpu_window;
@@ -52,12 +54,6 @@ constexpr VgaRegisterSet kMode13 = {
 constexpr uint32_t kTextCells = 80 * 25;
 constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kLightGreyOnBlack = 0x07;
-
-// The 25.175 MHz dot clock over 800 x 449 dots a frame (the 400-line modes,
-// 320 x 200 among them) and over 800 x 525 (480 lines), to two places as the
-// rates are usually given; the status port's frame length comes from these.
-constexpr double k449LineRefreshHz = 70.09;
-constexpr double k525LineRefreshHz = 59.94;
 
 }  // namespace
 

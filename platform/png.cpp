@@ -20,14 +20,6 @@ struct FileCloser {
 
 }  // namespace
 
-PixelAspect PixelAspectOf(int picture_width, int picture_height) {
-    if (picture_width <= 0 || picture_height <= 0) return {};
-    // width * w : height * h = 4 : 3, so w : h = 4 * height : 3 * width.
-    const long long w = 4LL * picture_height, h = 3LL * picture_width;
-    const long long g = std::gcd(w, h);
-    return {static_cast<int>(w / g), static_cast<int>(h / g)};
-}
-
 PixelAspect EnlargeFactors(int picture_width, int picture_height) {
     PixelAspect best;
     if (picture_width <= 0 || picture_height <= 0) return best;
@@ -41,7 +33,8 @@ PixelAspect EnlargeFactors(int picture_width, int picture_height) {
     for (int fy = 1; fy <= kMaxEnlargeFactor && picture_height * fy <= kMaxEnlargedSide; ++fy) {
         for (int fx = 1; fx <= kMaxEnlargeFactor && picture_width * fx <= kMaxEnlargedSide; ++fx) {
             const double shape = static_cast<double>(picture_width) * fx / (static_cast<double>(picture_height) * fy);
-            const double error = shape > 4.0 / 3 ? shape - 4.0 / 3 : 4.0 / 3 - shape;
+            constexpr double kShape = static_cast<double>(kMonitorShapeWidth) / kMonitorShapeHeight;
+            const double error = shape > kShape ? shape - kShape : kShape - shape;
             if (best_error < 0 || error < best_error) {
                 best = {fx, fy};
                 best_error = error;

@@ -3,17 +3,10 @@
 
 #include <string>
 
+#include "platform/monitor.h"
 #include "platform/scanout.h"
 
 namespace pc {
-
-// The shape of one pixel on the 4:3 monitor, width to height in the smallest
-// whole numbers: 5:6 for 320 x 200, 1:1 for 640 x 480, 5:3 for 320 x 400.
-struct PixelAspect {
-    int width = 1;
-    int height = 1;
-};
-PixelAspect PixelAspectOf(int picture_width, int picture_height);
 
 // The whole factors that enlarge a picture to the monitor's shape: the
 // smallest that make it exactly 4:3, which is the pixel aspect itself
