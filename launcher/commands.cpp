@@ -130,7 +130,8 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
         context.program = request.name;
         context.usage = ProgramUsage(*line);
         context.sample = line->call.args.empty() ? std::string("-") : JoinWords(line->call.args);
-        if (!request.args.empty()) {
+        // A program that takes no argument opens ICE2.BMP, whatever it was given.
+        if (!request.args.empty() && !line->call.args.empty()) {
             context.picture_path = Resolved(request.args[0]);
         } else if (!request.picture.empty()) {
             context.picture_path = Resolved(request.picture);

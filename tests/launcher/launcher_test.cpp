@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -40,11 +42,26 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// A parameterised case's name: its number, then the letters and digits of its words.
+std::string CaseName(size_t index, const std::vector<std::string>& words) {
+    std::string name = std::to_string(index);
+    for (const std::string& word : words) {
+        name += '_';
+        for (const char c : word) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
 struct ProgramEnd {
     std::vector<std::string> args;  // after "run"; PICTURE is a sample, SHORT a cut-off copy of it
     int exit_code;
     std::string fragment;           // of the launcher's line; empty: no line at all
 };
+
+void PrintTo(const ProgramEnd& end, std::ostream* os) {
+    *os << "run";
+    for (const std::string& arg : end.args) *os << " " << arg;
+}
 
 class RunThroughTheLauncher : public testing::TestWithParam<ProgramEnd> {};
 
@@ -53,6 +70,8 @@ TEST_P(RunThroughTheLauncher, PassesTheCodeOnAndSaysWhatItMeans) {
     options.working_dir = TempDir();
     const std::vector<uint8_t> picture = ReadFile(Sample("astronaut.bmp"));
     WriteFile(options.working_dir, "short.bmp", std::vector<uint8_t>(picture.begin(), picture.begin() + 2000));
+    // A folder where a viewer looks for its picture.
+    fs::create_directory(options.working_dir + "/ICE2.BMP");
     std::vector<std::string> args{"run"};
     for (const std::string& arg : GetParam().args) {
         args.push_back(arg == "PICTURE" ? Sample("astronaut.bmp") : arg == "SHORT" ? "short.bmp" : arg);
@@ -78,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{{"viewbmp", "a.bmp", "b.bmp"}, 1, "usage: viewbmp PICTURE"},
         ProgramEnd{{"viewbmp", "missing.bmp"}, 2, "the file cannot be opened: CWD/missing.bmp"},
         ProgramEnd{{"viewbmp", "./x/../missing.bmp"}, 2, "the file cannot be opened: CWD/missing.bmp"},
+        // A viewer takes no argument: what it could not open is its ICE2.BMP.
+        ProgramEnd{{"bmp256"}, 5, "exit code 5: access denied: CWD/ICE2.BMP cannot be opened as a file"},
+        ProgramEnd{{"bmp256", "x.bmp"}, 5, "exit code 5: access denied: CWD/ICE2.BMP cannot be opened as a file"},
         ProgramEnd{{"--adapter", "ega", "viewbmp", "PICTURE"}, 3, "cannot be set on this adapter (ega)"},
         ProgramEnd{{"--keys", "", "viewbmp", "PICTURE"}, 255, "exit code 255: Ctrl-Break, or the end of the key"},
         ProgramEnd{{"--keys", "Esc", "graybuf", "SHORT"}, 100, "exit code 100: run-time error 100, a read past"},
@@ -87,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{{"vgalab_tests"}, 64, "vgalab_tests is not a program of programs.txt"},
         ProgramEnd{{"keyecho"}, 64, "keyecho is not a program of programs.txt"},
         ProgramEnd{{"."}, 64, ". is not a program of programs.txt"},
-        ProgramEnd{{"--keys"}, 64, "vgalab run: --keys needs a value"}));
+        ProgramEnd{{"--keys"}, 64, "vgalab run: --keys needs a value"}),
+    [](const testing::TestParamInfo<ProgramEnd>& tested) { return CaseName(tested.index, tested.param.args); });
 
 TEST(Launcher, RunOptionsReachTheProgram) {
     const std::string dir = TempDir();
