@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "launcher/nearest_name.h"
 #include "launcher/programs_list.h"
 
 namespace launcher {
@@ -66,6 +67,18 @@ constexpr CommandInfo kCommands[] = {
      .summary = "turn a PNG or JPEG picture into a BMP file the programs read"},
     {.name = "help", .command = Command::kHelp, .summary = "show the options of a command"},
 };
+
+// "; did you mean NAME?" when one of NAMES is near WORD.
+std::string Nearest(const std::string& word, const std::vector<std::string>& names) {
+    const std::string guess = DidYouMean(word, names);
+    return guess.empty() ? "" : "; " + guess;
+}
+
+std::vector<std::string> CommandList() {
+    std::vector<std::string> names;
+    for (const CommandInfo& info : kCommands) names.push_back(info.name);
+    return names;
+}
 
 std::string CommandNames() {
     std::string names;
@@ -168,7 +181,8 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
                      programs](CommandLine* l) {
         if (std::find(programs.begin(), programs.end(), run.name) == programs.end()) {
             l->exit_code = kUsageExitCode;
-            l->text = "vgalab run: " + run.name + " is not a program of programs.txt (" + JoinNames(programs) + ")";
+            l->text = "vgalab run: " + run.name + " is not a program of programs.txt" + Nearest(run.name, programs) +
+                      " (" + JoinNames(programs) + ")";
             return;
         }
         if (*headless && *window) {
@@ -302,13 +316,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::ve
         return fail("vgalab: unknown option " + name + " (options go after the command: ./vgalab help)");
     }
     const CommandInfo* info = FindCommand(name);
-    if (!info) return fail("vgalab: " + name + " is not a command (" + CommandNames() + ")");
+    if (!info) {
+        return fail("vgalab: " + name + " is not a command" + Nearest(name, CommandList()) + " (" + CommandNames() +
+                    ")");
+    }
     if (info->command == Command::kHelp) {
         if (rest.empty()) return help(MainUsage());
         if (rest.size() > 1) return fail("vgalab help: one command at a time");
         info = FindCommand(rest[0]);
         if (!info || info->command == Command::kHelp) {
-            return fail("vgalab help: " + rest[0] + " is not a command (" + CommandNames() + ")");
+            std::vector<std::string> commands = CommandList();
+            std::erase(commands, "help");  // help tells of the others
+            return fail("vgalab help: " + rest[0] + " is not a command" + Nearest(rest[0], commands) + " (" +
+                        CommandNames() + ")");
         }
         if (info->command == Command::kTest) {
             line.command = Command::kTest;

@@ -1,6 +1,8 @@
 // The launcher's command line: what each command line asks for, and the one
 // line that a bad one gets.
+#include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ struct BadLine {
     std::vector<std::string> args;
     std::string fragment;  // of the one line on standard error
 };
+
+void PrintTo(const BadLine& line, std::ostream* os) {
+    for (const std::string& arg : line.args) *os << arg << " ";
+}
 
 class BadCommandLine : public testing::TestWithParam<BadLine> {};
 
@@ -47,7 +53,31 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"demo", "--windw"}, "vgalab demo: unknown option --windw"},
                     BadLine{{"demo", "extra"}, "unexpected argument extra"},
                     BadLine{{"build", "--fast"}, "vgalab build: unknown option --fast"},
-                    BadLine{{"bench", "a", "b"}, "unexpected argument b"}));
+                    BadLine{{"bench", "a", "b"}, "unexpected argument b"},
+                    // A near miss names the nearest first, then the whole list as before.
+                    BadLine{{"run", "viewbpm"}, "viewbpm is not a program of programs.txt; did you mean viewbmp? "
+                                                "(viewbmp, median)"},
+                    BadLine{{"run", "VIEWBMP"}, "did you mean viewbmp? (viewbmp, median)"},
+                    BadLine{{"run", "medain", "x.bmp"}, "did you mean median? (viewbmp, median)"},
+                    BadLine{{"demp"}, "vgalab: demp is not a command; did you mean demo? (test, demo,"},
+                    BadLine{{"help", "buidl"}, "vgalab help: buidl is not a command; did you mean build? (test,"}),
+    [](const testing::TestParamInfo<BadLine>& tested) {
+        std::string name = std::to_string(tested.index);
+        for (const std::string& arg : tested.param.args) {
+            name += '_';
+            for (const char c : arg) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+// Far from every name: no guess, only the list.
+TEST(LauncherCommandLine, ANameFarFromEveryProgramGetsNoGuess) {
+    for (const std::string name : {"../../../../usr/bin/id", "vgalab_tests", "x", "."}) {
+        const CommandLine line = ParseCommandLine({"run", name}, kPrograms);
+        EXPECT_EQ(line.text, "vgalab run: " + name + " is not a program of programs.txt (viewbmp, median)");
+    }
+    EXPECT_EQ(ParseCommandLine({"help", "hepl"}, kPrograms).text.find("did you mean"), std::string::npos);
+}
 
 TEST(LauncherCommandLine, RunOptionsSetThePlatformVariablesAndTheRestIsTheProgramsOwn) {
     const CommandLine line = ParseCommandLine({"run", "--keys", "x 1*2 Esc", "--shots", "out/s", "--trace", "t.txt",

@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{{"vgalab_tests"}, 64, "vgalab_tests is not a program of programs.txt"},
         ProgramEnd{{"keyecho"}, 64, "keyecho is not a program of programs.txt"},
         ProgramEnd{{"."}, 64, ". is not a program of programs.txt"},
+        ProgramEnd{{"viewbpm"}, 64, "viewbpm is not a program of programs.txt; did you mean viewbmp? (viewbmp, "},
         ProgramEnd{{"--keys"}, 64, "vgalab run: --keys needs a value"}),
     [](const testing::TestParamInfo<ProgramEnd>& tested) { return CaseName(tested.index, tested.param.args); });
 
