@@ -46,12 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"run", "--windw", "viewbmp"}, "unknown option --windw"},
                     BadLine{{"run", "--seed=1", "--bogus=2", "viewbmp"}, "unknown option --bogus"},
                     BadLine{{"run", "--headless", "--window", "viewbmp"}, "--headless and --window exclude each other"},
+                    BadLine{{"run", "--picture", "", "viewbmp"}, "vgalab run: --picture needs a file name, not an empty"},
+                    BadLine{{"run", "--picture=", "viewbmp"}, "--picture needs a file name"},
+                    BadLine{{"run", "--picture", "a.bmp", "--picture", "", "viewbmp"}, "--picture needs a file name"},
                     BadLine{{"run", "../../../../usr/bin/id"}, "../../../../usr/bin/id is not a program of"},
                     BadLine{{"run", "vgalab_tests"}, "not a program of programs.txt (viewbmp, median)"},
                     BadLine{{"run", "."}, ". is not a program"},
                     BadLine{{"run", "bin/viewbmp"}, "bin/viewbmp is not a program"},
                     BadLine{{"demo", "--windw"}, "vgalab demo: unknown option --windw"},
                     BadLine{{"demo", "extra"}, "unexpected argument extra"},
+                    BadLine{{"demo", "--out", ""}, "vgalab demo: --out needs a folder name, not an empty one"},
+                    BadLine{{"demo", "--out=", "--no-build"}, "--out needs a folder name"},
                     BadLine{{"build", "--fast"}, "vgalab build: unknown option --fast"},
                     BadLine{{"bench", "a", "b"}, "unexpected argument b"},
                     // A near miss names the nearest first, then the whole list as before.
@@ -124,6 +129,12 @@ TEST(LauncherCommandLine, RunSettingsTakeTheLastOfARepeatedOptionAndAllowEmptyAn
     EXPECT_TRUE(line.run.args.empty());
     EXPECT_TRUE(line.run.build);
     EXPECT_TRUE(line.notes.empty());
+    // --OPTION= is the empty value too, not the next argument; after NAME it is the program's.
+    const CommandLine empty = ParseCommandLine({"run", "--keys=", "--seed", "3", "viewbmp", "--keys=", "x"}, kPrograms);
+    ASSERT_FALSE(empty.exit_code.has_value()) << empty.text;
+    EXPECT_EQ(empty.run.settings, (std::map<std::string, std::string>{{"VGALAB_KEYS", ""}, {"VGALAB_SEED", "3"}}));
+    EXPECT_EQ(empty.run.args, (std::vector<std::string>{"--keys=", "x"}));
+    EXPECT_EQ(ParseCommandLine({"demo", "--out=x=y", "--no-build"}, kPrograms).demo.out_dir, "x=y");
 }
 
 TEST(LauncherCommandLine, ALauncherOptionAfterNameGetsAHintAndGoesToTheProgram) {

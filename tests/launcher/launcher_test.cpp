@@ -192,8 +192,11 @@ TEST(Launcher, APictureThatCannotBeReadIsBadUsageAndNothingRuns) {
     struct Case {
         std::string picture, fragment;
     };
-    for (const Case& c : {Case{"missing.bmp", "vgalab run: --picture missing.bmp: No such file or directory"},
+    WriteFile(where.caller, "ICE2.BMP", ReadFile(Sample("rocket.bmp")));  // what an empty name would find
+    for (const Case& c : {Case{"", "vgalab run: --picture needs a file name"},
+                          Case{"missing.bmp", "vgalab run: --picture missing.bmp: No such file or directory"},
                           Case{"folder.bmp", "vgalab run: --picture folder.bmp: a folder, not a picture"}}) {
+        SCOPED_TRACE(c.picture);
         const RunResult run =
             Launcher({"run", "--picture", c.picture, "--shots", "shots", "viewbmp", "ICE2.BMP"}, where.Options());
         EXPECT_EQ(run.exit_code, 64);
