@@ -344,6 +344,39 @@ TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
     EXPECT_EQ(Slurp(out + "/notes.txt"), "mine");
 }
 
+// Standard output to a full disk: what the launcher prints is lost, and it says so.
+RunOptions OutputToAFullDisk() {
+    RunOptions options;
+    options.wrapper = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"};
+    return options;
+}
+
+class LostOutput : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(LostOutput, Is74WithALine) {
+    const RunResult run = Launcher(GetParam(), OutputToAFullDisk());
+    EXPECT_EQ(run.exit_code, 74) << run.err;
+    EXPECT_EQ(run.err, "vgalab: the output could not be written: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LostOutput,
+                         testing::Values(std::vector<std::string>{"help"}, std::vector<std::string>{"--help"},
+                                         std::vector<std::string>{"-h"}, std::vector<std::string>{"help", "run"},
+                                         std::vector<std::string>{"--help", "demo"},
+                                         std::vector<std::string>{"run", "--help"},
+                                         std::vector<std::string>{"demo", "--help"},
+                                         std::vector<std::string>{"build", "--help"},
+                                         std::vector<std::string>{"bench", "-h"},
+                                         std::vector<std::string>{"fuzz", "--help"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& tested) {
+                             return CaseName(tested.index, tested.param);
+                         });
+
+TEST(Launcher, WithNothingPrintedALostOutputChangesNoCode) {
+    EXPECT_EQ(Launcher({"run"}, OutputToAFullDisk()).exit_code, 64);  // its line goes to standard error
+    EXPECT_EQ(Launcher({"run", "viewbmp", "missing.bmp"}, OutputToAFullDisk()).exit_code, 2);
+}
+
 TEST(Launcher, HelpGoesToStandardOutputAndBadUsageIsOneLine) {
     const RunResult help = Launcher({"help", "run"});
     EXPECT_EQ(help.exit_code, 0);
