@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,99 @@ TEST(Launcher, APictureThatCannotBeReadIsBadUsageAndNothingRuns) {
         EXPECT_FALSE(fs::exists(where.caller + "/shots"));
         EXPECT_TRUE(where.ScratchIsEmpty());
     }
+}
+
+// Every file below DIR, folders too, as they take room on the disk, in bytes.
+uint64_t DiskUse(const std::string& dir) {
+    uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0) bytes += static_cast<uint64_t>(st.st_blocks) * 512;
+    }
+    return bytes;
+}
+
+TEST(Launcher, APictureRunLinksAFileWhateverItsSize) {
+    const PictureRun where;
+    // A picture at the start of a large sparse file: the viewer reads the picture only.
+    const std::string big = WriteFile(where.caller, "big.bmp", ReadFile(Sample("coffee-240x160-8bit.bmp")));
+    constexpr off_t kBigBytes = off_t{256} << 20;
+    ASSERT_EQ(::truncate(big.c_str(), kBigBytes), 0);
+    const std::string shots = where.caller + "/shots";
+    int keys[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    const std::string launcher = BinDir() + "/vgalab-launcher";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Headless without a script the viewer waits for a key from the pipe.
+        ::dup2(keys[0], 0);
+        ::close(keys[1]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::setenv("VGALAB_HEADLESS", "1", 1);
+        ::setenv("TMPDIR", where.scratch.c_str(), 1);
+        ::execl(launcher.c_str(), launcher.c_str(), "run", "--no-build", "--picture", big.c_str(), "--shots",
+                shots.c_str(), "bmp256", nullptr);
+        ::_exit(127);
+    }
+    ::close(keys[0]);
+    for (int i = 0; i < 6000 && !fs::exists(shots + "/000.png"); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(shots + "/000.png"));
+    // The run's ICE2.BMP is the file itself, and its folder holds next to nothing.
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(where.scratch)) folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(folders[0] / "ICE2.BMP"));
+    EXPECT_TRUE(fs::equivalent(folders[0] / "ICE2.BMP", big));
+    EXPECT_LT(DiskUse(where.scratch), uint64_t{1} << 20);
+    ASSERT_EQ(::write(keys[1], "\x1b", 1), 1);
+    ::close(keys[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(where.ScratchIsEmpty());
+    EXPECT_EQ(fs::file_size(big), static_cast<uintmax_t>(kBigBytes));
+    // What it showed is what the picture alone shows.
+    const RunResult reference = Launcher({"run", "--picture", Sample("coffee-240x160-8bit.bmp"), "--keys", "Esc",
+                                          "--shots", "reference", "bmp256"},
+                                         where.Options());
+    ASSERT_EQ(reference.exit_code, 0) << reference.err;
+    EXPECT_EQ(LoadShot(shots + "/000.png").pixels, LoadShot(where.caller + "/reference/000.png").pixels);
+}
+
+TEST(Launcher, APictureThroughAFifoOrAPipeIsKeptForTheRun) {
+    const PictureRun where;
+    const std::vector<uint8_t> picture = ReadFile(Sample("coffee-240x160-8bit.bmp"));
+    const std::string fifo = where.caller + "/picture.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer's open waits for the launcher's, as a shell's `cat pic.bmp > fifo` would.
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        for (size_t put = 0; put < picture.size();) {
+            const ssize_t n = ::write(fd, picture.data() + put, picture.size() - put);
+            if (n <= 0) break;
+            put += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    });
+    const RunResult fifo_run =
+        Launcher({"run", "--picture", fifo, "--keys", "Esc", "--shots", "fifo", "bmp256"}, where.Options());
+    writer.join();
+    ASSERT_EQ(fifo_run.exit_code, 0) << fifo_run.err;
+    RunOptions piped = where.Options();
+    piped.wrapper = {"/bin/sh", "-c", "cat \"$0\" | \"$@\"", Sample("coffee-240x160-8bit.bmp")};
+    const RunResult pipe_run =
+        Launcher({"run", "--picture", "/dev/stdin", "--keys", "Esc", "--shots", "pipe", "bmp256"}, piped);
+    ASSERT_EQ(pipe_run.exit_code, 0) << pipe_run.err;
+    EXPECT_TRUE(where.ScratchIsEmpty());
+    const RunResult file_run = Launcher(
+        {"run", "--picture", Sample("coffee-240x160-8bit.bmp"), "--keys", "Esc", "--shots", "file", "bmp256"},
+        where.Options());
+    ASSERT_EQ(file_run.exit_code, 0) << file_run.err;
+    const auto shown = LoadShot(where.caller + "/file/000.png").pixels;
+    EXPECT_EQ(LoadShot(where.caller + "/fifo/000.png").pixels, shown);
+    EXPECT_EQ(LoadShot(where.caller + "/pipe/000.png").pixels, shown);
 }
 
 TEST(Launcher, APictureRunEndedByASignalLeavesNoScratchFolder) {
