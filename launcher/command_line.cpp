@@ -239,8 +239,10 @@ Parser MakeParser(Command command, CommandLine* line, const std::vector<std::str
         case Command::kRun: AddRunOptions(&app, &parser, line, programs); break;
         case Command::kDemo: {
             DemoRequest& demo = line->demo;
-            app.add_flag("--window", demo.window, "play the tour in the window, not into the page");
-            auto* out = app.add_option("--out", demo.out_dir, "the page's folder (default: out/demo), replaced")
+            app.add_flag("--window", demo.window, "play the tour in the window; the page stays as it is");
+            auto* out = app.add_option("--out", demo.out_dir,
+                                       "the page's folder (default: out/demo): a new or empty one, or\n"
+                                       "one an earlier demo wrote, replaced whole once the page is done")
                             ->type_name("DIR");
             auto* no_build = app.add_flag("--no-build")->description(kNoBuildHelp);
             app.add_flag("--aspect-shots", demo.aspect_shots, kAspectShotsHelp);
@@ -257,6 +259,9 @@ Parser MakeParser(Command command, CommandLine* line, const std::vector<std::str
                 if (demo.check && demo.window) {
                     l->exit_code = kUsageExitCode;
                     l->text = "vgalab demo: --check and --window exclude each other (--check reads the page)";
+                } else if (*out && demo.window) {
+                    l->exit_code = kUsageExitCode;
+                    l->text = "vgalab demo: --out and --window exclude each other (the window writes no page)";
                 }
             };
             break;

@@ -323,7 +323,7 @@ int FuzzCommand(const Workbench& workbench, const FuzzRequest& request) {
         if (error && error != std::errc::no_such_file_or_directory) {
             std::fprintf(stderr, "vgalab fuzz: cannot copy the corpus of %s into %s: %s\n", name.c_str(),
                          (run.out / "corpus").c_str(), error.message().c_str());
-            return 73;  // EX_CANTCREAT
+            return kCannotCreateExitCode;
         }
         for (const char* stale : {"figures", "slowest"}) fs::remove(run.out / stale, error);
         run.faults_before = Faults(run.out);

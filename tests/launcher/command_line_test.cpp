@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"demo", "--windw"}, "vgalab demo: unknown option --windw"},
                     BadLine{{"demo", "extra"}, "unexpected argument extra"},
                     BadLine{{"demo", "--out", ""}, "vgalab demo: --out needs a folder name, not an empty one"},
+                    // The window writes no page, so a folder for one has no use.
+                    BadLine{{"demo", "--window", "--out", "d"}, "--out and --window exclude each other"},
+                    BadLine{{"demo", "--check", "--window"}, "--check and --window exclude each other"},
                     BadLine{{"demo", "--out=", "--no-build"}, "--out needs a folder name"},
                     BadLine{{"build", "--fast"}, "vgalab build: unknown option --fast"},
                     BadLine{{"bench", "a", "b"}, "unexpected argument b"},
@@ -149,12 +152,18 @@ TEST(LauncherCommandLine, ALauncherOptionAfterNameGetsAHintAndGoesToTheProgram) 
 }
 
 TEST(LauncherCommandLine, DemoAndBenchTakeTheirOptions) {
-    const CommandLine demo = ParseCommandLine({"demo", "--window", "--out", "/tmp/d", "--no-build"}, kPrograms);
+    const CommandLine demo = ParseCommandLine({"demo", "--window", "--no-build"}, kPrograms);
     ASSERT_FALSE(demo.exit_code.has_value()) << demo.text;
     EXPECT_EQ(demo.command, Command::kDemo);
     EXPECT_TRUE(demo.demo.window);
-    EXPECT_EQ(demo.demo.out_dir, "/tmp/d");
     EXPECT_FALSE(demo.demo.build);
+    const CommandLine page = ParseCommandLine({"demo", "--out", "/tmp/d", "--aspect-shots", "--check"}, kPrograms);
+    ASSERT_FALSE(page.exit_code.has_value()) << page.text;
+    EXPECT_FALSE(page.demo.window);
+    EXPECT_EQ(page.demo.out_dir, "/tmp/d");
+    EXPECT_TRUE(page.demo.aspect_shots);
+    EXPECT_TRUE(page.demo.check);
+    EXPECT_TRUE(page.demo.build);
     const CommandLine bench = ParseCommandLine({"bench", "Median.*"}, kPrograms);
     ASSERT_FALSE(bench.exit_code.has_value()) << bench.text;
     EXPECT_EQ(bench.command, Command::kBench);

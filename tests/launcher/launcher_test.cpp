@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/demo_folder.h"
 #include "launcher/demo_page.h"
 #include "launcher/programs_list.h"
 #include "tests/support/run.h"
@@ -52,6 +53,13 @@ std::string CaseName(size_t index, const std::vector<std::string>& words) {
         for (const char c : word) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
     return name;
+}
+
+// Standard output to a full disk: what the launcher prints is lost, and it says so.
+RunOptions OutputToAFullDisk() {
+    RunOptions options;
+    options.wrapper = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"};
+    return options;
 }
 
 struct ProgramEnd {
@@ -426,8 +434,19 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
                         "/00-viewbmp --seed 1 --keys Esc viewbmp samples/astronaut.bmp</code>: exit code 0</p>\n"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(out + "/00-viewbmp/000.png"));
-    // A second demo replaces the page of the first.
+    // A second demo replaces the page of the first, and leaves nothing beside it.
+    EXPECT_TRUE(fs::exists(out + "/" + launcher::kDemoFilesList));
+    fs::remove_all(out + "/00-viewbmp");
     EXPECT_EQ(Launcher({"demo", "--out", out}).exit_code, 0);
+    EXPECT_TRUE(fs::exists(out + "/00-viewbmp/000.png"));
+    EXPECT_EQ(Slurp(out + "/index.html"), page);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out).parent_path()), fs::directory_iterator()), 1);
+    // A file of the user's in it, and the page is not the demo's to replace any more.
+    std::ofstream{out + "/notes.txt"} << "mine";
+    const RunResult third = Launcher({"demo", "--out", out});
+    EXPECT_EQ(third.exit_code, 64);
+    EXPECT_NE(third.err.find("holds notes.txt, which no demo wrote: not replacing it"), std::string::npos) << third.err;
+    EXPECT_EQ(Slurp(out + "/index.html"), page);
 }
 
 TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
@@ -435,16 +454,105 @@ TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
     std::ofstream{out + "/notes.txt"} << "mine";
     const RunResult run = Launcher({"demo", "--out", out});
     EXPECT_EQ(run.exit_code, 64);
-    EXPECT_NE(run.err.find("is not a demo folder (no index.html): not replacing it"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("holds notes.txt, which no demo wrote: not replacing it"), std::string::npos) << run.err;
     EXPECT_EQ(Slurp(out + "/notes.txt"), "mine");
+    // A website: its page is no demo's page, and all of it stays.
+    const std::string site = TempDir() + "/site";
+    fs::create_directories(site + "/sub");
+    std::ofstream{site + "/index.html"} << "<p>mine</p>";
+    std::ofstream{site + "/notes.txt"} << "notes";
+    const RunResult website = Launcher({"demo", "--out", site});
+    EXPECT_EQ(website.exit_code, 64);
+    EXPECT_EQ(website.err, "vgalab demo: " + site +
+                               " holds index.html, which no demo wrote: not replacing it (give --out a new or empty "
+                               "folder, or one a demo wrote)\n");
+    EXPECT_EQ(Slurp(site + "/index.html"), "<p>mine</p>");
+    EXPECT_EQ(Slurp(site + "/notes.txt"), "notes");
+    EXPECT_TRUE(fs::is_directory(site + "/sub"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(site).parent_path()), fs::directory_iterator()), 1);
 }
 
-// Standard output to a full disk: what the launcher prints is lost, and it says so.
-RunOptions OutputToAFullDisk() {
-    RunOptions options;
-    options.wrapper = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"};
-    return options;
+// A build folder (VGALAB_BUILD_DIR) whose one program is viewbmp, the shell script BODY.
+std::string FakeBuild(const std::string& body) {
+    const std::string dir = TempDir();
+    fs::create_directories(dir + "/bin");
+    const std::string program = dir + "/bin/viewbmp";
+    std::ofstream(program) << "#!/bin/sh\n" << body;
+    fs::permissions(program, fs::perms::owner_all);
+    return dir;
 }
+
+TEST(Launcher, ADemoWhosePathIsLostEndsWith74AndThePageInPlace) {
+    RunOptions options = OutputToAFullDisk();
+    options.env["VGALAB_BUILD_DIR"] = FakeBuild("exit 0\n");
+    const std::string out = TempDir() + "/page";
+    const RunResult run = Launcher({"demo", "--out", out}, options);
+    EXPECT_EQ(run.exit_code, 74) << run.err;
+    EXPECT_NE(Slurp(out + "/index.html").find("<section id=\"00-viewbmp\">"), std::string::npos);
+}
+
+struct Stop {
+    const char* name;
+    int signal;
+    bool to_the_group;  // as the terminal sends Ctrl-C; else to the launcher alone
+};
+
+void PrintTo(const Stop& stop, std::ostream* os) { *os << stop.name; }
+
+class AStoppedDemo : public testing::TestWithParam<Stop> {};
+
+TEST_P(AStoppedDemo, LeavesTheOldPageAsItWasAndNothingBeside) {
+    // An earlier page, and a run that waits until it is ended, having noted that it runs.
+    const std::string out = TempDir() + "/page";
+    fs::create_directories(out);
+    std::ofstream(out + "/" + launcher::kDemoFilesList)
+        << "vgalab demo: the files it wrote, replaced whole by the next demo\nindex.html\n";
+    std::ofstream(out + "/index.html") << "the old page";
+    const std::string build = FakeBuild(": > \"$VGALAB_SHOTS.started\"\nexec sleep 120\n");
+    const std::string launcher = BinDir() + "/vgalab-launcher";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("VGALAB_BUILD_DIR", build.c_str(), 1);
+        ::execl(launcher.c_str(), launcher.c_str(), "demo", "--no-build", "--out", out.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);
+    const auto started = [&] {
+        for (const auto& entry : fs::directory_iterator(fs::path(out).parent_path())) {
+            if (fs::exists(entry.path() / "00-viewbmp.started")) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 6000 && !started(); ++i) ::usleep(10000);
+    ASSERT_TRUE(started());
+    ::kill(GetParam().to_the_group ? -pid : pid, GetParam().signal);
+    // A demo that goes on after the signal would run every viewbmp line of the list in turn.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 6000 && ended == 0; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) ::usleep(10000);
+    }
+    if (ended == 0) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the demo went on after the signal";
+    }
+    ASSERT_EQ(ended, pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signal) << status;
+    EXPECT_EQ(Slurp(out + "/index.html"), "the old page");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out).parent_path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, AStoppedDemo,
+                         testing::Values(Stop{"CtrlC", SIGINT, true}, Stop{"Sigterm", SIGTERM, false},
+                                         Stop{"Sighup", SIGHUP, false}),
+                         [](const testing::TestParamInfo<Stop>& tested) { return std::string(tested.param.name); });
 
 class LostOutput : public testing::TestWithParam<std::vector<std::string>> {};
 
