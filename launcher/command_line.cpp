@@ -162,7 +162,7 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
         app->add_option("--picture", run.picture,
                         "run NAME in a scratch folder in which FILE is ICE2.BMP, removed afterwards")
             ->type_name("FILE")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option* headless = app->add_flag("--headless")->description("no window");
     CLI::Option* window =
         app->add_flag("--window")->description("insist on a window: exit 64 with a message when none can be had");

@@ -82,8 +82,8 @@ std::vector<std::string> DeclaredTargets(const fs::path& source_dir) {
     std::ifstream in(source_dir / "fuzz" / "CMakeLists.txt");
     for (std::string line; std::getline(in, line);) {
         if (!line.starts_with(kDeclaration)) continue;
-        const std::string name = line.substr(kDeclaration.size(), line.find_first_of(" )", kDeclaration.size()) -
-                                                                      kDeclaration.size());
+        const size_t start = kDeclaration.size();
+        const std::string name = line.substr(start, line.find_first_of(" )", start) - start);
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     return names;
