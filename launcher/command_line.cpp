@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "launcher/nearest_name.h"
 #include "launcher/programs_list.h"
 
 namespace launcher {
@@ -66,6 +67,18 @@ constexpr CommandInfo kCommands[] = {
      .summary = "turn a PNG or JPEG picture into a BMP file the programs read"},
     {.name = "help", .command = Command::kHelp, .summary = "show the options of a command"},
 };
+
+// "; did you mean NAME?" when one of NAMES is near WORD.
+std::string Nearest(const std::string& word, const std::vector<std::string>& names) {
+    const std::string guess = DidYouMean(word, names);
+    return guess.empty() ? "" : "; " + guess;
+}
+
+std::vector<std::string> CommandList() {
+    std::vector<std::string> names;
+    for (const CommandInfo& info : kCommands) names.push_back(info.name);
+    return names;
+}
 
 std::string CommandNames() {
     std::string names;
@@ -145,10 +158,11 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
                                     ->type_name(kValueOptions[i].value_name)
                                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
     }
-    app->add_option("--picture", run.picture,
-                    "run NAME in a scratch folder in which FILE is ICE2.BMP, removed afterwards")
-        ->type_name("FILE")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* picture =
+        app->add_option("--picture", run.picture,
+                        "run NAME in a scratch folder in which FILE is ICE2.BMP, removed afterwards")
+            ->type_name("FILE")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option* headless = app->add_flag("--headless")->description("no window");
     CLI::Option* window =
         app->add_flag("--window")->description("insist on a window: exit 64 with a message when none can be had");
@@ -164,11 +178,18 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
     app->footer(
         "The options go before NAME; everything after NAME is the program's own.\n"
         "A code other than 0 gets one line saying what it means, and is passed on.");
-    parser->after = [app, &run, values, value_options, headless, window, no_build, aspect_shots,
+    parser->after = [app, &run, values, value_options, picture, headless, window, no_build, aspect_shots,
                      programs](CommandLine* l) {
         if (std::find(programs.begin(), programs.end(), run.name) == programs.end()) {
             l->exit_code = kUsageExitCode;
-            l->text = "vgalab run: " + run.name + " is not a program of programs.txt (" + JoinNames(programs) + ")";
+            l->text = "vgalab run: " + run.name + " is not a program of programs.txt" + Nearest(run.name, programs) +
+                      " (" + JoinNames(programs) + ")";
+            return;
+        }
+        // No name is no file: the run would look for ICE2.BMP in the caller's folder.
+        if (*picture && run.picture.empty()) {
+            l->exit_code = kUsageExitCode;
+            l->text = "vgalab run: --picture needs a file name, not an empty one";
             return;
         }
         if (*headless && *window) {
@@ -218,18 +239,29 @@ Parser MakeParser(Command command, CommandLine* line, const std::vector<std::str
         case Command::kRun: AddRunOptions(&app, &parser, line, programs); break;
         case Command::kDemo: {
             DemoRequest& demo = line->demo;
-            app.add_flag("--window", demo.window, "play the tour in the window, not into the page");
-            app.add_option("--out", demo.out_dir, "the page's folder (default: out/demo), replaced")->type_name("DIR");
+            app.add_flag("--window", demo.window, "play the tour in the window; the page stays as it is");
+            auto* out = app.add_option("--out", demo.out_dir,
+                                       "the page's folder (default: out/demo): a new or empty one, or\n"
+                                       "one an earlier demo wrote, replaced whole once the page is done")
+                            ->type_name("DIR");
             auto* no_build = app.add_flag("--no-build")->description(kNoBuildHelp);
             app.add_flag("--aspect-shots", demo.aspect_shots, kAspectShotsHelp);
             app.add_flag("--check", demo.check,
                          "then open the page in headless Chromium: exit 1 when a picture\n"
                          "does not load or a program has no section");
-            parser.after = [&demo, no_build](CommandLine* l) {
+            parser.after = [&demo, out, no_build](CommandLine* l) {
                 demo.build = !*no_build;
+                if (*out && demo.out_dir.empty()) {
+                    l->exit_code = kUsageExitCode;
+                    l->text = "vgalab demo: --out needs a folder name, not an empty one";
+                    return;
+                }
                 if (demo.check && demo.window) {
                     l->exit_code = kUsageExitCode;
                     l->text = "vgalab demo: --check and --window exclude each other (--check reads the page)";
+                } else if (*out && demo.window) {
+                    l->exit_code = kUsageExitCode;
+                    l->text = "vgalab demo: --out and --window exclude each other (the window writes no page)";
                 }
             };
             break;
@@ -271,6 +303,32 @@ Parser MakeParser(Command command, CommandLine* line, const std::vector<std::str
     return parser;
 }
 
+// --OPTION= as --OPTION and an empty word: CLI11 would take the next argument
+// for its value. Up to the first positional when the rest is a program's.
+std::vector<std::string> EmptyValuesApart(const CLI::App& app, const std::vector<std::string>& args,
+                                          bool positionals_end_options) {
+    std::vector<std::string> apart;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool long_option = arg.size() > 2 && arg.starts_with("--");
+        if (arg == "--" || (!long_option && !arg.starts_with("-") && positionals_end_options)) {
+            apart.insert(apart.end(), args.begin() + static_cast<long>(i), args.end());
+            break;
+        }
+        const size_t equals = long_option ? arg.find('=') : std::string::npos;
+        const CLI::Option* option = long_option ? app.get_option_no_throw(arg.substr(0, equals)) : nullptr;
+        const bool takes_value = option && option->get_items_expected_min() > 0;
+        if (takes_value && equals + 1 == arg.size()) {
+            apart.push_back(arg.substr(0, equals));
+            apart.emplace_back();
+            continue;
+        }
+        apart.push_back(arg);
+        if (takes_value && equals == std::string::npos && i + 1 < args.size()) apart.push_back(args[++i]);
+    }
+    return apart;
+}
+
 // The first thing CLI11 could not place, in the launcher's words.
 std::string Unexpected(const std::vector<std::string>& remaining) {
     const std::string& first = remaining.front();
@@ -302,13 +360,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::ve
         return fail("vgalab: unknown option " + name + " (options go after the command: ./vgalab help)");
     }
     const CommandInfo* info = FindCommand(name);
-    if (!info) return fail("vgalab: " + name + " is not a command (" + CommandNames() + ")");
+    if (!info) {
+        return fail("vgalab: " + name + " is not a command" + Nearest(name, CommandList()) + " (" + CommandNames() +
+                    ")");
+    }
     if (info->command == Command::kHelp) {
         if (rest.empty()) return help(MainUsage());
         if (rest.size() > 1) return fail("vgalab help: one command at a time");
         info = FindCommand(rest[0]);
         if (!info || info->command == Command::kHelp) {
-            return fail("vgalab help: " + rest[0] + " is not a command (" + CommandNames() + ")");
+            std::vector<std::string> commands = CommandList();
+            std::erase(commands, "help");  // help tells of the others
+            return fail("vgalab help: " + rest[0] + " is not a command" + Nearest(rest[0], commands) + " (" +
+                        CommandNames() + ")");
         }
         if (info->command == Command::kTest) {
             line.command = Command::kTest;
@@ -334,6 +398,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::ve
         return line;
     }
     Parser parser = MakeParser(line.command, &line, programs);
+    rest = EmptyValuesApart(*parser.app, rest, line.command == Command::kRun);
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(rest.rbegin(), rest.rend());
     try {

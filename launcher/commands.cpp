@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "launcher/child.h"
+#include "launcher/demo_folder.h"
 #include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/exit_meaning.h"
@@ -82,6 +83,79 @@ std::vector<fs::path> ProgramPaths(const Workbench& workbench, const ProgramsLis
     return paths;
 }
 
+// A demo run of LINE, as `run` starts it from the source folder.
+ChildSetup DemoRunChild(const Workbench& workbench, const ProgramLine& line) {
+    ChildSetup child;
+    child.path = (workbench.BinDir() / line.name).string();
+    child.input_from_null = true;
+    child.args = ArgumentsFrom(workbench.source_dir, line.call.args);
+    child.environment["VGALAB_KEYS"] = line.keys;
+    child.environment["VGALAB_SEED"] = kDemoSeed;
+    for (const auto& [variable, value] : line.call.settings) child.environment[variable] = value;
+    return child;
+}
+
+// Ctrl-C, or a SIGTERM or SIGHUP the launcher passed on to the run, ends the
+// demo as it ended the run.
+bool EndsTheDemo(const ChildEnd& end) { return end.signal == SIGINT || end.signal == SIGTERM || end.signal == SIGHUP; }
+
+volatile sig_atomic_t g_demo_stop = 0;
+
+void NoteStop(int signal_number) { g_demo_stop = signal_number; }
+
+// While the page is made, the signals that would end the launcher between two
+// runs only note that it is to end, so that it first removes the unfinished
+// page. During a run RunChild has them as it has them for `run`.
+class DemoStop {
+public:
+    DemoStop() {
+        struct sigaction note {};
+        note.sa_handler = NoteStop;
+        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &note, &old_[i]);
+    }
+    DemoStop(const DemoStop&) = delete;
+    DemoStop& operator=(const DemoStop&) = delete;
+    ~DemoStop() {
+        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+    }
+    // The signal that came, as a run's end; none: signal 0.
+    ChildEnd Pending() const { return {.signal = g_demo_stop}; }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction old_[std::size(kSignals)] {};
+};
+
+// The run's code as a shell would give it.
+int DemoExitCode(const ChildEnd& end) {
+    return end.signal != 0 ? 128 + end.signal : end.exec_error != 0 ? 127 : end.exit_code;
+}
+
+// demo --window: the tour in the window, one run after the other; no page
+// is written, and the one there is stays.
+int PlayTour(const Workbench& workbench, const ProgramsList& list) {
+    for (const ProgramLine& line : list.lines) {
+        if (!IsExecutable(workbench.BinDir() / line.name)) continue;
+        ChildSetup child = DemoRunChild(workbench, line);
+        PictureFolder picture;
+        std::string why;
+        if (!line.call.picture.empty() && !picture.Make(workbench.source_dir / line.call.picture, &why)) {
+            std::fprintf(stderr, "vgalab demo: --picture %s: %s\n", line.call.picture.c_str(), why.c_str());
+            continue;
+        }
+        child.working_dir = picture.Path().string();
+        std::fprintf(stderr, "%s: %s\n", line.name.c_str(), line.caption.c_str());
+        child.environment["VGALAB_HEADLESS"] = "0";
+        child.environment["VGALAB_WINDOW"] = "1";
+        child.output_path = "/dev/null";
+        const ChildEnd end = RunChild(child);
+        picture.Remove();
+        if (EndsTheDemo(end)) EndAsChild(end);
+        if (DemoExitCode(end) == kUsageExitCode) return kUsageExitCode;  // no window after all: its message says why
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRequest& request) {
@@ -130,7 +204,8 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
         context.program = request.name;
         context.usage = ProgramUsage(*line);
         context.sample = line->call.args.empty() ? std::string("-") : JoinWords(line->call.args);
-        if (!request.args.empty()) {
+        // A program that takes no argument opens ICE2.BMP, whatever it was given.
+        if (!request.args.empty() && !line->call.args.empty()) {
             context.picture_path = Resolved(request.args[0]);
         } else if (!request.picture.empty()) {
             context.picture_path = Resolved(request.picture);
@@ -156,21 +231,29 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
     if (request.build && !IsCurrent(workbench, "programs", ProgramPaths(workbench, list), Consumer::kPrograms)) {
         if (const int code = Build(workbench, "programs"); code != 0) return code;
     }
+    if (request.window) return PlayTour(workbench, list);
     const fs::path out =
         request.out_dir.empty() ? workbench.source_dir / "out" / "demo" : fs::absolute(request.out_dir);
-    std::error_code error;
-    // The folder is replaced whole: only when it is a page of an earlier demo.
-    if (fs::exists(out, error) && !fs::is_empty(out, error) && !fs::exists(out / "index.html", error)) {
-        std::fprintf(stderr, "vgalab demo: %s is not a demo folder (no index.html): not replacing it\n", out.c_str());
-        return kUsageExitCode;
+    const DemoStop stop;
+    DemoFolder folder;
+    // A run or the launcher ended by a signal ends the demo so, the page there was left as it was.
+    const auto end_if_stopped = [&](const ChildEnd& end) {
+        if (!EndsTheDemo(end)) return;
+        folder.Abandon();
+        EndAsChild(end);
+    };
+    std::string message;
+    if (const int code = folder.Begin(out, &message); code != 0) {
+        std::fprintf(stderr, "vgalab demo: %s\n", message.c_str());
+        return code;
     }
-    fs::remove_all(out, error);
-    fs::create_directories(out, error);
-    const fs::path page_path = out / "index.html";
+    // The runs and the page go into the folder beside, swapped in when complete.
+    const fs::path& dir = folder.Staging();
+    const fs::path page_path = dir / "index.html";
     std::ofstream page(page_path, std::ios::binary);
     if (!page) {
         std::fprintf(stderr, "vgalab demo: cannot write %s\n", page_path.c_str());
-        return 73;  // EX_CANTCREAT
+        return kCannotCreateExitCode;
     }
     std::vector<DemoIndexEntry> contents;
     std::vector<ExpectedSection> expected;  // for --check: a program not built has no section
@@ -182,68 +265,58 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
         contents.push_back({DemoFolderName(static_cast<int>(contents.size()), line.name), line.name, ShownPicture(line)});
         expected.push_back({line.name, contents.back().folder});
     }
-    page << DemoPageStart(request.window ? std::vector<DemoIndexEntry>{} : contents) << std::flush;
+    page << DemoPageStart(contents) << std::flush;
     int index = 0;
     for (const ProgramLine& line : list.lines) {
-        const fs::path program = workbench.BinDir() / line.name;
-        if (!IsExecutable(program)) continue;
-        const std::string folder = DemoFolderName(index++, line.name);
-        ChildSetup child;
-        child.path = program.string();
-        child.input_from_null = true;
-        // The run as `run` makes it from the source folder.
-        child.args = ArgumentsFrom(workbench.source_dir, line.call.args);
-        child.environment["VGALAB_KEYS"] = line.keys;
-        child.environment["VGALAB_SEED"] = kDemoSeed;
-        for (const auto& [variable, value] : line.call.settings) child.environment[variable] = value;
+        if (!IsExecutable(workbench.BinDir() / line.name)) continue;
+        const std::string run_folder = DemoFolderName(index++, line.name);
+        ChildSetup child = DemoRunChild(workbench, line);
         PictureFolder picture;
         std::string picture_error;
         if (!line.call.picture.empty() && !picture.Make(workbench.source_dir / line.call.picture, &picture_error)) {
             picture_error = "vgalab demo: --picture " + line.call.picture + ": " + picture_error + "\n";
         }
         child.working_dir = picture.Path().string();
-        if (request.window) {
-            std::fprintf(stderr, "%s: %s\n", line.name.c_str(), line.caption.c_str());
-            child.environment["VGALAB_HEADLESS"] = "0";
-            child.environment["VGALAB_WINDOW"] = "1";
-            child.output_path = "/dev/null";
-        } else {
-            child.environment["VGALAB_HEADLESS"] = "1";
-            child.environment["VGALAB_SHOTS"] = (out / folder).string();
-            child.environment["VGALAB_RECORD"] = (out / (folder + ".webp")).string();
-            if (request.aspect_shots) child.environment["VGALAB_ASPECT_SHOTS"] = "1";
-            child.output_path = (out / (folder + ".txt")).string();
-            child.errors_to_output = true;
-        }
+        child.environment["VGALAB_HEADLESS"] = "1";
+        child.environment["VGALAB_SHOTS"] = (dir / run_folder).string();
+        child.environment["VGALAB_RECORD"] = (dir / (run_folder + ".webp")).string();
+        if (request.aspect_shots) child.environment["VGALAB_ASPECT_SHOTS"] = "1";
+        child.output_path = (dir / (run_folder + ".txt")).string();
+        child.errors_to_output = true;
         ChildEnd end;
         if (picture_error.empty()) {
             end = RunChild(child);
-        } else if (request.window) {
-            std::fputs(picture_error.c_str(), stderr);
-            continue;
         } else {
             end.exit_code = kUsageExitCode;  // as `run` ends on it
             std::ofstream(child.output_path, std::ios::binary) << picture_error;
         }
         picture.Remove();
-        if (end.signal == SIGINT) EndAsChild(end);
-        const int exit_code = end.signal != 0 ? 128 + end.signal : end.exec_error != 0 ? 127 : end.exit_code;
-        if (request.window) {
-            if (exit_code == kUsageExitCode) return kUsageExitCode;  // no window after all: its message says why
-            continue;
-        }
-        const std::string recording = fs::exists(out / (folder + ".webp"), error) ? folder + ".webp" : "";
+        end_if_stopped(end);
+        end_if_stopped(stop.Pending());
+        std::error_code error;
+        const std::string recording = fs::exists(dir / (run_folder + ".webp"), error) ? run_folder + ".webp" : "";
         page << DemoSection({.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
-                             .command = DemoCommandLine(line, workbench.source_dir, out, folder, request.aspect_shots),
+                             .command = DemoCommandLine(line, workbench.source_dir, out, run_folder,
+                                                        request.aspect_shots),
                              .keys = line.keys,
-                             .folder = folder, .recording = recording, .exit_code = exit_code,
-                             .shots = ShotFiles(out / folder), .output = Slurp(out / (folder + ".txt"))})
+                             .folder = run_folder, .recording = recording, .exit_code = DemoExitCode(end),
+                             .shots = ShotFiles(dir / run_folder), .output = Slurp(dir / (run_folder + ".txt"))})
              << std::flush;
     }
     page << DemoPageEnd();
     page.close();
-    if (!request.window) std::printf("%s\n", page_path.c_str());
-    if (request.check) return CheckDemoPage(workbench, page_path, expected);
+    if (!page) {
+        std::fprintf(stderr, "vgalab demo: cannot write %s\n", page_path.c_str());
+        return kCannotCreateExitCode;
+    }
+    end_if_stopped(stop.Pending());
+    if (const int code = folder.Commit(&message); code != 0) {
+        std::fprintf(stderr, "vgalab demo: %s\n", message.c_str());
+        return code;
+    }
+    end_if_stopped(stop.Pending());  // the new page is whole in its place
+    std::printf("%s\n", (out / "index.html").c_str());
+    if (request.check) return CheckDemoPage(workbench, folder.Out() / "index.html", expected);
     return 0;
 }
 

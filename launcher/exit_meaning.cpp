@@ -7,6 +7,8 @@ namespace {
 constexpr int kWrongArgumentCount = 1;
 constexpr int kCannotOpen = 2;
 constexpr int kNoVideoMode = 3;
+// A failed open's DOS error: a folder of that name, or a file that may not be read.
+constexpr int kAccessDenied = 5;
 constexpr int kBreak = 255;
 // The platform's codes: a setting it refuses, an output it could not complete
 // (frontend/main.cpp, Machine::kOutputLostExitCode).
@@ -45,6 +47,9 @@ std::string ExitMeaning(int exit_code, const ExitContext& context) {
         case kCannotOpen:
             return context.picture_path.empty() ? "the file cannot be opened"
                                                 : "the file cannot be opened: " + context.picture_path;
+        case kAccessDenied:
+            return "access denied: " + (context.picture_path.empty() ? std::string("the file") : context.picture_path) +
+                   " cannot be opened as a file (a folder of that name, or no permission to read it)";
         case kNoVideoMode:
             return "the video mode cannot be set on this adapter (" +
                    (context.adapter.empty() ? std::string("svga") : context.adapter) + ")";

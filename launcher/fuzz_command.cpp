@@ -19,12 +19,14 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "launcher/child.h"
 #include "launcher/command_line.h"
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
+#include "launcher/nearest_name.h"
 #include "launcher/programs_list.h"
 
 extern char** environ;
@@ -69,6 +71,34 @@ int BuildFuzzTargets(const Workbench& workbench, const fs::path& build_dir) {
     }
     if (end.signal != 0) EndAsChild(end);
     return end.exit_code;
+}
+
+// The targets the fuzz build would make, from the lines that declare them in
+// fuzz/CMakeLists.txt: the names a command line is checked against before
+// anything is installed or built. Empty when that file cannot be read.
+std::vector<std::string> DeclaredTargets(const fs::path& source_dir) {
+    constexpr std::string_view kDeclaration = "vgalab_fuzz_target(";
+    std::vector<std::string> names;
+    std::ifstream in(source_dir / "fuzz" / "CMakeLists.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with(kDeclaration)) continue;
+        const size_t start = kDeclaration.size();
+        const std::string name = line.substr(start, line.find_first_of(" )", start) - start);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
+// 0, or 64 after a line naming the first of NAMES that is not among KNOWN.
+int CheckNames(const std::vector<std::string>& names, const std::vector<std::string>& known) {
+    for (const std::string& name : names) {
+        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+        const std::string guess = DidYouMean(name, known);
+        std::fprintf(stderr, "vgalab fuzz: %s is not a fuzz target%s (%s)\n", name.c_str(),
+                     guess.empty() ? "" : ("; " + guess).c_str(), JoinNames(known).c_str());
+        return kUsageExitCode;
+    }
+    return 0;
 }
 
 std::vector<std::string> ReadTargets(const fs::path& list) {
@@ -242,8 +272,10 @@ Outcome Report(const TargetRun& run) {
 
 bool ParseFuzzArguments(const std::vector<std::string>& args, FuzzRequest* request, std::string* error) {
     size_t first_name = 0;
-    if (!args.empty() && AllDigits(args[0])) {
-        const long seconds = args[0].size() > 9 ? 0 : std::atol(args[0].c_str());
+    // A negative number is a SECONDS out of range, not a target's name.
+    const bool negative = !args.empty() && args[0].size() > 1 && args[0][0] == '-' && AllDigits(args[0].substr(1));
+    if (negative || (!args.empty() && AllDigits(args[0]))) {
+        const long seconds = negative || args[0].size() > 9 ? 0 : std::atol(args[0].c_str());
         if (seconds < 1) {
             *error = "vgalab fuzz: SECONDS must be a whole number from 1 to 999999999, not " + args[0];
             return false;
@@ -257,6 +289,10 @@ bool ParseFuzzArguments(const std::vector<std::string>& args, FuzzRequest* reque
 
 int FuzzCommand(const Workbench& workbench, const FuzzRequest& request) {
     const fs::path build_dir = FuzzBuildDir(workbench);
+    // A bad name is known before clang is installed and the targets built.
+    if (const std::vector<std::string> declared = DeclaredTargets(workbench.source_dir); !declared.empty()) {
+        if (const int code = CheckNames(request.names, declared); code != 0) return code;
+    }
     if (request.build) {
         if (const int code = InstallPackages(workbench, "fuzz"); code != 0) return code;
         if (const int code = BuildFuzzTargets(workbench, build_dir); code != 0) return code;
@@ -267,12 +303,7 @@ int FuzzCommand(const Workbench& workbench, const FuzzRequest& request) {
         return kBuildFailedExitCode;
     }
     std::vector<std::string> names = request.names.empty() ? known : request.names;
-    for (const std::string& name : names) {
-        if (std::find(known.begin(), known.end(), name) == known.end()) {
-            std::fprintf(stderr, "vgalab fuzz: %s is not a fuzz target (%s)\n", name.c_str(), JoinNames(known).c_str());
-            return kUsageExitCode;
-        }
-    }
+    if (const int code = CheckNames(names, known); code != 0) return code;
     std::vector<TargetRun> runs;
     for (const std::string& name : names) {
         if (std::any_of(runs.begin(), runs.end(), [&](const TargetRun& r) { return r.name == name; })) continue;
@@ -292,7 +323,7 @@ int FuzzCommand(const Workbench& workbench, const FuzzRequest& request) {
         if (error && error != std::errc::no_such_file_or_directory) {
             std::fprintf(stderr, "vgalab fuzz: cannot copy the corpus of %s into %s: %s\n", name.c_str(),
                          (run.out / "corpus").c_str(), error.message().c_str());
-            return 73;  // EX_CANTCREAT
+            return kCannotCreateExitCode;
         }
         for (const char* stale : {"figures", "slowest"}) fs::remove(run.out / stale, error);
         run.faults_before = Faults(run.out);

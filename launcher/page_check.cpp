@@ -174,7 +174,7 @@ int CheckDemoPage(const Workbench& workbench, const fs::path& page, const std::v
         out << CheckerPage(html);
         if (!out.flush()) {
             std::fprintf(stderr, "vgalab demo --check: cannot write %s\n", checker.c_str());
-            return 73;  // EX_CANTCREAT
+            return kCannotCreateExitCode;
         }
     }
     const fs::path printed = scratch / "page.html", log = scratch / "chromium.log";

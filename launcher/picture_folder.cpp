@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -29,8 +30,8 @@ private:
     int fd_;
 };
 
-// Copies FROM to TO; false with the reason.
-bool CopyBytes(int from, int to, bool bounded, std::string* error) {
+// Copies FROM to TO, at most kMaxStreamedBytes; false with the reason.
+bool CopyBytes(int from, int to, std::string* error) {
     char buffer[1 << 16];
     size_t total = 0;
     for (;;) {
@@ -42,7 +43,7 @@ bool CopyBytes(int from, int to, bool bounded, std::string* error) {
         }
         if (got == 0) return true;
         total += static_cast<size_t>(got);
-        if (bounded && total > kMaxStreamedBytes) {
+        if (total > kMaxStreamedBytes) {
             *error = "more than " + std::to_string(kMaxStreamedBytes >> 20) + " MiB through a pipe or device";
             return false;
         }
@@ -56,6 +57,19 @@ bool CopyBytes(int from, int to, bool bounded, std::string* error) {
             put += n;
         }
     }
+}
+
+// The full name of the file that was opened as OPENED, links resolved
+// (/dev/stdin too); none for a pipe, a device, or a file no name leads to now.
+std::optional<fs::path> NameOf(const fs::path& picture, const struct stat& opened) {
+    if (!S_ISREG(opened.st_mode)) return std::nullopt;
+    std::error_code error;
+    const fs::path name = fs::canonical(picture, error);
+    struct stat st {};
+    if (error || ::stat(name.c_str(), &st) != 0 || st.st_dev != opened.st_dev || st.st_ino != opened.st_ino) {
+        return std::nullopt;
+    }
+    return name;
 }
 
 }  // namespace
@@ -88,10 +102,22 @@ bool PictureFolder::Make(const fs::path& picture, std::string* error) {
         return false;
     }
     path_ = folder;
+    if (const std::optional<fs::path> name = NameOf(picture, st)) {
+        // The programs open their files for reading only, so a link serves as
+        // the file at the cost of a name, whatever the file's size.
+        std::error_code link_error;
+        fs::create_symlink(*name, path_ / kPictureName, link_error);
+        if (!link_error) return true;
+        *error = "cannot link it into " + path_.string() + ": " + link_error.message();
+        Remove();
+        return false;
+    }
+    // A pipe or a device can be read once, a file without a name only through
+    // this descriptor: what it gives is kept, as the platform keeps a pipe's.
     const Descriptor copy(::open((path_ / kPictureName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (copy.Get() < 0) {
         *error = "cannot copy it to " + path_.string() + ": " + std::strerror(errno);
-    } else if (CopyBytes(source.Get(), copy.Get(), !S_ISREG(st.st_mode), error)) {
+    } else if (CopyBytes(source.Get(), copy.Get(), error)) {
         return true;
     }
     Remove();

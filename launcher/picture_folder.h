@@ -19,9 +19,10 @@ public:
     PictureFolder& operator=(const PictureFolder&) = delete;
     ~PictureFolder() { Remove(); }
 
-    // Makes the folder below $TMPDIR (else /tmp) with a copy of PICTURE as
-    // ICE2.BMP. False with the reason, and no folder left, when PICTURE is
-    // missing, a folder or unreadable.
+    // Makes the folder below $TMPDIR (else /tmp) in which ICE2.BMP is PICTURE:
+    // a symbolic link to a file, a copy of what a pipe, a device or a file no
+    // name leads to gives (at most 64 MiB). False with the reason, and no
+    // folder left, when PICTURE is missing, a folder or unreadable.
     bool Make(const std::filesystem::path& picture, std::string* error);
     // The folder; empty before Make and after Remove.
     const std::filesystem::path& Path() const { return path_; }

@@ -1,6 +1,8 @@
 // The launcher's command line: what each command line asks for, and the one
 // line that a bad one gets.
+#include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ struct BadLine {
     std::vector<std::string> args;
     std::string fragment;  // of the one line on standard error
 };
+
+void PrintTo(const BadLine& line, std::ostream* os) {
+    for (const std::string& arg : line.args) *os << arg << " ";
+}
 
 class BadCommandLine : public testing::TestWithParam<BadLine> {};
 
@@ -40,14 +46,46 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"run", "--windw", "viewbmp"}, "unknown option --windw"},
                     BadLine{{"run", "--seed=1", "--bogus=2", "viewbmp"}, "unknown option --bogus"},
                     BadLine{{"run", "--headless", "--window", "viewbmp"}, "--headless and --window exclude each other"},
+                    BadLine{{"run", "--picture", "", "viewbmp"}, "vgalab run: --picture needs a file name, not an empty"},
+                    BadLine{{"run", "--picture=", "viewbmp"}, "--picture needs a file name"},
+                    BadLine{{"run", "--picture", "a.bmp", "--picture", "", "viewbmp"}, "--picture needs a file name"},
                     BadLine{{"run", "../../../../usr/bin/id"}, "../../../../usr/bin/id is not a program of"},
                     BadLine{{"run", "vgalab_tests"}, "not a program of programs.txt (viewbmp, median)"},
                     BadLine{{"run", "."}, ". is not a program"},
                     BadLine{{"run", "bin/viewbmp"}, "bin/viewbmp is not a program"},
                     BadLine{{"demo", "--windw"}, "vgalab demo: unknown option --windw"},
                     BadLine{{"demo", "extra"}, "unexpected argument extra"},
+                    BadLine{{"demo", "--out", ""}, "vgalab demo: --out needs a folder name, not an empty one"},
+                    // The window writes no page, so a folder for one has no use.
+                    BadLine{{"demo", "--window", "--out", "d"}, "--out and --window exclude each other"},
+                    BadLine{{"demo", "--check", "--window"}, "--check and --window exclude each other"},
+                    BadLine{{"demo", "--out=", "--no-build"}, "--out needs a folder name"},
                     BadLine{{"build", "--fast"}, "vgalab build: unknown option --fast"},
-                    BadLine{{"bench", "a", "b"}, "unexpected argument b"}));
+                    BadLine{{"bench", "a", "b"}, "unexpected argument b"},
+                    // A near miss names the nearest first, then the whole list as before.
+                    BadLine{{"run", "viewbpm"}, "viewbpm is not a program of programs.txt; did you mean viewbmp? "
+                                                "(viewbmp, median)"},
+                    BadLine{{"run", "VIEWBMP"}, "did you mean viewbmp? (viewbmp, median)"},
+                    BadLine{{"run", "medain", "x.bmp"}, "did you mean median? (viewbmp, median)"},
+                    BadLine{{"demp"}, "vgalab: demp is not a command; did you mean demo? (test, demo,"},
+                    BadLine{{"help", "buidl"}, "vgalab help: buidl is not a command; did you mean build? (test,"}),
+    [](const testing::TestParamInfo<BadLine>& tested) {
+        std::string name = std::to_string(tested.index);
+        for (const std::string& arg : tested.param.args) {
+            name += '_';
+            for (const char c : arg) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+// Far from every name: no guess, only the list.
+TEST(LauncherCommandLine, ANameFarFromEveryProgramGetsNoGuess) {
+    for (const std::string name : {"../../../../usr/bin/id", "vgalab_tests", "x", "."}) {
+        const CommandLine line = ParseCommandLine({"run", name}, kPrograms);
+        EXPECT_EQ(line.text, "vgalab run: " + name + " is not a program of programs.txt (viewbmp, median)");
+    }
+    EXPECT_EQ(ParseCommandLine({"help", "hepl"}, kPrograms).text.find("did you mean"), std::string::npos);
+}
 
 TEST(LauncherCommandLine, RunOptionsSetThePlatformVariablesAndTheRestIsTheProgramsOwn) {
     const CommandLine line = ParseCommandLine({"run", "--keys", "x 1*2 Esc", "--shots", "out/s", "--trace", "t.txt",
@@ -94,6 +132,12 @@ TEST(LauncherCommandLine, RunSettingsTakeTheLastOfARepeatedOptionAndAllowEmptyAn
     EXPECT_TRUE(line.run.args.empty());
     EXPECT_TRUE(line.run.build);
     EXPECT_TRUE(line.notes.empty());
+    // --OPTION= is the empty value too, not the next argument; after NAME it is the program's.
+    const CommandLine empty = ParseCommandLine({"run", "--keys=", "--seed", "3", "viewbmp", "--keys=", "x"}, kPrograms);
+    ASSERT_FALSE(empty.exit_code.has_value()) << empty.text;
+    EXPECT_EQ(empty.run.settings, (std::map<std::string, std::string>{{"VGALAB_KEYS", ""}, {"VGALAB_SEED", "3"}}));
+    EXPECT_EQ(empty.run.args, (std::vector<std::string>{"--keys=", "x"}));
+    EXPECT_EQ(ParseCommandLine({"demo", "--out=x=y", "--no-build"}, kPrograms).demo.out_dir, "x=y");
 }
 
 TEST(LauncherCommandLine, ALauncherOptionAfterNameGetsAHintAndGoesToTheProgram) {
@@ -108,12 +152,18 @@ TEST(LauncherCommandLine, ALauncherOptionAfterNameGetsAHintAndGoesToTheProgram) 
 }
 
 TEST(LauncherCommandLine, DemoAndBenchTakeTheirOptions) {
-    const CommandLine demo = ParseCommandLine({"demo", "--window", "--out", "/tmp/d", "--no-build"}, kPrograms);
+    const CommandLine demo = ParseCommandLine({"demo", "--window", "--no-build"}, kPrograms);
     ASSERT_FALSE(demo.exit_code.has_value()) << demo.text;
     EXPECT_EQ(demo.command, Command::kDemo);
     EXPECT_TRUE(demo.demo.window);
-    EXPECT_EQ(demo.demo.out_dir, "/tmp/d");
     EXPECT_FALSE(demo.demo.build);
+    const CommandLine page = ParseCommandLine({"demo", "--out", "/tmp/d", "--aspect-shots", "--check"}, kPrograms);
+    ASSERT_FALSE(page.exit_code.has_value()) << page.text;
+    EXPECT_FALSE(page.demo.window);
+    EXPECT_EQ(page.demo.out_dir, "/tmp/d");
+    EXPECT_TRUE(page.demo.aspect_shots);
+    EXPECT_TRUE(page.demo.check);
+    EXPECT_TRUE(page.demo.build);
     const CommandLine bench = ParseCommandLine({"bench", "Median.*"}, kPrograms);
     ASSERT_FALSE(bench.exit_code.has_value()) << bench.text;
     EXPECT_EQ(bench.command, Command::kBench);

@@ -1,4 +1,5 @@
 // The line `run` adds for a program's exit code.
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ struct Meaning {
     std::string fragment;
 };
 
+void PrintTo(const Meaning& meaning, std::ostream* os) { *os << "exit code " << meaning.exit_code; }
+
 class ExitMeaningOf : public testing::TestWithParam<Meaning> {};
 
 TEST_P(ExitMeaningOf, SaysWhatTheCodeMeans) {
@@ -32,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         Meaning{1, "wrong number of arguments (usage: viewbmp PICTURE, e.g. ./vgalab run viewbmp "
                    "samples/astronaut.bmp)"},
         Meaning{2, "the file cannot be opened: /home/me/pics/missing.bmp"},
+        Meaning{5, "access denied: /home/me/pics/missing.bmp cannot be opened as a file (a folder of that name, or "
+                   "no permission to read it)"},
         Meaning{3, "the video mode cannot be set on this adapter (ega)"},
         Meaning{64, "a bad platform setting"},
         Meaning{74, "could not be written"},
@@ -44,13 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
         Meaning{205, "run-time error 205, a floating point overflow"},
         Meaning{207, "run-time error 207, an invalid floating point operation"},
         Meaning{152, "run-time error 152"},
-        Meaning{42, "a code the programs do not use"}));
+        Meaning{42, "a code the programs do not use"}),
+    [](const testing::TestParamInfo<Meaning>& tested) { return "Code" + std::to_string(tested.param.exit_code); });
 
 TEST(LauncherExitMeaning, ZeroNeedsNoWordsAndAProgramWithoutSampleTakesNoArguments) {
     EXPECT_EQ(ExitMeaning(0, Viewbmp()), "");
     const ExitContext clock{.program = "clock", .usage = "clock", .sample = "-", .picture_path = "", .adapter = ""};
     EXPECT_EQ(ExitMeaning(1, clock), "wrong number of arguments (usage: clock, no arguments)");
     EXPECT_EQ(ExitMeaning(2, clock), "the file cannot be opened");
+    EXPECT_EQ(ExitMeaning(5, clock).substr(0, 40), "access denied: the file cannot be opened");
     EXPECT_EQ(ExitMeaning(3, clock), "the video mode cannot be set on this adapter (svga)");
 }
 

@@ -1,5 +1,6 @@
 // ./vgalab fuzz [SECONDS] [NAME...]: what a command line asks for, and the
 // one line a bad one gets.
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -75,7 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadFuzzLine{{"0"}, "SECONDS must be a whole number from 1"},
                     BadFuzzLine{{"1000000000"}, "SECONDS must be a whole number from 1"},
                     BadFuzzLine{{"99999999999999999999"}, "not 99999999999999999999"},
-                    BadFuzzLine{{"--fast"}, "vgalab fuzz: unknown option --fast"}));
+                    BadFuzzLine{{"--fast"}, "vgalab fuzz: unknown option --fast"},
+                    BadFuzzLine{{"-5"}, "SECONDS must be a whole number from 1 to 999999999, not -5"},
+                    BadFuzzLine{{"-0"}, "not -0"},
+                    BadFuzzLine{{"--no-build", "-99999999999"}, "not -99999999999"}),
+    [](const testing::TestParamInfo<BadFuzzLine>& tested) {
+        std::string name = std::to_string(tested.index);
+        for (const std::string& arg : tested.param.args) {
+            name += '_';
+            for (const char c : arg) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 TEST(LauncherCommandLine, FuzzHasItsHelpAndIsListed) {
     const CommandLine own = ParseCommandLine({"fuzz", "--help"}, kPrograms);

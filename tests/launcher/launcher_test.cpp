@@ -3,15 +3,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "launcher/demo_folder.h"
 #include "launcher/demo_page.h"
 #include "launcher/programs_list.h"
 #include "tests/support/run.h"
@@ -40,11 +45,33 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// A parameterised case's name: its number, then the letters and digits of its words.
+std::string CaseName(size_t index, const std::vector<std::string>& words) {
+    std::string name = std::to_string(index);
+    for (const std::string& word : words) {
+        name += '_';
+        for (const char c : word) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
+// Standard output to a full disk: what the launcher prints is lost, and it says so.
+RunOptions OutputToAFullDisk() {
+    RunOptions options;
+    options.wrapper = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"};
+    return options;
+}
+
 struct ProgramEnd {
     std::vector<std::string> args;  // after "run"; PICTURE is a sample, SHORT a cut-off copy of it
     int exit_code;
     std::string fragment;           // of the launcher's line; empty: no line at all
 };
+
+void PrintTo(const ProgramEnd& end, std::ostream* os) {
+    *os << "run";
+    for (const std::string& arg : end.args) *os << " " << arg;
+}
 
 class RunThroughTheLauncher : public testing::TestWithParam<ProgramEnd> {};
 
@@ -53,6 +80,8 @@ TEST_P(RunThroughTheLauncher, PassesTheCodeOnAndSaysWhatItMeans) {
     options.working_dir = TempDir();
     const std::vector<uint8_t> picture = ReadFile(Sample("astronaut.bmp"));
     WriteFile(options.working_dir, "short.bmp", std::vector<uint8_t>(picture.begin(), picture.begin() + 2000));
+    // A folder where a viewer looks for its picture.
+    fs::create_directory(options.working_dir + "/ICE2.BMP");
     std::vector<std::string> args{"run"};
     for (const std::string& arg : GetParam().args) {
         args.push_back(arg == "PICTURE" ? Sample("astronaut.bmp") : arg == "SHORT" ? "short.bmp" : arg);
@@ -78,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{{"viewbmp", "a.bmp", "b.bmp"}, 1, "usage: viewbmp PICTURE"},
         ProgramEnd{{"viewbmp", "missing.bmp"}, 2, "the file cannot be opened: CWD/missing.bmp"},
         ProgramEnd{{"viewbmp", "./x/../missing.bmp"}, 2, "the file cannot be opened: CWD/missing.bmp"},
+        // A viewer takes no argument: what it could not open is its ICE2.BMP.
+        ProgramEnd{{"bmp256"}, 5, "exit code 5: access denied: CWD/ICE2.BMP cannot be opened as a file"},
+        ProgramEnd{{"bmp256", "x.bmp"}, 5, "exit code 5: access denied: CWD/ICE2.BMP cannot be opened as a file"},
         ProgramEnd{{"--adapter", "ega", "viewbmp", "PICTURE"}, 3, "cannot be set on this adapter (ega)"},
         ProgramEnd{{"--keys", "", "viewbmp", "PICTURE"}, 255, "exit code 255: Ctrl-Break, or the end of the key"},
         ProgramEnd{{"--keys", "Esc", "graybuf", "SHORT"}, 100, "exit code 100: run-time error 100, a read past"},
@@ -87,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEnd{{"vgalab_tests"}, 64, "vgalab_tests is not a program of programs.txt"},
         ProgramEnd{{"keyecho"}, 64, "keyecho is not a program of programs.txt"},
         ProgramEnd{{"."}, 64, ". is not a program of programs.txt"},
-        ProgramEnd{{"--keys"}, 64, "vgalab run: --keys needs a value"}));
+        ProgramEnd{{"viewbpm"}, 64, "viewbpm is not a program of programs.txt; did you mean viewbmp? (viewbmp, "},
+        ProgramEnd{{"--keys"}, 64, "vgalab run: --keys needs a value"}),
+    [](const testing::TestParamInfo<ProgramEnd>& tested) { return CaseName(tested.index, tested.param.args); });
 
 TEST(Launcher, RunOptionsReachTheProgram) {
     const std::string dir = TempDir();
@@ -168,8 +202,11 @@ TEST(Launcher, APictureThatCannotBeReadIsBadUsageAndNothingRuns) {
     struct Case {
         std::string picture, fragment;
     };
-    for (const Case& c : {Case{"missing.bmp", "vgalab run: --picture missing.bmp: No such file or directory"},
+    WriteFile(where.caller, "ICE2.BMP", ReadFile(Sample("rocket.bmp")));  // what an empty name would find
+    for (const Case& c : {Case{"", "vgalab run: --picture needs a file name"},
+                          Case{"missing.bmp", "vgalab run: --picture missing.bmp: No such file or directory"},
                           Case{"folder.bmp", "vgalab run: --picture folder.bmp: a folder, not a picture"}}) {
+        SCOPED_TRACE(c.picture);
         const RunResult run =
             Launcher({"run", "--picture", c.picture, "--shots", "shots", "viewbmp", "ICE2.BMP"}, where.Options());
         EXPECT_EQ(run.exit_code, 64);
@@ -177,6 +214,99 @@ TEST(Launcher, APictureThatCannotBeReadIsBadUsageAndNothingRuns) {
         EXPECT_FALSE(fs::exists(where.caller + "/shots"));
         EXPECT_TRUE(where.ScratchIsEmpty());
     }
+}
+
+// Every file below DIR, folders too, as they take room on the disk, in bytes.
+uint64_t DiskUse(const std::string& dir) {
+    uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0) bytes += static_cast<uint64_t>(st.st_blocks) * 512;
+    }
+    return bytes;
+}
+
+TEST(Launcher, APictureRunLinksAFileWhateverItsSize) {
+    const PictureRun where;
+    // A picture at the start of a large sparse file: the viewer reads the picture only.
+    const std::string big = WriteFile(where.caller, "big.bmp", ReadFile(Sample("coffee-240x160-8bit.bmp")));
+    constexpr off_t kBigBytes = off_t{256} << 20;
+    ASSERT_EQ(::truncate(big.c_str(), kBigBytes), 0);
+    const std::string shots = where.caller + "/shots";
+    int keys[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    const std::string launcher = BinDir() + "/vgalab-launcher";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Headless without a script the viewer waits for a key from the pipe.
+        ::dup2(keys[0], 0);
+        ::close(keys[1]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::setenv("VGALAB_HEADLESS", "1", 1);
+        ::setenv("TMPDIR", where.scratch.c_str(), 1);
+        ::execl(launcher.c_str(), launcher.c_str(), "run", "--no-build", "--picture", big.c_str(), "--shots",
+                shots.c_str(), "bmp256", nullptr);
+        ::_exit(127);
+    }
+    ::close(keys[0]);
+    for (int i = 0; i < 6000 && !fs::exists(shots + "/000.png"); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(shots + "/000.png"));
+    // The run's ICE2.BMP is the file itself, and its folder holds next to nothing.
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(where.scratch)) folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(folders[0] / "ICE2.BMP"));
+    EXPECT_TRUE(fs::equivalent(folders[0] / "ICE2.BMP", big));
+    EXPECT_LT(DiskUse(where.scratch), uint64_t{1} << 20);
+    ASSERT_EQ(::write(keys[1], "\x1b", 1), 1);
+    ::close(keys[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(where.ScratchIsEmpty());
+    EXPECT_EQ(fs::file_size(big), static_cast<uintmax_t>(kBigBytes));
+    // What it showed is what the picture alone shows.
+    const RunResult reference = Launcher({"run", "--picture", Sample("coffee-240x160-8bit.bmp"), "--keys", "Esc",
+                                          "--shots", "reference", "bmp256"},
+                                         where.Options());
+    ASSERT_EQ(reference.exit_code, 0) << reference.err;
+    EXPECT_EQ(LoadShot(shots + "/000.png").pixels, LoadShot(where.caller + "/reference/000.png").pixels);
+}
+
+TEST(Launcher, APictureThroughAFifoOrAPipeIsKeptForTheRun) {
+    const PictureRun where;
+    const std::vector<uint8_t> picture = ReadFile(Sample("coffee-240x160-8bit.bmp"));
+    const std::string fifo = where.caller + "/picture.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer's open waits for the launcher's, as a shell's `cat pic.bmp > fifo` would.
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        for (size_t put = 0; put < picture.size();) {
+            const ssize_t n = ::write(fd, picture.data() + put, picture.size() - put);
+            if (n <= 0) break;
+            put += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    });
+    const RunResult fifo_run =
+        Launcher({"run", "--picture", fifo, "--keys", "Esc", "--shots", "fifo", "bmp256"}, where.Options());
+    writer.join();
+    ASSERT_EQ(fifo_run.exit_code, 0) << fifo_run.err;
+    RunOptions piped = where.Options();
+    piped.wrapper = {"/bin/sh", "-c", "cat \"$0\" | \"$@\"", Sample("coffee-240x160-8bit.bmp")};
+    const RunResult pipe_run =
+        Launcher({"run", "--picture", "/dev/stdin", "--keys", "Esc", "--shots", "pipe", "bmp256"}, piped);
+    ASSERT_EQ(pipe_run.exit_code, 0) << pipe_run.err;
+    EXPECT_TRUE(where.ScratchIsEmpty());
+    const RunResult file_run = Launcher(
+        {"run", "--picture", Sample("coffee-240x160-8bit.bmp"), "--keys", "Esc", "--shots", "file", "bmp256"},
+        where.Options());
+    ASSERT_EQ(file_run.exit_code, 0) << file_run.err;
+    const auto shown = LoadShot(where.caller + "/file/000.png").pixels;
+    EXPECT_EQ(LoadShot(where.caller + "/fifo/000.png").pixels, shown);
+    EXPECT_EQ(LoadShot(where.caller + "/pipe/000.png").pixels, shown);
 }
 
 TEST(Launcher, APictureRunEndedByASignalLeavesNoScratchFolder) {
@@ -304,8 +434,19 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
                         "/00-viewbmp --seed 1 --keys Esc viewbmp samples/astronaut.bmp</code>: exit code 0</p>\n"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(out + "/00-viewbmp/000.png"));
-    // A second demo replaces the page of the first.
+    // A second demo replaces the page of the first, and leaves nothing beside it.
+    EXPECT_TRUE(fs::exists(out + "/" + launcher::kDemoFilesList));
+    fs::remove_all(out + "/00-viewbmp");
     EXPECT_EQ(Launcher({"demo", "--out", out}).exit_code, 0);
+    EXPECT_TRUE(fs::exists(out + "/00-viewbmp/000.png"));
+    EXPECT_EQ(Slurp(out + "/index.html"), page);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out).parent_path()), fs::directory_iterator()), 1);
+    // A file of the user's in it, and the page is not the demo's to replace any more.
+    std::ofstream{out + "/notes.txt"} << "mine";
+    const RunResult third = Launcher({"demo", "--out", out});
+    EXPECT_EQ(third.exit_code, 64);
+    EXPECT_NE(third.err.find("holds notes.txt, which no demo wrote: not replacing it"), std::string::npos) << third.err;
+    EXPECT_EQ(Slurp(out + "/index.html"), page);
 }
 
 TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
@@ -313,8 +454,130 @@ TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
     std::ofstream{out + "/notes.txt"} << "mine";
     const RunResult run = Launcher({"demo", "--out", out});
     EXPECT_EQ(run.exit_code, 64);
-    EXPECT_NE(run.err.find("is not a demo folder (no index.html): not replacing it"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("holds notes.txt, which no demo wrote: not replacing it"), std::string::npos) << run.err;
     EXPECT_EQ(Slurp(out + "/notes.txt"), "mine");
+    // A website: its page is no demo's page, and all of it stays.
+    const std::string site = TempDir() + "/site";
+    fs::create_directories(site + "/sub");
+    std::ofstream{site + "/index.html"} << "<p>mine</p>";
+    std::ofstream{site + "/notes.txt"} << "notes";
+    const RunResult website = Launcher({"demo", "--out", site});
+    EXPECT_EQ(website.exit_code, 64);
+    EXPECT_EQ(website.err, "vgalab demo: " + site +
+                               " holds index.html, which no demo wrote: not replacing it (give --out a new or empty "
+                               "folder, or one a demo wrote)\n");
+    EXPECT_EQ(Slurp(site + "/index.html"), "<p>mine</p>");
+    EXPECT_EQ(Slurp(site + "/notes.txt"), "notes");
+    EXPECT_TRUE(fs::is_directory(site + "/sub"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(site).parent_path()), fs::directory_iterator()), 1);
+}
+
+// A build folder (VGALAB_BUILD_DIR) whose one program is viewbmp, the shell script BODY.
+std::string FakeBuild(const std::string& body) {
+    const std::string dir = TempDir();
+    fs::create_directories(dir + "/bin");
+    const std::string program = dir + "/bin/viewbmp";
+    std::ofstream(program) << "#!/bin/sh\n" << body;
+    fs::permissions(program, fs::perms::owner_all);
+    return dir;
+}
+
+TEST(Launcher, ADemoWhosePathIsLostEndsWith74AndThePageInPlace) {
+    RunOptions options = OutputToAFullDisk();
+    options.env["VGALAB_BUILD_DIR"] = FakeBuild("exit 0\n");
+    const std::string out = TempDir() + "/page";
+    const RunResult run = Launcher({"demo", "--out", out}, options);
+    EXPECT_EQ(run.exit_code, 74) << run.err;
+    EXPECT_NE(Slurp(out + "/index.html").find("<section id=\"00-viewbmp\">"), std::string::npos);
+}
+
+struct Stop {
+    const char* name;
+    int signal;
+    bool to_the_group;  // as the terminal sends Ctrl-C; else to the launcher alone
+};
+
+void PrintTo(const Stop& stop, std::ostream* os) { *os << stop.name; }
+
+class AStoppedDemo : public testing::TestWithParam<Stop> {};
+
+TEST_P(AStoppedDemo, LeavesTheOldPageAsItWasAndNothingBeside) {
+    // An earlier page, and a run that waits until it is ended, having noted that it runs.
+    const std::string out = TempDir() + "/page";
+    fs::create_directories(out);
+    std::ofstream(out + "/" + launcher::kDemoFilesList)
+        << "vgalab demo: the files it wrote, replaced whole by the next demo\nindex.html\n";
+    std::ofstream(out + "/index.html") << "the old page";
+    const std::string build = FakeBuild(": > \"$VGALAB_SHOTS.started\"\nexec sleep 120\n");
+    const std::string launcher = BinDir() + "/vgalab-launcher";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("VGALAB_BUILD_DIR", build.c_str(), 1);
+        ::execl(launcher.c_str(), launcher.c_str(), "demo", "--no-build", "--out", out.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);
+    const auto started = [&] {
+        for (const auto& entry : fs::directory_iterator(fs::path(out).parent_path())) {
+            if (fs::exists(entry.path() / "00-viewbmp.started")) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 6000 && !started(); ++i) ::usleep(10000);
+    ASSERT_TRUE(started());
+    ::kill(GetParam().to_the_group ? -pid : pid, GetParam().signal);
+    // A demo that goes on after the signal would run every viewbmp line of the list in turn.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 6000 && ended == 0; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) ::usleep(10000);
+    }
+    if (ended == 0) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the demo went on after the signal";
+    }
+    ASSERT_EQ(ended, pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signal) << status;
+    EXPECT_EQ(Slurp(out + "/index.html"), "the old page");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out).parent_path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, AStoppedDemo,
+                         testing::Values(Stop{"CtrlC", SIGINT, true}, Stop{"Sigterm", SIGTERM, false},
+                                         Stop{"Sighup", SIGHUP, false}),
+                         [](const testing::TestParamInfo<Stop>& tested) { return std::string(tested.param.name); });
+
+class LostOutput : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(LostOutput, Is74WithALine) {
+    const RunResult run = Launcher(GetParam(), OutputToAFullDisk());
+    EXPECT_EQ(run.exit_code, 74) << run.err;
+    EXPECT_EQ(run.err, "vgalab: the output could not be written: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LostOutput,
+                         testing::Values(std::vector<std::string>{"help"}, std::vector<std::string>{"--help"},
+                                         std::vector<std::string>{"-h"}, std::vector<std::string>{"help", "run"},
+                                         std::vector<std::string>{"--help", "demo"},
+                                         std::vector<std::string>{"run", "--help"},
+                                         std::vector<std::string>{"demo", "--help"},
+                                         std::vector<std::string>{"build", "--help"},
+                                         std::vector<std::string>{"bench", "-h"},
+                                         std::vector<std::string>{"fuzz", "--help"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& tested) {
+                             return CaseName(tested.index, tested.param);
+                         });
+
+TEST(Launcher, WithNothingPrintedALostOutputChangesNoCode) {
+    EXPECT_EQ(Launcher({"run"}, OutputToAFullDisk()).exit_code, 64);  // its line goes to standard error
+    EXPECT_EQ(Launcher({"run", "viewbmp", "missing.bmp"}, OutputToAFullDisk()).exit_code, 2);
 }
 
 TEST(Launcher, HelpGoesToStandardOutputAndBadUsageIsOneLine) {

@@ -1,0 +1,83 @@
+// The demo command in a tree of its own: a list of one run and a program that
+// is a shell script, so that the page folder the demo must leave alone is the
+// test's, not the source tree's.
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "launcher/commands.h"
+#include "launcher/programs_list.h"
+#include "tests/support/run.h"
+
+namespace launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// An environment variable set for one test.
+class Setting {
+public:
+    Setting(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~Setting() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(LauncherDemoCommand, PlayingTheTourInTheWindowLeavesThePageWhole) {
+    const fs::path root = vgalab_test::TempDir();
+    const Workbench workbench{.source_dir = root / "src", .build_dir = root / "build"};
+    // The page of an earlier demo, in the default place.
+    const fs::path out = workbench.source_dir / "out" / "demo";
+    fs::create_directories(out / "00-viewbmp");
+    std::ofstream(out / "index.html") << "<!doctype html><title>vgalab demo</title><section id=\"00-viewbmp\">";
+    std::ofstream(out / "00-viewbmp" / "000.png") << "shot";
+    // The program notes where it ran and what it was asked, and ends.
+    fs::create_directories(workbench.BinDir());
+    const fs::path ran = root / "ran";
+    std::ofstream(workbench.BinDir() / "viewbmp")
+        << "#!/bin/sh\necho \"window=$VGALAB_WINDOW shots=$VGALAB_SHOTS\" >> '" << ran.string() << "'\n";
+    fs::permissions(workbench.BinDir() / "viewbmp", fs::perms::owner_all);
+    ProgramsList list;
+    std::string error;
+    ASSERT_TRUE(ParseProgramsList("viewbmp | palette | - | Esc | a run\nviewbmp | palette | x.bmp | x Esc | another\n",
+                                  &list, &error))
+        << error;
+    const Setting display("DISPLAY", ":vgalab-test");
+    DemoRequest request;
+    request.window = true;
+    request.build = false;
+    testing::internal::CaptureStderr();
+    const int code = DemoCommand(workbench, list, request);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_EQ(Slurp(ran), "window=1 shots=\nwindow=1 shots=\n");
+    EXPECT_EQ(Slurp(out / "index.html"), "<!doctype html><title>vgalab demo</title><section id=\"00-viewbmp\">");
+    EXPECT_EQ(Slurp(out / "00-viewbmp" / "000.png"), "shot");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace launcher
