@@ -3,7 +3,6 @@
 // test's, not the source tree's.
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -11,6 +10,7 @@
 
 #include "launcher/commands.h"
 #include "launcher/programs_list.h"
+#include "tests/launcher/setting.h"
 #include "tests/support/run.h"
 
 namespace launcher {
@@ -24,26 +24,6 @@ std::string Slurp(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// An environment variable set for one test.
-class Setting {
-public:
-    Setting(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~Setting() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(LauncherDemoCommand, PlayingTheTourInTheWindowLeavesThePageWhole) {
     const fs::path root = vgalab_test::TempDir();

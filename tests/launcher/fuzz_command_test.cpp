@@ -1,9 +1,14 @@
 // ./vgalab fuzz checks the names it is given before it has clang installed and
-// the targets built: here in a tree of its own whose script only says it was called.
+// the targets built: here in a tree of its own whose script only says it was
+// called. Then the runs, with fuzzers that are shell scripts playing a
+// fuzzer's part: what each is given, and the line each gets.
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -13,6 +18,7 @@
 
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
+#include "tests/launcher/setting.h"
 #include "tests/support/run.h"
 
 namespace launcher {
@@ -95,6 +101,114 @@ TEST(LauncherFuzzCommand, GoodNamesGoOnToThePackagesAndTheBuild) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(tree.Calls(), "_packages fuzz\n");
     }
+}
+
+// A built fuzz tree: each target a script given the body of a shell
+// function run with the fuzzer's arguments; PREFIX is its -artifact_prefix.
+struct BuiltFuzzTree {
+    Workbench workbench;
+    fs::path build_dir, out;
+
+    explicit BuiltFuzzTree(const std::vector<std::pair<std::string, std::string>>& targets) {
+        const fs::path root = vgalab_test::TempDir();
+        workbench = {.source_dir = root / "src", .build_dir = root / "build"};
+        build_dir = workbench.source_dir / "build-fuzz";
+        out = workbench.source_dir / "out" / "fuzz";
+        fs::create_directories(workbench.source_dir / "fuzz" / "corpus");
+        fs::create_directories(build_dir / "fuzz");
+        fs::create_directories(build_dir / "bin");
+        std::ofstream declared(workbench.source_dir / "fuzz" / "CMakeLists.txt");
+        std::ofstream built(build_dir / "fuzz" / "targets.txt");
+        for (const auto& [name, body] : targets) {
+            declared << "vgalab_fuzz_target(" << name << " SOURCES " << name << ".cpp)\n";
+            built << name << "\n";
+            const fs::path fuzzer = build_dir / "bin" / ("fuzz_" + name);
+            std::ofstream(fuzzer) << "#!/bin/sh\nfor a; do case $a in -artifact_prefix=*) PREFIX=${a#*=};; esac; done\n"
+                                  << "target() {\n" << body << "\n}\ntarget \"$@\"\n";
+            ::chmod(fuzzer.c_str(), 0755);
+        }
+    }
+    std::string Log(const std::string& name) const {
+        std::ifstream in(out / name / "fuzz.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+struct FuzzEnd {
+    int exit_code;
+    std::string out, err;
+};
+
+FuzzEnd Fuzz(const BuiltFuzzTree& tree, int seconds) {
+    FuzzRequest request;
+    request.seconds = seconds;
+    request.build = false;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = FuzzCommand(tree.workbench, request);
+    const std::string err = testing::internal::GetCapturedStderr();
+    return {code, testing::internal::GetCapturedStdout(), err};
+}
+
+TEST(LauncherFuzzCommand, EachTargetRunsOnItsCorpusAndGetsItsLine) {
+    const Setting jobs("VGALAB_JOBS", "1");  // one at a time: the lines in the list's order
+    const Setting no_options("UBSAN_OPTIONS", "");
+    ::unsetenv("UBSAN_OPTIONS");
+    const BuiltFuzzTree tree({
+        {"clean",
+         "echo \"args: $*\"; echo \"stdin: $(cat)\"; echo \"ubsan: $UBSAN_OPTIONS\"; echo to-stderr >&2\n"
+         "printf 'executions 1234\\nslowest_ms 3.14159\\nslowest_bytes 42\\n' > \"$VGALAB_FUZZ_STATS\""},
+        {"crash", "echo 'stat::number_of_executed_units: 77'; echo x > \"${PREFIX}crash-abc\"; exit 1"},
+        {"interrupted", "echo 'stat::number_of_executed_units: 5'; exit 72"},
+        {"failed", "exit 3"},
+        {"killed", "kill -TERM $$"},
+        {"slow", "printf 'executions 9\\nslowest_ms 250.4\\n' > \"$VGALAB_FUZZ_STATS\""},
+    });
+    const fs::path broken = tree.build_dir / "bin" / "fuzz_broken";
+    std::ofstream(tree.workbench.source_dir / "fuzz" / "CMakeLists.txt", std::ios::app)
+        << "vgalab_fuzz_target(broken SOURCES broken.cpp)\n";
+    std::ofstream(tree.build_dir / "fuzz" / "targets.txt", std::ios::app) << "broken\n";
+    std::ofstream(broken) << "#!/no/such/shell\n";
+    ::chmod(broken.c_str(), 0755);
+    fs::create_directories(tree.workbench.source_dir / "fuzz" / "corpus" / "clean");
+    std::ofstream(tree.workbench.source_dir / "fuzz" / "corpus" / "clean" / "seed") << "seed";
+
+    const FuzzEnd end = Fuzz(tree, 5);
+    EXPECT_EQ(end.exit_code, 1) << end.err;
+    const std::string out = tree.out.string();
+    EXPECT_EQ(end.err, "vgalab fuzz: 7 targets for 5 s each, 1 at a time (logs in " + out + ")\n");
+    EXPECT_EQ(end.out,
+              "clean: 1234 executions, 0 crashes, slowest input 3.14 ms (42 bytes: " + out + "/clean/slowest)\n"
+              "crash: 77 executions, 1 crash: " + out + "/crash/crash-abc (log: " + out + "/crash/fuzz.log)\n"
+              "interrupted: 5 executions, 0 crashes, interrupted (log: " + out + "/interrupted/fuzz.log)\n"
+              "failed: ? executions, 0 crashes, but the fuzzer ended with 3 (log: " + out + "/failed/fuzz.log)\n"
+              "killed: ? executions, 0 crashes, but the fuzzer ended with 143 (log: " + out + "/killed/fuzz.log)\n"
+              "slow: 9 executions, 0 crashes, slowest input 250 ms (? bytes: " + out + "/slow/slowest)\n"
+              "broken: cannot start: No such file or directory\n");
+    EXPECT_EQ(tree.Log("clean"), "args: -max_total_time=5 -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 "
+                                 "-close_fd_mask=1 -artifact_prefix=" + out + "/clean/ " + out + "/clean/corpus\n"
+                                 "stdin: \nubsan: print_stacktrace=1\nto-stderr\n");
+    std::ifstream seed(tree.out / "clean" / "corpus" / "seed");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(seed), {}), "seed");
+}
+
+TEST(LauncherFuzzCommand, AnInterruptedRunIs130AndACrashFoundBeforeIsNotFoundAgain) {
+    const Setting jobs("VGALAB_JOBS", "4");
+    const BuiltFuzzTree tree({{"first", "exit 72"}, {"second", "echo 'stat::number_of_executed_units: 8'"}});
+    fs::create_directories(tree.out / "second");
+    std::ofstream(tree.out / "second" / "crash-old") << "x";
+    fs::last_write_time(tree.out / "second" / "crash-old", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const FuzzEnd end = Fuzz(tree, 1);
+    EXPECT_EQ(end.exit_code, 128 + SIGINT) << end.err;
+    EXPECT_NE(end.err.find(", 2 at a time"), std::string::npos) << end.err;
+    // Side by side: in the order they end.
+    EXPECT_NE(end.out.find("first: ? executions, 0 crashes, interrupted (log: " + tree.out.string() +
+                           "/first/fuzz.log)\n"),
+              std::string::npos)
+        << end.out;
+    EXPECT_NE(end.out.find("second: 8 executions, 0 crashes\n"), std::string::npos) << end.out;
 }
 
 }  // namespace
