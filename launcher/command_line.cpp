@@ -9,6 +9,7 @@
 
 #include "launcher/nearest_name.h"
 #include "launcher/programs_list.h"
+#include "launcher/text.h"
 
 namespace launcher {
 namespace {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "launcher/child.h"
 #include "launcher/demo_folder.h"
@@ -16,6 +15,7 @@
 #include "launcher/exit_meaning.h"
 #include "launcher/page_check.h"
 #include "launcher/picture_folder.h"
+#include "launcher/text.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -47,13 +47,6 @@ std::string DemoCommandLine(const ProgramLine& line, const fs::path& source_dir,
 
 bool IsExecutable(const fs::path& path) { return ::access(path.c_str(), X_OK) == 0; }
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The path a program was given, as the program resolves it.
 std::string Resolved(const std::string& path) {
     std::error_code error;
@@ -69,12 +62,6 @@ std::string CachedBuildType(const Workbench& workbench) {
         if (line.starts_with(key)) return line.substr(key.size());
     }
     return "";
-}
-
-std::string JoinWords(const std::vector<std::string>& words) {
-    std::string joined;
-    for (const std::string& word : words) joined.append(joined.empty() ? "" : " ").append(word);
-    return joined;
 }
 
 std::vector<fs::path> ProgramPaths(const Workbench& workbench, const ProgramsList& list) {
@@ -300,7 +287,7 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
                                                         request.aspect_shots),
                              .keys = line.keys,
                              .folder = run_folder, .recording = recording, .exit_code = DemoExitCode(end),
-                             .shots = ShotFiles(dir / run_folder), .output = Slurp(dir / (run_folder + ".txt"))})
+                             .shots = ShotFiles(dir / run_folder), .output = FileText(dir / (run_folder + ".txt"))})
              << std::flush;
     }
     page << DemoPageEnd();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "launcher/exit_codes.h"
+#include "launcher/text.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -28,10 +29,6 @@ constexpr std::string_view kListHeader = "vgalab demo: the files it wrote, repla
 constexpr std::string_view kStagingInfix = ".demo-";
 // What the page of a demo before the list begins with.
 constexpr std::string_view kOldPageTitle = "<title>vgalab demo</title>";
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // Everything below DIR, links not followed, each relative to it ('/'
 // between the parts, a folder's name ending in '/'), sorted.

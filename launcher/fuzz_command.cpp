@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +27,7 @@
 #include "launcher/exit_codes.h"
 #include "launcher/nearest_name.h"
 #include "launcher/programs_list.h"
+#include "launcher/text.h"
 
 extern char** environ;
 
@@ -41,10 +41,6 @@ constexpr int kInterruptedExitCode = 72;  // libFuzzer's after a Ctrl-C
 // What libFuzzer leaves for an input that failed: a fault, a leak, more than
 // the time limit, more than the memory limit.
 constexpr const char* kFaultPrefixes[] = {"crash-", "leak-", "timeout-", "oom-"};
-
-bool AllDigits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
 
 fs::path FuzzBuildDir(const Workbench& workbench) {
     if (const char* dir = std::getenv("VGALAB_FUZZ_BUILD_DIR"); dir && *dir) return fs::absolute(dir);

@@ -11,6 +11,7 @@
 
 #include "launcher/child.h"
 #include "launcher/exit_codes.h"
+#include "launcher/text.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -75,20 +76,6 @@ std::string Unescaped(const std::string& text) {
         if (!replaced) plain += text[i++];
     }
     return plain;
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Single quotes for a shell word.
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // A file: address of an absolute path, the characters outside the safe few escaped.
@@ -157,7 +144,7 @@ std::vector<std::string> PageProblems(const std::string& printed_dom, const std:
 
 int CheckDemoPage(const Workbench& workbench, const fs::path& page, const std::vector<ExpectedSection>& expected) {
     if (const int code = InstallPackages(workbench, "check"); code != 0) return code;
-    const std::string html = Slurp(page);
+    const std::string html = FileText(page);
     if (html.empty()) {
         std::fprintf(stderr, "vgalab demo --check: cannot read %s\n", page.c_str());
         return 66;  // EX_NOINPUT
@@ -184,16 +171,16 @@ int CheckDemoPage(const Workbench& workbench, const fs::path& page, const std::v
     const std::string command = "exec timeout --kill-after=10 " + std::string(kWallSeconds) +
                                 " chromium --headless --no-sandbox --disable-gpu --no-first-run"
                                 " --disable-extensions --hide-scrollbars --user-data-dir=" +
-                                Quoted((scratch / "profile").string()) + " --virtual-time-budget=" + kPageTimeMs +
-                                " --dump-dom " + Quoted(FileUrl(fs::absolute(checker))) + " 2>" +
-                                Quoted(log.string());
+                                ShellWord((scratch / "profile").string()) + " --virtual-time-budget=" + kPageTimeMs +
+                                " --dump-dom " + ShellWord(FileUrl(fs::absolute(checker))) + " 2>" +
+                                ShellWord(log.string());
     child.args = {"-c", command};
     child.output_path = printed.string();
     child.input_from_null = true;
     const ChildEnd end = RunChild(child);
     fs::remove(checker, error);
-    const std::string dom = Slurp(printed);
-    const std::string chatter = Slurp(log);
+    const std::string dom = FileText(printed);
+    const std::string chatter = FileText(log);
     fs::remove_all(scratch, error);
     if (end.exec_error != 0 || end.signal != 0 || end.exit_code != 0) {
         const std::string why = end.exec_error != 0 ? std::string("could not be started")

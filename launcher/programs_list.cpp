@@ -1,7 +1,6 @@
 #include "launcher/programs_list.h"
 
-#include <fstream>
-#include <sstream>
+#include "launcher/text.h"
 
 namespace launcher {
 namespace {
@@ -153,27 +152,16 @@ bool ParseProgramsList(std::string_view text, ProgramsList* list, std::string* e
 }
 
 bool ReadProgramsList(const std::string& path, ProgramsList* list, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadFileText(path, &text)) {
         *error = "cannot read " + path;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseProgramsList(text.str(), list, error);
+    return ParseProgramsList(text, list, error);
 }
 
 std::string ProgramUsage(const ProgramLine& line) {
     return line.call.args.empty() ? line.name : line.name + " PICTURE";
-}
-
-std::string ShellWord(const std::string& text) {
-    constexpr const char* kSafe =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+=.,/:@%";
-    if (!text.empty() && text.find_first_not_of(kSafe) == std::string::npos) return text;
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 std::string RunCommandLine(const ProgramLine& line, const std::string& default_seed) {
@@ -190,12 +178,6 @@ std::string RunCommandLine(const ProgramLine& line, const std::string& default_s
     command.append(" --keys ").append(ShellWord(line.keys)).append(" ").append(line.name);
     for (const std::string& arg : line.call.args) command.append(" ").append(ShellWord(arg));
     return command;
-}
-
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
-    return joined;
 }
 
 }  // namespace launcher

@@ -53,10 +53,4 @@ std::string ProgramUsage(const ProgramLine& line);
 // uses when its field gives no --seed (empty: none).
 std::string RunCommandLine(const ProgramLine& line, const std::string& default_seed);
 
-// TEXT as one word for a POSIX shell: unchanged when it is safe as it is.
-std::string ShellWord(const std::string& text);
-
-// The names joined by ", ", for messages.
-std::string JoinNames(const std::vector<std::string>& names);
-
 }  // namespace launcher

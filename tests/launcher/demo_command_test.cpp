@@ -3,13 +3,13 @@
 // test's, not the source tree's.
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "launcher/commands.h"
 #include "launcher/programs_list.h"
+#include "launcher/text.h"
 #include "tests/launcher/setting.h"
 #include "tests/support/run.h"
 
@@ -17,13 +17,6 @@ namespace launcher {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(LauncherDemoCommand, PlayingTheTourInTheWindowLeavesThePageWhole) {
     const fs::path root = vgalab_test::TempDir();
@@ -52,9 +45,9 @@ TEST(LauncherDemoCommand, PlayingTheTourInTheWindowLeavesThePageWhole) {
     const int code = DemoCommand(workbench, list, request);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0) << err;
-    EXPECT_EQ(Slurp(ran), "window=1 shots=\nwindow=1 shots=\n");
-    EXPECT_EQ(Slurp(out / "index.html"), "<!doctype html><title>vgalab demo</title><section id=\"00-viewbmp\">");
-    EXPECT_EQ(Slurp(out / "00-viewbmp" / "000.png"), "shot");
+    EXPECT_EQ(FileText(ran), "window=1 shots=\nwindow=1 shots=\n");
+    EXPECT_EQ(FileText(out / "index.html"), "<!doctype html><title>vgalab demo</title><section id=\"00-viewbmp\">");
+    EXPECT_EQ(FileText(out / "00-viewbmp" / "000.png"), "shot");
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
 }

@@ -8,9 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
+#include "launcher/text.h"
 #include "tests/launcher/setting.h"
 #include "tests/support/run.h"
 
@@ -45,12 +44,7 @@ struct FuzzTree {
         std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << calls.string() << "'\nexit 70\n";
         ::chmod(script.c_str(), 0755);
     }
-    std::string Calls() const {
-        std::ifstream in(calls);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Calls() const { return FileText(calls); }
 };
 
 struct NamesCase {
@@ -128,12 +122,7 @@ struct BuiltFuzzTree {
             ::chmod(fuzzer.c_str(), 0755);
         }
     }
-    std::string Log(const std::string& name) const {
-        std::ifstream in(out / name / "fuzz.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Log(const std::string& name) const { return FileText(out / name / "fuzz.log"); }
 };
 
 struct FuzzEnd {
@@ -190,8 +179,7 @@ TEST(LauncherFuzzCommand, EachTargetRunsOnItsCorpusAndGetsItsLine) {
     EXPECT_EQ(tree.Log("clean"), "args: -max_total_time=5 -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 "
                                  "-close_fd_mask=1 -artifact_prefix=" + out + "/clean/ " + out + "/clean/corpus\n"
                                  "stdin: \nubsan: print_stacktrace=1\nto-stderr\n");
-    std::ifstream seed(tree.out / "clean" / "corpus" / "seed");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(seed), {}), "seed");
+    EXPECT_EQ(FileText(tree.out / "clean" / "corpus" / "seed"), "seed");
 }
 
 TEST(LauncherFuzzCommand, AnInterruptedRunIs130AndACrashFoundBeforeIsNotFoundAgain) {

@@ -112,8 +112,6 @@ TEST(LauncherProgramsList, TheRunIsShownAsTheCommandLineThatMakesIt) {
             << error;
         EXPECT_EQ(RunCommandLine(list.lines[0], c.seed), c.command) << c.run;
     }
-    EXPECT_EQ(ShellWord(""), "''");
-    EXPECT_EQ(ShellWord("samples/x-1.bmp"), "samples/x-1.bmp");
 }
 
 TEST(LauncherProgramsList, ABadLineIsNamedByItsNumber) {
