@@ -1,7 +1,7 @@
 #include "launcher/child.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,32 +9,29 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "launcher/exit_codes.h"
+
 extern char** environ;
 
 namespace launcher {
 namespace {
 
-volatile sig_atomic_t g_child = 0;
-volatile sig_atomic_t g_pending = 0;  // a signal that came before the child was there
-
-void PassOn(int signal_number) {
-    if (g_child > 0) {
-        ::kill(static_cast<pid_t>(g_child), signal_number);
-    } else {
-        g_pending = signal_number;
-    }
-}
-
-std::vector<std::string> ChildEnvironment(const ChildSetup& child) {
+std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (!child.environment.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
+        if (!changes.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
     }
-    for (const auto& [name, value] : child.environment) {
+    for (const auto& [name, value] : changes) {
         if (value) env.push_back(name + "=" + *value);
     }
     return env;
+}
+
+std::vector<std::string> Argv(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -44,87 +41,67 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return pointers;
 }
 
+ChildEnd EndOf(int status) {
+    if (WIFSIGNALED(status)) return {.signal = WTERMSIG(status)};
+    return {.exit_code = WEXITSTATUS(status)};
+}
+
 }  // namespace
 
-ChildEnd RunChild(const ChildSetup& child) {
-    // Everything the child needs is made before the fork: after it, only
-    // calls that are safe there.
-    std::vector<std::string> argv_strings{child.path};
-    argv_strings.insert(argv_strings.end(), child.args.begin(), child.args.end());
-    std::vector<std::string> env_strings = ChildEnvironment(child);
+pid_t StartChild(const ChildSetup& child, SignalForwarder& forwarder, int* error) {
+    std::vector<std::string> argv_strings = Argv(child.path, child.args);
+    std::vector<std::string> env_strings = ChildEnvironment(child.environment);
     std::vector<char*> argv = Pointers(argv_strings), envp = Pointers(env_strings);
 
-    // The child reports a failed exec through this pipe; a successful one closes it.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return {.exec_error = errno};
-
-    struct sigaction ignore {}, pass_on {}, old_int {}, old_quit {}, old_term {}, old_hup {};
-    ignore.sa_handler = SIG_IGN;
-    pass_on.sa_handler = PassOn;
-    ::sigaction(SIGINT, &ignore, &old_int);
-    ::sigaction(SIGQUIT, &ignore, &old_quit);
-    ::sigaction(SIGTERM, &pass_on, &old_term);
-    ::sigaction(SIGHUP, &pass_on, &old_hup);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::sigaction(SIGINT, &old_int, nullptr);
-        ::sigaction(SIGQUIT, &old_quit, nullptr);
-        ::sigaction(SIGTERM, &old_term, nullptr);
-        ::sigaction(SIGHUP, &old_hup, nullptr);
-        if (child.input_from_null) {
-            const int in = ::open("/dev/null", O_RDONLY);
-            if (in >= 0) ::dup2(in, 0);
-        }
-        if (!child.output_path.empty()) {
-            const int out = ::open(child.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (out < 0) {
-                const int error = errno;
-                (void)!::write(report[1], &error, sizeof error);
-                ::_exit(127);
-            }
-            ::dup2(out, 1);
-            if (child.errors_to_output) ::dup2(out, 2);
-        }
-        if (!child.working_dir.empty() && ::chdir(child.working_dir.c_str()) != 0) {
-            const int error = errno;
-            (void)!::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        ::execve(argv[0], argv.data(), envp.data());
-        const int error = errno;
-        (void)!::write(report[1], &error, sizeof error);
-        ::_exit(127);
+    // In this order: the output is opened where the launcher is, then the child moves.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (child.input_from_null) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!child.output_path.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, child.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (child.errors_to_output) posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
-    ::close(report[1]);
-    ChildEnd end;
-    if (pid < 0) {
-        end.exec_error = errno;
-    } else {
-        g_child = pid;
-        if (g_pending != 0) ::kill(pid, g_pending);
-        int error = 0;
-        ssize_t got;
-        do got = ::read(report[0], &error, sizeof error);
-        while (got < 0 && errno == EINTR);
-        if (got == sizeof error) end.exec_error = error;
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        g_child = 0;
-        g_pending = 0;
-        if (WIFSIGNALED(status)) {
-            end.signal = WTERMSIG(status);
-        } else {
-            end.exit_code = WEXITSTATUS(status);
-        }
+    if (!child.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, child.working_dir.c_str());
+
+    // The forwarder's ignoring is the launcher's alone.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults = forwarder.ChildDefaults();
+    if (child.signals_at_default) {
+        for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
     }
-    ::close(report[0]);
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGQUIT, &old_quit, nullptr);
-    ::sigaction(SIGTERM, &old_term, nullptr);
-    ::sigaction(SIGHUP, &old_hup, nullptr);
-    return end;
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int result = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        *error = result;
+        return -1;
+    }
+    forwarder.Add(pid);
+    return pid;
+}
+
+std::optional<EndedChild> WaitForChild(pid_t pid, SignalForwarder& forwarder) {
+    int status = 0;
+    pid_t ended;
+    while ((ended = ::waitpid(pid, &status, 0)) < 0) {
+        if (errno != EINTR) return std::nullopt;
+    }
+    forwarder.Remove(ended);
+    return EndedChild{.pid = ended, .end = EndOf(status)};
+}
+
+ChildEnd RunChild(const ChildSetup& child) {
+    SignalForwarder forwarder;
+    int error = 0;
+    const pid_t pid = StartChild(child, forwarder, &error);
+    if (pid < 0) return {.exec_error = error};
+    const std::optional<EndedChild> ended = WaitForChild(pid, forwarder);
+    return ended ? ended->end : ChildEnd{};
 }
 
 void EndAsChild(const ChildEnd& end) {
@@ -138,9 +115,16 @@ void EndAsChild(const ChildEnd& end) {
         sigaddset(&set, end.signal);
         ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
         ::raise(end.signal);
-        std::_Exit(128 + end.signal);
+        std::_Exit(SignalExitCode(end.signal));
     }
     std::exit(end.exit_code);
+}
+
+int ExecInPlace(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> argv_strings = Argv(path, args);
+    std::vector<char*> argv = Pointers(argv_strings);
+    ::execv(argv[0], argv.data());
+    return errno;
 }
 
 }  // namespace launcher

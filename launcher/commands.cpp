@@ -15,6 +15,7 @@
 #include "launcher/exit_meaning.h"
 #include "launcher/page_check.h"
 #include "launcher/picture_folder.h"
+#include "launcher/signals.h"
 #include "launcher/text.h"
 
 namespace launcher {
@@ -95,27 +96,16 @@ void NoteStop(int signal_number) { g_demo_stop = signal_number; }
 // page. During a run RunChild has them as it has them for `run`.
 class DemoStop {
 public:
-    DemoStop() {
-        struct sigaction note {};
-        note.sa_handler = NoteStop;
-        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &note, &old_[i]);
-    }
-    DemoStop(const DemoStop&) = delete;
-    DemoStop& operator=(const DemoStop&) = delete;
-    ~DemoStop() {
-        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
-    }
     // The signal that came, as a run's end; none: signal 0.
     ChildEnd Pending() const { return {.signal = g_demo_stop}; }
 
 private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction old_[std::size(kSignals)] {};
+    HeldSignals noted_{{SIGINT, SIGTERM, SIGHUP}, NoteStop};
 };
 
 // The run's code as a shell would give it.
 int DemoExitCode(const ChildEnd& end) {
-    return end.signal != 0 ? 128 + end.signal : end.exec_error != 0 ? 127 : end.exit_code;
+    return end.signal != 0 ? SignalExitCode(end.signal) : end.exec_error != 0 ? kNotStartedExitCode : end.exit_code;
 }
 
 // demo --window: the tour in the window, one run after the other; no page
@@ -175,7 +165,7 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
     picture.Remove();
     if (end.exec_error != 0) {
         std::fprintf(stderr, "vgalab run: cannot run %s: %s\n", program.c_str(), std::strerror(end.exec_error));
-        return 126;  // as a shell says it: found, but not runnable
+        return kNotRunnableExitCode;
     }
     if (end.signal != 0) {
         // Ctrl-C needs no words; the launcher ends by the same signal.
@@ -345,20 +335,17 @@ int BenchCommand(const Workbench& workbench, const BenchRequest& request) {
     const ChildEnd end = RunChild(child);
     if (end.exec_error != 0) {
         std::fprintf(stderr, "vgalab bench: cannot run %s: %s\n", bench.c_str(), std::strerror(end.exec_error));
-        return 126;
+        return kNotRunnableExitCode;
     }
     EndAsChild(end);
 }
 
 void TestCommand(const Workbench& workbench, const std::vector<std::string>& args) {
-    std::vector<std::string> strings{workbench.Script().string(), "test"};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    std::fprintf(stderr, "vgalab test: cannot run %s: %s\n", argv[0], std::strerror(errno));
-    std::exit(126);
+    std::vector<std::string> script_args{"test"};
+    script_args.insert(script_args.end(), args.begin(), args.end());
+    const int error = ExecInPlace(workbench.Script().string(), script_args);
+    std::fprintf(stderr, "vgalab test: cannot run %s: %s\n", workbench.Script().c_str(), std::strerror(error));
+    std::exit(kNotRunnableExitCode);
 }
 
 }  // namespace launcher

@@ -21,7 +21,7 @@ int ImportCommand(const Workbench& workbench, const std::vector<std::string>& ar
     const ChildEnd end = RunChild(child);
     if (end.exec_error != 0) {
         std::fprintf(stderr, "vgalab import: cannot run %s: %s\n", child.path.c_str(), std::strerror(end.exec_error));
-        return end.exec_error == ENOENT ? kBuildFailedExitCode : 126;
+        return end.exec_error == ENOENT ? kBuildFailedExitCode : kNotRunnableExitCode;
     }
     EndAsChild(end);
 }

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kPageTimeMs = "20000";
 // Wall time for the whole of Chromium's run, for a browser that hangs.
 constexpr const char* kWallSeconds = "300";
+constexpr int kTimedOutExitCode = 124;  // timeout(1)'s when the time ran out
 
 // The report, one fact a line: "section ID", "link ID", "picture 1 SRC"
 // (0: it did not load), then "end" once every picture has settled.
@@ -147,7 +148,7 @@ int CheckDemoPage(const Workbench& workbench, const fs::path& page, const std::v
     const std::string html = FileText(page);
     if (html.empty()) {
         std::fprintf(stderr, "vgalab demo --check: cannot read %s\n", page.c_str());
-        return 66;  // EX_NOINPUT
+        return kNoInputExitCode;
     }
     // Beside the page, so that its relative addresses mean the same.
     const std::string pid = std::to_string(::getpid());
@@ -183,18 +184,19 @@ int CheckDemoPage(const Workbench& workbench, const fs::path& page, const std::v
     const std::string chatter = FileText(log);
     fs::remove_all(scratch, error);
     if (end.exec_error != 0 || end.signal != 0 || end.exit_code != 0) {
-        const std::string why = end.exec_error != 0 ? std::string("could not be started")
-                                : end.signal != 0   ? "was ended by signal " + std::to_string(end.signal)
-                                : end.exit_code == 124 ? std::string("did not finish in ") + kWallSeconds + " s"
-                                                       : "failed with exit code " + std::to_string(end.exit_code);
+        const std::string why =
+            end.exec_error != 0                 ? std::string("could not be started")
+            : end.signal != 0                   ? "was ended by signal " + std::to_string(end.signal)
+            : end.exit_code == kTimedOutExitCode ? std::string("did not finish in ") + kWallSeconds + " s"
+                                                 : "failed with exit code " + std::to_string(end.exit_code);
         std::fprintf(stderr, "vgalab demo --check: chromium %s\n%s", why.c_str(), chatter.c_str());
-        return 1;
+        return kFailedExitCode;
     }
     const std::vector<std::string> problems = PageProblems(dom, expected);
     for (const std::string& problem : problems) {
         std::fprintf(stderr, "vgalab demo --check: %s: %s\n", page.c_str(), problem.c_str());
     }
-    if (!problems.empty()) return 1;
+    if (!problems.empty()) return kFailedExitCode;
     std::printf("vgalab demo --check: %s: %zu sections, every picture loaded in Chromium\n", page.c_str(),
                 expected.size());
     return 0;

@@ -5,6 +5,7 @@
 
 #include "launcher/child.h"
 #include "launcher/commands.h"
+#include "launcher/exit_codes.h"
 
 namespace launcher {
 
@@ -17,7 +18,7 @@ int PeersCommand(const Workbench& workbench, const std::filesystem::path& bench,
     if (end.exec_error != 0) {
         std::fprintf(stderr, "vgalab bench: cannot run the peer: %s: %s\n", child.path.c_str(),
                      std::strerror(end.exec_error));
-        return 1;
+        return kFailedExitCode;
     }
     EndAsChild(end);
 }

@@ -43,19 +43,9 @@ fs::path Stamp(const Workbench& workbench, const std::string& target) {
     return workbench.build_dir / "launcher-stamps" / target;
 }
 
-// The script's commands for the launcher; they print their own messages.
-int RunScript(const Workbench& workbench, const std::vector<std::string>& args) {
-    ChildSetup child;
-    child.path = workbench.Script().string();
-    child.args = args;
-    child.environment["VGALAB_BUILD_DIR"] = workbench.build_dir.string();
-    const ChildEnd end = RunChild(child);
-    if (end.exec_error != 0) {
-        std::fprintf(stderr, "vgalab: cannot run %s: %s\n", child.path.c_str(), std::strerror(end.exec_error));
-        return kBuildFailedExitCode;
-    }
-    if (end.signal != 0) EndAsChild(end);
-    return end.exit_code;
+// The script's commands for the launcher's own builds.
+int RunBuildScript(const Workbench& workbench, const std::vector<std::string>& args) {
+    return RunScript(workbench, args, {{"VGALAB_BUILD_DIR", workbench.build_dir.string()}}, "vgalab");
 }
 
 }  // namespace
@@ -100,8 +90,23 @@ bool IsCurrent(const Workbench& workbench, const std::string& target, const std:
     return true;
 }
 
+int RunScript(const Workbench& workbench, const std::vector<std::string>& args, const EnvironmentChanges& environment,
+              const std::string& who) {
+    ChildSetup child;
+    child.path = workbench.Script().string();
+    child.args = args;
+    child.environment = environment;
+    const ChildEnd end = RunChild(child);
+    if (end.exec_error != 0) {
+        std::fprintf(stderr, "%s: cannot run %s: %s\n", who.c_str(), child.path.c_str(), std::strerror(end.exec_error));
+        return kBuildFailedExitCode;
+    }
+    if (end.signal != 0) EndAsChild(end);
+    return end.exit_code;
+}
+
 int InstallPackages(const Workbench& workbench, const std::string& set) {
-    return RunScript(workbench, {"_packages", set});
+    return RunBuildScript(workbench, {"_packages", set});
 }
 
 int Build(const Workbench& workbench, const std::string& target) {
@@ -109,7 +114,7 @@ int Build(const Workbench& workbench, const std::string& target) {
     const fs::file_time_type started = fs::file_time_type::clock::now();
     std::vector<std::string> args{"_build"};
     if (target != kEverything) args.push_back(target);
-    if (const int code = RunScript(workbench, args); code != 0) return code;
+    if (const int code = RunBuildScript(workbench, args); code != 0) return code;
     const fs::path stamp = Stamp(workbench, target);
     std::error_code error;
     fs::create_directories(stamp.parent_path(), error);

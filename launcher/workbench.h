@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/child.h"
+
 namespace launcher {
 
 struct Workbench {
@@ -47,5 +49,12 @@ int Build(const Workbench& workbench, const std::string& target);
 // Has the script install the packages of SET ("bench"): 0, or its exit code
 // after its message.
 int InstallPackages(const Workbench& workbench, const std::string& set);
+
+// The script's command ARGS, with ENVIRONMENT over the launcher's; it prints
+// its own messages: 0, or its exit code; kBuildFailedExitCode after a line
+// that WHO ("vgalab fuzz") begins when it cannot be run. A script ended by a
+// signal ends the launcher alike.
+int RunScript(const Workbench& workbench, const std::vector<std::string>& args, const EnvironmentChanges& environment,
+              const std::string& who);
 
 }  // namespace launcher

@@ -142,6 +142,30 @@ TEST(LauncherChild, SignalsToTheLauncherArePassedOnOrIgnored) {
     }
 }
 
+// The fuzzers take Ctrl-C even from a launcher started ignoring it.
+TEST(LauncherChild, SignalsAtTheirDefaultsAreSoWhateverTheLauncherHad) {
+    const Disposition ignored(SIGINT, SIG_IGN);
+    SignalForwarder forwarder;
+    ChildSetup child = Shell("kill -INT $$; exit 5");
+    child.signals_at_default = true;
+    int error = 0;
+    const pid_t pid = StartChild(child, forwarder, &error);
+    ASSERT_GT(pid, 0) << error;
+    const std::optional<EndedChild> ended = WaitForChild(pid, forwarder);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->end.signal, SIGINT);
+}
+
+TEST(LauncherChild, AChildThatCannotStartIsNoChild) {
+    SignalForwarder forwarder;
+    ChildSetup missing;
+    missing.path = vgalab_test::TempDir() + "/no-such-program";
+    int error = 0;
+    EXPECT_EQ(StartChild(missing, forwarder, &error), -1);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(WaitForChild(-1, forwarder));
+}
+
 TEST(LauncherChildDeathTest, TheLauncherEndsAsTheChildEnded) {
     EXPECT_EXIT(EndAsChild({.exit_code = 9}), testing::ExitedWithCode(9), "");
     EXPECT_EXIT(EndAsChild({.signal = SIGTERM}), testing::KilledBySignal(SIGTERM), "");

@@ -41,7 +41,8 @@ struct FuzzTree {
                "vgalab_fuzz_target(fixedlayout SOURCES fixedlayout.cpp\n  LINKS video)\n"
                "vgalab_fuzz_target(rle8 SOURCES rle8.cpp)\n";
         const fs::path script = workbench.Script();
-        std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << calls.string() << "'\nexit 70\n";
+        std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << calls.string() << "'\nexit " << kBuildFailedExitCode
+                              << "\n";
         ::chmod(script.c_str(), 0755);
     }
     std::string Calls() const { return FileText(calls); }
@@ -91,7 +92,7 @@ TEST(LauncherFuzzCommand, GoodNamesGoOnToThePackagesAndTheBuild) {
         FuzzRequest request;
         request.names = names;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(FuzzCommand(tree.workbench, request), 70);  // the script's own code
+        EXPECT_EQ(FuzzCommand(tree.workbench, request), kBuildFailedExitCode);  // the script's own code
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(tree.Calls(), "_packages fuzz\n");
     }
@@ -165,7 +166,7 @@ TEST(LauncherFuzzCommand, EachTargetRunsOnItsCorpusAndGetsItsLine) {
     std::ofstream(tree.workbench.source_dir / "fuzz" / "corpus" / "clean" / "seed") << "seed";
 
     const FuzzEnd end = Fuzz(tree, 5);
-    EXPECT_EQ(end.exit_code, 1) << end.err;
+    EXPECT_EQ(end.exit_code, kFailedExitCode) << end.err;
     const std::string out = tree.out.string();
     EXPECT_EQ(end.err, "vgalab fuzz: 7 targets for 5 s each, 1 at a time (logs in " + out + ")\n");
     EXPECT_EQ(end.out,
@@ -189,7 +190,7 @@ TEST(LauncherFuzzCommand, AnInterruptedRunIs130AndACrashFoundBeforeIsNotFoundAga
     std::ofstream(tree.out / "second" / "crash-old") << "x";
     fs::last_write_time(tree.out / "second" / "crash-old", fs::file_time_type::clock::now() - std::chrono::hours(1));
     const FuzzEnd end = Fuzz(tree, 1);
-    EXPECT_EQ(end.exit_code, 128 + SIGINT) << end.err;
+    EXPECT_EQ(end.exit_code, SignalExitCode(SIGINT)) << end.err;
     EXPECT_NE(end.err.find(", 2 at a time"), std::string::npos) << end.err;
     // Side by side: in the order they end.
     EXPECT_NE(end.out.find("first: ? executions, 0 crashes, interrupted (log: " + tree.out.string() +

@@ -17,6 +17,7 @@
 
 #include "launcher/demo_folder.h"
 #include "launcher/demo_page.h"
+#include "launcher/exit_codes.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"
 #include "tests/support/run.h"
@@ -202,7 +203,7 @@ TEST(Launcher, APictureThatCannotBeReadIsBadUsageAndNothingRuns) {
         SCOPED_TRACE(c.picture);
         const RunResult run =
             Launcher({"run", "--picture", c.picture, "--shots", "shots", "viewbmp", "ICE2.BMP"}, where.Options());
-        EXPECT_EQ(run.exit_code, 64);
+        EXPECT_EQ(run.exit_code, launcher::kUsageExitCode);
         EXPECT_NE(run.err.find(c.fragment), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(where.caller + "/shots"));
         EXPECT_TRUE(where.ScratchIsEmpty());
@@ -437,7 +438,7 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
     // A file of the user's in it, and the page is not the demo's to replace any more.
     std::ofstream{out + "/notes.txt"} << "mine";
     const RunResult third = Launcher({"demo", "--out", out});
-    EXPECT_EQ(third.exit_code, 64);
+    EXPECT_EQ(third.exit_code, launcher::kUsageExitCode);
     EXPECT_NE(third.err.find("holds notes.txt, which no demo wrote: not replacing it"), std::string::npos) << third.err;
     EXPECT_EQ(launcher::FileText(out + "/index.html"), page);
 }
@@ -446,7 +447,7 @@ TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
     const std::string out = TempDir();
     std::ofstream{out + "/notes.txt"} << "mine";
     const RunResult run = Launcher({"demo", "--out", out});
-    EXPECT_EQ(run.exit_code, 64);
+    EXPECT_EQ(run.exit_code, launcher::kUsageExitCode);
     EXPECT_NE(run.err.find("holds notes.txt, which no demo wrote: not replacing it"), std::string::npos) << run.err;
     EXPECT_EQ(launcher::FileText(out + "/notes.txt"), "mine");
     // A website: its page is no demo's page, and all of it stays.
@@ -455,7 +456,7 @@ TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
     std::ofstream{site + "/index.html"} << "<p>mine</p>";
     std::ofstream{site + "/notes.txt"} << "notes";
     const RunResult website = Launcher({"demo", "--out", site});
-    EXPECT_EQ(website.exit_code, 64);
+    EXPECT_EQ(website.exit_code, launcher::kUsageExitCode);
     EXPECT_EQ(website.err, "vgalab demo: " + site +
                                " holds index.html, which no demo wrote: not replacing it (give --out a new or empty "
                                "folder, or one a demo wrote)\n");
@@ -480,7 +481,7 @@ TEST(Launcher, ADemoWhosePathIsLostEndsWith74AndThePageInPlace) {
     options.env["VGALAB_BUILD_DIR"] = FakeBuild("exit 0\n");
     const std::string out = TempDir() + "/page";
     const RunResult run = Launcher({"demo", "--out", out}, options);
-    EXPECT_EQ(run.exit_code, 74) << run.err;
+    EXPECT_EQ(run.exit_code, launcher::kOutputLostExitCode) << run.err;
     EXPECT_NE(launcher::FileText(out + "/index.html").find("<section id=\"00-viewbmp\">"), std::string::npos);
 }
 
@@ -551,7 +552,7 @@ class LostOutput : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(LostOutput, Is74WithALine) {
     const RunResult run = Launcher(GetParam(), OutputToAFullDisk());
-    EXPECT_EQ(run.exit_code, 74) << run.err;
+    EXPECT_EQ(run.exit_code, launcher::kOutputLostExitCode) << run.err;
     EXPECT_EQ(run.err, "vgalab: the output could not be written: No space left on device\n");
 }
 
@@ -569,7 +570,8 @@ INSTANTIATE_TEST_SUITE_P(Launcher, LostOutput,
                          });
 
 TEST(Launcher, WithNothingPrintedALostOutputChangesNoCode) {
-    EXPECT_EQ(Launcher({"run"}, OutputToAFullDisk()).exit_code, 64);  // its line goes to standard error
+    // Its line goes to standard error.
+    EXPECT_EQ(Launcher({"run"}, OutputToAFullDisk()).exit_code, launcher::kUsageExitCode);
     EXPECT_EQ(Launcher({"run", "viewbmp", "missing.bmp"}, OutputToAFullDisk()).exit_code, 2);
 }
 
@@ -578,7 +580,7 @@ TEST(Launcher, HelpGoesToStandardOutputAndBadUsageIsOneLine) {
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("--key-delay MS"), std::string::npos) << help.out;
     const RunResult bad = Launcher({"demo", "--windw"});
-    EXPECT_EQ(bad.exit_code, 64);
+    EXPECT_EQ(bad.exit_code, launcher::kUsageExitCode);
     EXPECT_EQ(bad.err, "vgalab demo: unknown option --windw (./vgalab demo --help shows the options)\n");
     EXPECT_EQ(bad.out, "");
 }
