@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -36,10 +35,12 @@ TEST(LauncherExitCodes, TheScriptUsesTheSame) {
         {"EX_USAGE", kUsageExitCode}, {"EX_UNAVAILABLE", kNoPackageExitCode}, {"EX_SOFTWARE", kBuildFailedExitCode}};
     std::istringstream script(FileText(vgalab_test::SourceDir() + "/vgalab"));
     std::map<std::string, int> found;
-    const std::regex assignment("(EX_[A-Z]+)=([0-9]+)");
-    std::smatch match;
+    // Lines of the form EX_NAME=NUMBER.
     for (std::string line; std::getline(script, line);) {
-        if (std::regex_match(line, match, assignment)) found[match[1]] = std::stoi(match[2]);
+        const size_t equals = line.find('=');
+        if (line.starts_with("EX_") && equals != std::string::npos && AllDigits(line.substr(equals + 1))) {
+            found[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+        }
     }
     EXPECT_EQ(found, shared);
 }
