@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <regex>
 
+#include "import/command_name.h"
 #include "import/importer.h"
 
 namespace {
@@ -21,8 +23,14 @@ constexpr const char* kFooter =
     "corrupt, empty or too large, or OUT cannot be written; 2 IN cannot be\n"
     "opened; 64 a bad command line. OUT is written whole or not at all.";
 
+// What the user typed to run the importer: ./vgalab import through the launcher.
+std::string CommandName() {
+    const char* name = std::getenv(kCommandNameVariable);
+    return name && *name ? name : kOwnCommandName;
+}
+
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "vgalab-import: %s (vgalab-import --help shows the options)\n", message.c_str());
+    std::fprintf(stderr, "vgalab-import: %s (%s --help shows the options)\n", message.c_str(), CommandName().c_str());
     return kUsageExitCode;
 }
 
@@ -30,8 +38,9 @@ int Usage(const std::string& message) {
 
 int main(int argc, char** argv) {
     ImportOptions options;
-    CLI::App app("A PNG or JPEG picture to a BMP file the programs read.", "vgalab-import");
+    CLI::App app("A PNG or JPEG picture to a BMP file the programs read.", CommandName());
     app.get_formatter()->column_width(26);
+    app.get_formatter()->label("REQUIRED", "");  // IN and OUT are plainly needed
     std::string form = "fixed", size, fit = "contain";
     app.add_option("--form", form, "fixed (default), 8bit, rle8 or 24bit")->type_name("FORM");
     app.add_option("--size", size, "WxH of the 8bit, rle8 and 24bit forms, 1 to 2048 a side")->type_name("WxH");
@@ -39,7 +48,10 @@ int main(int argc, char** argv) {
         ->type_name("HOW");
     app.add_option("--colours", options.colours, "palette entries of the 256-colour forms, 2 to 256 (default 256)")
         ->type_name("N");
-    app.add_flag("--dither,!--no-dither", options.dither, "dither the 256-colour forms (default) or not");
+    // Two flags of their own: CLI11's negated flag shows as "--dither,--no-dither{false}".
+    bool dither = false, no_dither = false;
+    app.add_flag("--dither", dither, "dither the 256-colour forms (the default)");
+    app.add_flag("--no-dither", no_dither, "map each pixel to its nearest entry");
     app.add_flag("--dark0", options.dark0, "the darkest palette entry at index 0");
     app.add_option("IN", options.in, "the picture, PNG or JPEG")->required()->type_name("");
     app.add_option("OUT", options.out, "the BMP file to write")->required()->type_name("");
@@ -52,6 +64,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return Usage(e.what());
     }
+    if (dither && no_dither) return Usage("--dither and --no-dither: one or the other");
+    options.dither = !no_dither;
     static const std::map<std::string, Form> kForms = {
         {"fixed", Form::kFixed}, {"8bit", Form::kEightBit}, {"rle8", Form::kRle8}, {"24bit", Form::kTwentyFourBit}};
     static const std::map<std::string, Fit> kFits = {

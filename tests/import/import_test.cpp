@@ -445,6 +445,7 @@ TEST(ImportRefuses, BadCommandLinesWith64) {
         {"--fit", "zoom", in, out},        {"--form", "8bit", "--size", "0x5", in, out},
         {"--form", "8bit", "--size", "4096x10", in, out}, {"--form", "8bit", "--size", "big", in, out},
         {"--size", "100x100", in, out},    {in},                                 {in, out, "extra"},
+        {"--dither", "--no-dither", in, out},
     };
     for (const auto& line : lines) {
         const RunResult run = Import(line);

@@ -242,5 +242,25 @@ TEST(ImportLauncher, RunsTheImporterAndPassesItsExitCodeOn) {
     EXPECT_NE(missing.err.find("none.png: cannot open"), std::string::npos) << missing.err;
 }
 
+// Through the launcher the importer goes by ./vgalab import: its usage line
+// and the hint of a bad command line say what the user typed.
+TEST(ImportLauncher, HelpAndHintsNameTheCommandTyped) {
+    const RunResult help = RunProgram("vgalab-launcher", {"import", "--no-build", "--help"});
+    ASSERT_EQ(help.exit_code, 0) << help.err;
+    EXPECT_NE(help.out.find("./vgalab import [OPTIONS] IN OUT"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("vgalab-import"), std::string::npos) << help.out;
+    // Each flag of its own, no CLI11 notation.
+    EXPECT_EQ(help.out.find('{'), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--dither,"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--no-dither"), std::string::npos) << help.out;
+    const RunResult launched = RunProgram("vgalab-launcher", {"import", "--no-build", "--colours", "1", "a.png", "b.bmp"});
+    EXPECT_EQ(launched.exit_code, 64);
+    EXPECT_NE(launched.err.find("(./vgalab import --help shows the options)"), std::string::npos) << launched.err;
+    const RunResult direct = Import({"--colours", "1", "a.png", "b.bmp"});
+    EXPECT_EQ(direct.exit_code, 64);
+    EXPECT_NE(direct.err.find("(vgalab-import --help shows the options)"), std::string::npos) << direct.err;
+    EXPECT_NE(Import({"--help"}).out.find("Usage: vgalab-import [OPTIONS] IN OUT"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vgalab_test
