@@ -1,16 +1,12 @@
 #include "import/importer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "import/bmp_write.h"
 #include "import/quantise.h"
+#include "import/write_whole.h"
 #include "palette/fixed_layout.h"
 
 namespace picture_import {
@@ -35,41 +31,10 @@ void FrameFor(const ImportOptions& options, int width, int height, int* frame_wi
 
 }  // namespace
 
-std::string WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        return S_ISDIR(existing.st_mode) ? "cannot write: it is a folder" : "cannot write: not a regular file";
-    }
-    const size_t slash = path.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
-                       path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return std::string("cannot write: ") + std::strerror(errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += size_t(wrote);
-    }
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return std::string("cannot write: ") + std::strerror(error);
-    }
-    return "";
-}
-
 ImportResult Import(const ImportOptions& options) try {
+    if (SameFile(options.in, options.out)) {
+        return Fail(kBadInputExitCode, options.out, "it is the picture being read: name another file to write");
+    }
     Picture source;
     const ReadResult read = ReadPicture(options.in, &source, [&options](int width, int height) {
         int frame_width = 0, frame_height = 0;

@@ -35,12 +35,8 @@ struct ImportResult {
     std::string message;  // one line, naming the file, when not 0
 };
 
-// Reads, fits, quantises and writes OUT whole or not at all (a temporary file
-// beside it, renamed into place when complete).
+// Reads, fits, quantises and writes OUT whole or not at all (see
+// write_whole.h); OUT that is IN is refused before anything is read.
 ImportResult Import(const ImportOptions& options);
-
-// Writes BYTES to PATH through a temporary file in the same folder; empty
-// when written, else the reason.
-std::string WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace picture_import

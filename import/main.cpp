@@ -21,7 +21,8 @@ constexpr const char* kFooter =
     "Pictures above 32768 pixels a side or 64 Mi pixels are refused.\n"
     "Exit codes: 0 written; 1 IN is not a PNG or JPEG picture, is truncated,\n"
     "corrupt, empty or too large, or OUT cannot be written; 2 IN cannot be\n"
-    "opened; 64 a bad command line. OUT is written whole or not at all.";
+    "opened; 64 a bad command line. OUT is written whole or not at all, its\n"
+    "folders made when missing; OUT that is IN is refused.";
 
 // What the user typed to run the importer: ./vgalab import through the launcher.
 std::string CommandName() {

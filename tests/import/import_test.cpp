@@ -386,7 +386,6 @@ TEST_P(ImportRefuses, WithOneLineNamingTheFileAndNoOutput) {
     } else {
         Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/in.png");
         in = dir + "/in.png";
-        if (name == "out-in-missing-folder") out = dir + "/nowhere/out.bmp";
         if (name == "out-is-folder") out = dir + "/out";
         if (name == "out-below-a-file") out = in + "/out.bmp";
     }
@@ -413,7 +412,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{.name = "truncated-png", .exit_code = 1, .reason = "truncated PNG"},
                     BadCase{.name = "corrupt-png", .exit_code = 1, .reason = "PNG"},
                     BadCase{.name = "truncated-jpeg", .exit_code = 1, .reason = "truncated JPEG"},
-                    BadCase{.name = "out-in-missing-folder", .exit_code = 1, .reason = "cannot write"},
                     BadCase{.name = "out-is-folder", .exit_code = 1, .reason = "it is a folder"},
                     BadCase{.name = "out-below-a-file", .exit_code = 1, .reason = "cannot write"}),
     [](const testing::TestParamInfo<BadCase>& param_info) {
@@ -458,6 +456,155 @@ TEST(ImportRefuses, BadCommandLinesWith64) {
     for (const char* part : {"--form", "--size", "--fit", "--colours", "--no-dither", "--dark0", "Exit codes"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
+}
+
+// OUT as the file system has it: the picture read, links, modes, long names
+// and folders still to be made.
+class ImportOut : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = TempDir();
+        Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/in.png");
+        in = dir + "/in.png";
+        in_bytes = ReadFile(in);
+    }
+    static struct stat Stat(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+    // The files of the folder: nothing left behind, no temporary file.
+    std::set<std::string> Entries(const std::string& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string dir, in;
+    std::vector<uint8_t> in_bytes;
+};
+
+struct SameCase {
+    const char* name;
+    const char* out;   // in the test's folder
+    const char* link;  // "symbolic" or "hard": OUT made a link to IN first; else empty
+};
+
+void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportOutIsIn : public ImportOut, public testing::WithParamInterface<SameCase> {};
+
+TEST_P(ImportOutIsIn, IsRefusedBeforeAnythingIsWritten) {
+    const SameCase& c = GetParam();
+    const std::string out = dir + "/" + c.out;
+    if (std::string(c.link) == "symbolic") fs::create_symlink("in.png", out);
+    if (std::string(c.link) == "hard") fs::create_hard_link(in, out);
+    const std::set<std::string> before = Entries(dir);
+    const RunResult run = Import({in, out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.starts_with("vgalab-import: " + out + ": ")) << run.err;
+    EXPECT_NE(run.err.find("the picture being read"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(in), in_bytes);
+    EXPECT_EQ(Entries(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ImportOutIsIn,
+    testing::Values(SameCase{.name = "same_name", .out = "in.png", .link = ""},
+                    SameCase{.name = "same_file_by_another_path", .out = "./in.png", .link = ""},
+                    SameCase{.name = "symbolic_link_to_in", .out = "link.bmp", .link = "symbolic"},
+                    SameCase{.name = "hard_link_of_in", .out = "other.bmp", .link = "hard"}),
+    [](const testing::TestParamInfo<SameCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ImportOut, ASymbolicLinkIsWrittenThroughAndStaysALink) {
+    fs::create_directories(dir + "/pictures");
+    WriteFile(dir + "/pictures", "real.bmp", {'o', 'l', 'd'});
+    fs::create_symlink("pictures/real.bmp", dir + "/out.bmp");
+    // A link to a link, and a dangling link: the file it names is made.
+    fs::create_symlink(dir + "/out.bmp", dir + "/again.bmp");
+    fs::create_symlink("pictures/new.bmp", dir + "/dangling.bmp");
+    for (const char* name : {"out.bmp", "again.bmp", "dangling.bmp"}) {
+        const RunResult run = Import({in, dir + "/" + name});
+        ASSERT_EQ(run.exit_code, 0) << name << ": " << run.err;
+        EXPECT_TRUE(S_ISLNK(Stat(dir + "/" + name).st_mode)) << name;
+    }
+    EXPECT_EQ(ReadFile(dir + "/pictures/real.bmp").size(), 65078u);
+    EXPECT_EQ(ReadFile(dir + "/pictures/new.bmp").size(), 65078u);
+    EXPECT_EQ(Entries(dir + "/pictures"), (std::set<std::string>{"real.bmp", "new.bmp"}));
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.png", "pictures", "out.bmp", "again.bmp", "dangling.bmp"}));
+}
+
+TEST_F(ImportOut, AHardLinkedOutIsRefusedAndStaysLinked) {
+    const std::vector<uint8_t> old{'o', 'l', 'd'};
+    const std::string out = WriteFile(dir, "out.bmp", old);
+    fs::create_hard_link(out, dir + "/other-name.bmp");
+    const RunResult run = Import({in, out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.starts_with("vgalab-import: " + out + ": ")) << run.err;
+    EXPECT_NE(run.err.find("hard link"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(out), old);
+    EXPECT_EQ(Stat(out).st_ino, Stat(dir + "/other-name.bmp").st_ino);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.png", "out.bmp", "other-name.bmp"}));
+}
+
+TEST_F(ImportOut, KeepsTheModeOfTheFileItReplaces) {
+    const std::string out = WriteFile(dir, "out.bmp", {'o', 'l', 'd'});
+    for (const mode_t mode : {0600, 0640, 0664, 0755}) {
+        ASSERT_EQ(::chmod(out.c_str(), mode), 0);
+        const RunResult run = Import({in, out});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(Stat(out).st_mode & 07777, mode);
+        EXPECT_EQ(ReadFile(out).size(), 65078u);
+    }
+    // A new file: as the umask allows.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_EQ(Import({in, dir + "/new.bmp"}).exit_code, 0);
+    EXPECT_EQ(Stat(dir + "/new.bmp").st_mode & 07777, 0666 & ~mask);
+}
+
+TEST_F(ImportOut, NamesUpToTheLongestTheFolderTakes) {
+    const long longest = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 8);
+    // The longest plain name; and one whose end lies within a letter of two bytes.
+    const std::string plain = std::string(size_t(longest) - 4, 'a') + ".bmp";
+    std::string accented;
+    while (accented.size() + 2 + 4 <= size_t(longest)) accented += "\xC3\xA9";
+    accented += ".bmp";
+    for (const std::string& name : {plain, accented, plain.substr(1)}) {
+        const std::string out = dir + "/" + name;
+        const RunResult run = Import({in, out});
+        ASSERT_EQ(run.exit_code, 0) << name.size() << " bytes: " << run.err;
+        EXPECT_EQ(ReadFile(out).size(), 65078u);
+    }
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.png", plain, accented, plain.substr(1)}));
+    // One byte more is the file system's refusal, and leaves nothing.
+    const RunResult run = Import({in, dir + "/" + plain + "x"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("File name too long"), std::string::npos) << run.err;
+    EXPECT_EQ(Entries(dir).size(), 4u);
+}
+
+TEST_F(ImportOut, MakesTheFoldersOnTheWayOnlyWhenItWrites) {
+    const RunResult made = Import({in, dir + "/new/deeper/out.bmp"});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    EXPECT_EQ(ReadFile(dir + "/new/deeper/out.bmp").size(), 65078u);
+    // A picture that cannot be read makes no folder.
+    std::vector<uint8_t> half = in_bytes;
+    half.resize(half.size() / 2);
+    const std::string broken = WriteFile(dir, "half.png", half);
+    EXPECT_EQ(Import({broken, dir + "/other/out.bmp"}).exit_code, 1);
+    EXPECT_FALSE(fs::exists(dir + "/other"));
+    // A file on the way is refused.
+    WriteFile(dir + "/new", "file", {});
+    const RunResult below = Import({in, dir + "/new/file/made/out.bmp"});
+    EXPECT_EQ(below.exit_code, 1);
+    EXPECT_NE(below.err.find("cannot write: Not a directory"), std::string::npos) << below.err;
+    // A name too long fails only at the rename: the folders made for it go again.
+    const long longest = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const RunResult too_long = Import({in, dir + "/new/made/more/" + std::string(size_t(longest) + 1, 'a')});
+    EXPECT_EQ(too_long.exit_code, 1);
+    EXPECT_NE(too_long.err.find("File name too long"), std::string::npos) << too_long.err;
+    EXPECT_EQ(Entries(dir + "/new"), (std::set<std::string>{"deeper", "file"}));
 }
 
 }  // namespace
