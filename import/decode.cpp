@@ -6,10 +6,12 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "import/picture.h"
 
@@ -161,9 +163,9 @@ ReadResult ReadPng(std::FILE* file, Picture* picture) {
     if (!size_problem.empty()) {
         result.reason = size_problem;
     } else if (std::feof(file) || std::strstr(state.message, "end of file")) {
-        result.reason = std::string("truncated PNG (") + state.message + ")";
+        result.reason = std::string("truncated PNG: ") + state.message;
     } else {
-        result.reason = std::string("corrupt PNG (") + state.message + ")";
+        result.reason = std::string("corrupt PNG: ") + state.message;
     }
     picture->rgb.clear();
     return result;
@@ -182,16 +184,29 @@ struct JpegState {
     std::longjmp(state->jump, 1);
 }
 
-// The library's warnings are kept quiet, but running out of data is an error
-// here: it would otherwise fill the rest of the picture with grey.
+// The library goes on past corrupt data with a warning, filling in what it
+// could not read (grey where the data ran out): a picture to refuse. Only its
+// notes on an unknown JFIF revision and Adobe transform are no fault of the data.
 void JpegMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
     auto* state = reinterpret_cast<JpegState*>(cinfo->err);
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
-        state->truncated = true;
-        (*cinfo->err->format_message)(cinfo, state->message);
-        std::longjmp(state->jump, 1);
+    state->truncated = code == JWRN_JPEG_EOF;
+    (*cinfo->err->format_message)(cinfo, state->message);
+    std::longjmp(state->jump, 1);
+}
+
+// "Corrupt JPEG data: bad Huffman code" as "bad Huffman code".
+std::string JpegReason(const char* message) {
+    std::string reason = message;
+    constexpr std::string_view kCorrupt = "Corrupt JPEG data: ";
+    if (reason.starts_with(kCorrupt)) reason.erase(0, kCorrupt.size());
+    if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+        std::islower(static_cast<unsigned char>(reason[1]))) {
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
     }
+    return reason;
 }
 
 struct JpegReader {
@@ -253,6 +268,15 @@ bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegSt
         }
         if (cmyk) CmykRowToRgb(row->data(), out, width);
     }
+    // A file of several scans may end, EOI and all, before a component had
+    // one: the library leaves it flat without a word. Its quantisation table
+    // is taken when its first scan starts.
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        if (cinfo->comp_info[c].quant_table == nullptr) {
+            std::snprintf(state->message, sizeof state->message, "no scan holds component %d", c + 1);
+            return false;
+        }
+    }
     jpeg_finish_decompress(cinfo);
     return true;
 }
@@ -291,8 +315,7 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
         if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
             result.reason = "decoding the JPEG needs more than " + std::to_string(kMaxJpegDecoderBytes >> 20) + " MiB";
         } else {
-            result.reason =
-                std::string(state.truncated ? "truncated JPEG (" : "corrupt JPEG (") + state.message + ")";
+            result.reason = (state.truncated ? "truncated JPEG: " : "corrupt JPEG: ") + JpegReason(state.message);
         }
     }
     picture->rgb.clear();
