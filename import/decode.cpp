@@ -1,4 +1,5 @@
 #include <png.h>
+#include <sys/stat.h>
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <cstddef>
@@ -29,6 +30,19 @@ constexpr size_t kPngIhdrBytes = 8 + 13;  // the first chunk's length and type, 
 // rewound after its first bytes were looked at); far above any real photo.
 constexpr size_t kMaxJpegFileBytes = size_t{256} * 1024 * 1024;
 constexpr long kMaxJpegDecoderBytes = long{512} * 1024 * 1024;
+// A JPEG of several scans may repeat them without end, each one more pass
+// over all its blocks. The decode is stopped past these limits, counted as it
+// goes in units of about a nanosecond of one core (the most that each kind of
+// scan and data took on 8192 x 8192 files), so that any file is done or
+// refused in about 1.5 s, and the same way on every machine. A 64-megapixel
+// photo of quality 90 in libjpeg's own progression comes to about 0.7 G
+// units (quality 98: 1.5 G); encoders write 1 to 20 scans.
+constexpr int kMaxJpegScans = 1000;
+constexpr int64_t kMaxJpegWork = 1'500'000'000;
+constexpr int64_t kWorkPerBlock = 40;               // each 8 x 8 block of each scan
+constexpr int64_t kWorkPerRefinedCoefficient = 1;   // and each of its band, when a scan refines AC bits
+constexpr int64_t kWorkPerProgressiveByte = 50;
+constexpr int64_t kWorkPerSequentialByte = 10;
 
 ReadResult Bad(const std::string& reason) { return {.status = ReadStatus::kBadPicture, .reason = reason}; }
 
@@ -176,7 +190,51 @@ struct JpegState {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {};
     bool truncated = false;
+    bool beyond_limits = false;  // message is the whole reason
 };
+
+struct JpegProgress {
+    jpeg_progress_mgr manager{};  // first: the library's pointer is cast back to this
+    JpegState* state = nullptr;
+    const uint8_t* data = nullptr;
+    int scan = 0;       // the last one charged
+    size_t bytes = 0;   // of the data charged
+    int64_t work = 0;
+};
+
+[[noreturn]] void JpegBeyondLimits(JpegState* state, const char* reason) {
+    std::snprintf(state->message, sizeof state->message, "%s", reason);
+    state->beyond_limits = true;
+    std::longjmp(state->jump, 1);
+}
+
+// Called before each row of input the library decodes, and each new scan:
+// the scan's blocks are charged before it starts, the data as it is read.
+void JpegMonitor(j_common_ptr common) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* progress = reinterpret_cast<JpegProgress*>(common->progress);
+    if (cinfo->input_scan_number != progress->scan) {
+        progress->scan = cinfo->input_scan_number;
+        if (progress->scan > kMaxJpegScans) {
+            JpegBeyondLimits(progress->state, ("the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans").c_str());
+        }
+        const int64_t blocks = int64_t{cinfo->MCUs_per_row} * cinfo->MCU_rows_in_scan * cinfo->blocks_in_MCU;
+        const bool refines_ac = cinfo->progressive_mode && cinfo->Ah > 0 && cinfo->Ss > 0;
+        const int64_t band = refines_ac ? cinfo->Se - cinfo->Ss + 1 : 0;
+        progress->work += blocks * (kWorkPerBlock + band * kWorkPerRefinedCoefficient);
+    }
+    const auto read = static_cast<size_t>(cinfo->src->next_input_byte - progress->data);
+    if (read > progress->bytes) {
+        const int64_t per_byte = cinfo->progressive_mode ? kWorkPerProgressiveByte : kWorkPerSequentialByte;
+        progress->work += static_cast<int64_t>(read - progress->bytes) * per_byte;
+        progress->bytes = read;
+    }
+    if (progress->work > kMaxJpegWork) {
+        JpegBeyondLimits(progress->state,
+                         "decoding the JPEG is too much work (its scans and data come to more than about 1.5 s on "
+                         "one core)");
+    }
+}
 
 [[noreturn]] void JpegError(j_common_ptr cinfo) {
     auto* state = reinterpret_cast<JpegState*>(cinfo->err);
@@ -225,11 +283,15 @@ void CmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int width) {
     }
 }
 
-bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegState* state, Picture* picture,
-                    const HintFor& hint, std::string* size_problem, int* file_width, int* file_height,
-                    std::vector<uint8_t>* row) {
+bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegState* state, JpegProgress* progress,
+                    Picture* picture, const HintFor& hint, std::string* size_problem, int* file_width,
+                    int* file_height, std::vector<uint8_t>* row) {
     jpeg_decompress_struct* cinfo = &reader->cinfo;
     if (setjmp(state->jump)) return false;
+    progress->manager.progress_monitor = JpegMonitor;
+    progress->state = state;
+    progress->data = data.data();
+    cinfo->progress = &progress->manager;
     // A progressive JPEG holds all its coefficients while it decodes; past
     // this the library stops with an error instead of taking more.
     cinfo->mem->max_memory_to_use = kMaxJpegDecoderBytes;
@@ -284,15 +346,20 @@ bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegSt
 ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, Picture* picture,
                     const HintFor& hint) {
     std::vector<uint8_t> data(magic, magic + magic_bytes);
+    const std::string too_large = "the JPEG file is larger than " + std::to_string(kMaxJpegFileBytes >> 20) + " MiB";
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<uint64_t>(st.st_size) > kMaxJpegFileBytes) return Bad(too_large);
+        data.reserve(static_cast<size_t>(st.st_size));  // one allocation, no copies as it grows
+    }
     uint8_t block[65536];
     for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-        if (data.size() + got > kMaxJpegFileBytes) {
-            return Bad("the JPEG file is larger than " + std::to_string(kMaxJpegFileBytes >> 20) + " MiB");
-        }
+        if (data.size() + got > kMaxJpegFileBytes) return Bad(too_large);
         data.insert(data.end(), block, block + got);
     }
     if (std::ferror(file)) return {.status = ReadStatus::kCannotOpen, .reason = "cannot read the file"};
     JpegState state;
+    JpegProgress progress;
     JpegReader reader;
     reader.cinfo.err = jpeg_std_error(&state.manager);
     state.manager.error_exit = JpegError;
@@ -302,14 +369,16 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
     std::string size_problem;
     std::vector<uint8_t> row;
     ReadResult result;
-    if (ReadJpegPixels(data, &reader, &state, picture, hint, &size_problem, &result.file_width, &result.file_height,
-                       &row)) {
+    if (ReadJpegPixels(data, &reader, &state, &progress, picture, hint, &size_problem, &result.file_width,
+                       &result.file_height, &row)) {
         result.status = ReadStatus::kRead;
         return result;
     }
     result.status = ReadStatus::kBadPicture;
     if (!size_problem.empty()) {
         result.reason = size_problem;
+    } else if (state.beyond_limits) {
+        result.reason = state.message;
     } else {
         const int code = state.manager.msg_code;
         if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {

@@ -7,6 +7,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <set>
 
@@ -115,10 +117,20 @@ std::vector<std::pair<size_t, size_t>> ScansOf(const std::vector<uint8_t>& b) {
     return scans;
 }
 
+// The file with scans FIRST to LAST written TIMES more after themselves.
+std::vector<uint8_t> WithScansRepeated(const std::vector<uint8_t>& bytes, size_t first, size_t last, int times) {
+    const auto scans = ScansOf(bytes);
+    const size_t from = scans.at(first).first, to = scans.at(last).second;
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + long(to));
+    for (int t = 0; t < times; ++t) out.insert(out.end(), bytes.begin() + long(from), bytes.begin() + long(to));
+    out.insert(out.end(), bytes.begin() + long(to), bytes.end());
+    return out;
+}
+
 // libjpeg's own judgment, the importer aside: whether a whole decode warns
 // of corrupt data or stops with an error. Its two notes on markers it does
 // not know are no fault of the picture's data.
-bool LibjpegComplains(const std::vector<uint8_t>& bytes) {
+bool LibjpegComplains(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* rgb = nullptr) {
     struct Errors {
         jpeg_error_mgr manager;
         std::jmp_buf jump;
@@ -147,6 +159,11 @@ bool LibjpegComplains(const std::vector<uint8_t>& bytes) {
         while (cinfo.output_scanline < cinfo.output_height) {
             JSAMPROW rows[1] = {row.data()};
             jpeg_read_scanlines(&cinfo, rows, 1);
+            for (size_t x = 0; rgb && x < cinfo.output_width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    rgb->push_back(row[x * size_t(cinfo.output_components) + size_t(cinfo.output_components == 3 ? c : 0)]);
+                }
+            }
         }
         jpeg_finish_decompress(&cinfo);
     }
@@ -263,6 +280,102 @@ TEST(ImportJpeg, AComponentThatNoScanHoldsIsRefused) {
     const RunResult run = ImportBytes(cut);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find(": corrupt JPEG: no scan holds component 3\n"), std::string::npos) << run.err;
+}
+
+// Scan scripts as encoders write them come through as libjpeg decodes them.
+TEST(ImportJpeg, ProgressiveFilesComeThroughAsLibjpegDecodesThem) {
+    std::vector<JpegSpec> specs;
+    JpegSpec spec = Spec(120, 80);
+    spec.progressive = true;  // libjpeg's script: 10 scans
+    specs.push_back(spec);
+    spec.components = 1;      // 6 scans
+    specs.push_back(spec);
+    // A scan for each coefficient: 64 scans.
+    spec.progressive = false;
+    spec.scans = {Scan{.components = {0}, .se = 0}};
+    for (int k = 1; k < 64; ++k) spec.scans.push_back(Scan{.components = {0}, .ss = k, .se = k});
+    specs.push_back(spec);
+    for (const JpegSpec& each : specs) {
+        const std::vector<uint8_t> bytes = EncodeJpeg(each);
+        std::vector<uint8_t> decoded;
+        ASSERT_FALSE(LibjpegComplains(bytes, &decoded));
+        const std::string dir = TempDir();
+        const RunResult run = Import({"--form", "24bit", "--size", "120x80", "--fit", "stretch",
+                                      WriteFile(dir, "in.jpg", bytes), dir + "/out.bmp"});
+        ASSERT_EQ(run.exit_code, 0) << ScansOf(bytes).size() << " scans: " << run.err;
+        EXPECT_EQ(PillowDecode(dir + "/out.bmp").pixels, decoded) << ScansOf(bytes).size() << " scans";
+    }
+}
+
+struct ScansCase {
+    const char* name;
+    int side;          // of a flat grey square
+    bool refinement;   // the script repeats an AC scan and its refinement, else one AC scan
+    int times;
+    const char* reason;
+};
+
+void PrintTo(const ScansCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportJpegScans : public testing::TestWithParam<ScansCase> {};
+
+// Scans that libjpeg takes without a warning, repeated: the decode is
+// stopped once it is more work than a large photo's, or has too many scans.
+TEST_P(ImportJpegScans, BeyondTheLimitsAreRefused) {
+    const ScansCase& c = GetParam();
+    JpegSpec spec = Spec(c.side, c.side);
+    spec.components = 1;
+    spec.flat = true;
+    spec.scans = {Scan{.components = {0}, .se = 0}};
+    if (c.refinement) {
+        spec.scans.push_back(Scan{.components = {0}, .ss = 1, .se = 63, .ah = 0, .al = 1});
+        spec.scans.push_back(Scan{.components = {0}, .ss = 1, .se = 63, .ah = 1, .al = 0});
+    } else {
+        spec.scans.push_back(Scan{.components = {0}, .ss = 1, .se = 63});
+    }
+    const std::vector<uint8_t> bytes = WithScansRepeated(EncodeJpeg(spec), 1, spec.scans.size() - 1, c.times);
+    ASSERT_FALSE(LibjpegComplains(WithScansRepeated(EncodeJpeg(spec), 1, spec.scans.size() - 1, 2)));
+    const RunResult run = ImportBytes(bytes);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    // Far fewer of the same import.
+    EXPECT_EQ(ImportBytes(WithScansRepeated(EncodeJpeg(spec), 1, spec.scans.size() - 1, 20)).exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportJpegScans,
+    testing::Values(
+        // 65 536 blocks a scan, 200 times a scan of them and one refining them.
+        ScansCase{.name = "refinements_of_a_large_picture", .side = 2048, .refinement = true, .times = 200,
+                  .reason = ": decoding the JPEG is too much work"},
+        ScansCase{.name = "scans_of_a_large_picture", .side = 2048, .refinement = false, .times = 800,
+                  .reason = ": decoding the JPEG is too much work"},
+        ScansCase{.name = "scans_of_a_small_picture", .side = 16, .refinement = false, .times = 1000,
+                  .reason = ": the JPEG has more than 1000 scans\n"}),
+    [](const testing::TestParamInfo<ScansCase>& param_info) { return std::string(param_info.param.name); });
+
+// The smallest scan of libjpeg's script written again: libjpeg warns.
+TEST(ImportJpeg, ARepeatedScanOfLibjpegsScriptIsRefusedAsCorrupt) {
+    JpegSpec spec = Spec(256, 256);
+    spec.progressive = true;
+    const std::vector<uint8_t> whole = EncodeJpeg(spec);
+    const auto scans = ScansOf(whole);
+    size_t smallest = 0;
+    for (size_t i = 1; i < scans.size(); ++i) {
+        if (scans[i].second - scans[i].first < scans[smallest].second - scans[smallest].first) smallest = i;
+    }
+    const RunResult run = ImportBytes(WithScansRepeated(whole, smallest, smallest, 2000));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(": corrupt JPEG: inconsistent progression sequence"), std::string::npos) << run.err;
+}
+
+TEST(ImportJpeg, AFileAbove256MiBIsRefused) {
+    const std::string dir = TempDir();
+    const std::string in = WriteFile(dir, "big.jpg", {0xFF, 0xD8, 0xFF, 0xE0});
+    ASSERT_EQ(::truncate(in.c_str(), off_t{257} << 20), 0);  // sparse: nothing of it is on the disk
+    const RunResult run = Import({in, dir + "/out.bmp"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(": the JPEG file is larger than 256 MiB\n"), std::string::npos) << run.err;
 }
 
 }  // namespace
