@@ -8,6 +8,7 @@
 #include "import/quantise.h"
 #include "import/write_whole.h"
 #include "palette/fixed_layout.h"
+#include "platform/png.h"
 
 namespace picture_import {
 namespace {
@@ -25,11 +26,19 @@ void FrameFor(const ImportOptions& options, int width, int height, int* frame_wi
         *frame_width = options.width;
         *frame_height = options.height;
     } else {
-        FittedSize(width, height, kFixedWidth, kFixedHeight, frame_width, frame_height);
+        FittedSize(width, height, kFixedWidth, kFixedHeight, PixelAspect(options), frame_width, frame_height);
     }
 }
 
 }  // namespace
+
+double PixelAspect(const ImportOptions& options) {
+    const bool beyond_320x200 =
+        options.form != Form::kFixed && (options.width > kFixedWidth || options.height > kFixedHeight);
+    if (options.square_pixels || beyond_320x200) return 1.0;
+    const pc::PixelAspect shape = pc::PixelAspectOf(kFixedWidth, kFixedHeight);
+    return double(shape.width) / shape.height;
+}
 
 ImportResult Import(const ImportOptions& options) try {
     if (SameFile(options.in, options.out)) {
@@ -39,7 +48,7 @@ ImportResult Import(const ImportOptions& options) try {
     const ReadResult read = ReadPicture(options.in, &source, [&options](int width, int height) {
         int frame_width = 0, frame_height = 0;
         FrameFor(options, width, height, &frame_width, &frame_height);
-        const Placement p = Place(width, height, frame_width, frame_height, options.fit);
+        const Placement p = Place(width, height, frame_width, frame_height, options.fit, PixelAspect(options));
         return ReadHint{.min_scale_x = p.width / p.source_width, .min_scale_y = p.height / p.source_height};
     });
     if (read.status == ReadStatus::kCannotOpen) return Fail(kCannotOpenExitCode, options.in, read.reason);
@@ -49,7 +58,8 @@ ImportResult Import(const ImportOptions& options) try {
     // smaller only scales the part of the source shown.
     int frame_width = 0, frame_height = 0;
     FrameFor(options, read.file_width, read.file_height, &frame_width, &frame_height);
-    Placement at = Place(read.file_width, read.file_height, frame_width, frame_height, options.fit);
+    Placement at =
+        Place(read.file_width, read.file_height, frame_width, frame_height, options.fit, PixelAspect(options));
     const double decoded_x = double(source.width) / read.file_width;
     const double decoded_y = double(source.height) / read.file_height;
     at.source_x *= decoded_x;

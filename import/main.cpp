@@ -18,6 +18,10 @@ constexpr const char* kFooter =
     "Forms: fixed (default) is the picture fitted into 320 x 200, 256 palette\n"
     "entries from byte 54, pixels from byte 1078, 65 078 bytes; 8bit, rle8 and\n"
     "24bit are plain BMPs at --size (default: the picture fitted into 320 x 200).\n"
+    "The picture keeps its shape on the 4:3 monitor: the 320 x 200 modes show\n"
+    "each pixel 5 wide and 6 high, so a 4:3 photo fills 320 x 200; a --size\n"
+    "wider than 320 or taller than 200 is for the 640 x 480 screen, whose pixels\n"
+    "are square, and --square-pixels fits any size for square pixels.\n"
     "Pictures above 32768 pixels a side or 64 Mi pixels are refused, and JPEGs\n"
     "above 256 MiB, 512 MiB to decode, 1000 scans or about 1.5 s of decoding.\n"
     "Exit codes: 0 written; 1 IN is not a PNG or JPEG picture, is truncated,\n"
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
     app.add_option("--size", size, "WxH of the 8bit, rle8 and 24bit forms, 1 to 2048 a side")->type_name("WxH");
     app.add_option("--fit", fit, "contain (default: all of it, black bars), cover (the frame filled, cut), stretch")
         ->type_name("HOW");
+    app.add_flag("--square-pixels", options.square_pixels,
+                 "fit for square pixels (the 640 x 480 screen) rather than 5:6");
     app.add_option("--colours", options.colours, "palette entries of the 256-colour forms, 2 to 256 (default 256)")
         ->type_name("N");
     // Two flags of their own: CLI11's negated flag shows as "--dither,--no-dither{false}".

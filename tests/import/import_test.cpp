@@ -23,7 +23,8 @@ struct InputCase {
 
 class ImportReads : public testing::TestWithParam<InputCase> {};
 
-// At its own size the picture comes through the 24-bit form unchanged.
+// At its own size and for square pixels the picture comes through the 24-bit
+// form unchanged.
 TEST_P(ImportReads, EveryKindOfPictureAsPillowShowsItOverBlack) {
     const InputCase& c = GetParam();
     const std::string dir = TempDir();
@@ -37,7 +38,7 @@ TEST_P(ImportReads, EveryKindOfPictureAsPillowShowsItOverBlack) {
         std::string said;
         ASSERT_EQ(Shell("convert '" + made + "' " + c.magick + " '" + in + "'", &said), 0) << said;
     }
-    const RunResult run = Import({"--form", "24bit", "--size", "37x23", in, dir + "/out.bmp"});
+    const RunResult run = Import({"--form", "24bit", "--size", "37x23", "--square-pixels", in, dir + "/out.bmp"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const Rgb expected = ReadPpm(dir + "/expected.ppm");
     const Rgb got = PillowDecode(dir + "/out.bmp");
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A picture of 40 x 25 blocks (single pixels below 40 x 25) in 16 colours:
-// each form can hold it exactly.
+// each form can hold it exactly (at its own size, for square pixels).
 std::string BlocksPicture(const std::string& dir, int width = 320, int height = 200) {
     const int block_width = width < 40 ? 1 : 40, block_height = height < 25 ? 1 : 25;
     const std::string ppm = dir + "/blocks.ppm";
@@ -99,7 +100,7 @@ TEST_P(ImportWrites, TheSourcePixelsExactlyAsBothDecodersReadThem) {
     const FormCase& c = GetParam();
     const std::string dir = TempDir();
     const std::string in = BlocksPicture(dir, c.width, c.height);
-    std::vector<std::string> args{"--form", c.form, "--no-dither"};
+    std::vector<std::string> args{"--form", c.form, "--no-dither", "--square-pixels"};
     if (*c.size) args.insert(args.end(), {"--size", c.size});
     args.insert(args.end(), {in, dir + "/out.bmp"});
     const RunResult run = Import(args);
@@ -151,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImportWrites, TheFixedLayoutIs65078BytesWithAllEntriesAndBiClrUsedZero) {
     const std::string dir = TempDir();
-    // A 640 x 200 picture: contained as 320 x 100 between black bars of 50 rows.
+    // A 640 x 200 picture: contained as 320 x 83 between black bars of 58 and
+    // 59 rows (83 x 6 = 320 x 5 x 640 / 200 / 2.4, the 320 x 200 modes' pixels
+    // being 5 wide and 6 high).
     const std::string in = BlocksPicture(dir, 640, 200);
     const RunResult run = Import({"--colours", "32", in, dir + "/out.bmp"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -170,16 +173,16 @@ TEST(ImportWrites, TheFixedLayoutIs65078BytesWithAllEntriesAndBiClrUsedZero) {
     }
     const Rgb got = PillowDecode(dir + "/out.bmp");
     ASSERT_EQ(got.width, 320);
-    for (int y : {0, 49, 150, 199}) {
+    for (int y : {0, 57, 141, 199}) {
         for (int x = 0; x < 320; ++x) {
             ASSERT_EQ(got.At(x, y)[0] | got.At(x, y)[1] | got.At(x, y)[2], 0) << x << "," << y;
         }
     }
-    // The blocks halve: 20 x 12.5 pixels each; the middle of a block keeps its colour.
+    // The blocks become 20 x 10.4 pixels; the middle of a block keeps its colour.
     const Rgb source = PillowDecode(in);
     for (int bx = 0; bx < 16; ++bx) {
         const uint8_t* want = source.At(bx * 40 + 20, 12);
-        const uint8_t* have = got.At(bx * 20 + 10, 50 + 6);
+        const uint8_t* have = got.At(bx * 20 + 10, 58 + 5);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(have[k], want[k], 6) << bx;
     }
 }
@@ -246,10 +249,12 @@ TEST(ImportWrites, Rle8ShowsInBmprle8AsPillowDecodesIt) {
 }
 
 TEST(ImportDark0, MakesTheLumhistSampleFromTheSamePicture) {
-    // chelsea-dark0.bmp is chelsea.bmp with its darkest entry moved to 0.
+    // chelsea-dark0.bmp is chelsea.bmp with its darkest entry moved to 0. The
+    // picture's pixels are the screen's already: --square-pixels keeps them.
     const std::string dir = TempDir();
     Pillow("convert", Sample("chelsea.bmp"), dir + "/chelsea.png");
-    ASSERT_EQ(Import({"--dark0", "--no-dither", dir + "/chelsea.png", dir + "/dark0.bmp"}).exit_code, 0);
+    ASSERT_EQ(
+        Import({"--dark0", "--no-dither", "--square-pixels", dir + "/chelsea.png", dir + "/dark0.bmp"}).exit_code, 0);
     const std::vector<uint8_t> made = ReadFile(dir + "/dark0.bmp");
     const std::vector<uint8_t> sample = ReadFile(Sample("chelsea-dark0.bmp"));
     ASSERT_EQ(made.size(), 65078u);
@@ -307,7 +312,7 @@ TEST(ImportOptions, CoverFillsTheFrameAndStretchIgnoresTheAspect) {
         } else if (f == "stretch") {
             EXPECT_TRUE(near(got.At(5, 50), source.At(20, 100)));  // 10 x 12.5 blocks
         } else {
-            EXPECT_EQ(got.At(80, 10)[0] | got.At(80, 10)[1] | got.At(80, 10)[2], 0);  // a bar of 25 rows
+            EXPECT_EQ(got.At(80, 10)[0] | got.At(80, 10)[1] | got.At(80, 10)[2], 0);  // a bar of 29 rows
             EXPECT_TRUE(near(got.At(5, 50), source.At(20, 100)));
         }
     }
@@ -323,8 +328,8 @@ TEST(ImportOptions, ShrinkingAveragesRatherThanPicksPixels) {
     Pillow("convert", dir + "/stripes.ppm", dir + "/stripes.png");
     ASSERT_EQ(Import({"--form", "24bit", dir + "/stripes.png", dir + "/out.bmp"}).exit_code, 0);
     const Rgb got = PillowDecode(dir + "/out.bmp");
-    ASSERT_EQ(got.width, 320);  // 640 x 400 fitted into 320 x 200
-    ASSERT_EQ(got.height, 200);
+    ASSERT_EQ(got.width, 320);  // 640 x 400 fitted into 320 x 200, for pixels 5 wide and 6 high
+    ASSERT_EQ(got.height, 167);
     for (size_t i = 0; i < got.pixels.size(); ++i) ASSERT_NEAR(got.pixels[i], 128, 1) << i;
 }
 
@@ -453,7 +458,8 @@ TEST(ImportRefuses, BadCommandLinesWith64) {
     EXPECT_FALSE(fs::exists(out));
     const RunResult help = Import({"--help"});
     EXPECT_EQ(help.exit_code, 0);
-    for (const char* part : {"--form", "--size", "--fit", "--colours", "--no-dither", "--dark0", "Exit codes"}) {
+    for (const char* part : {"--form", "--size", "--fit", "--colours", "--no-dither", "--dark0", "Exit codes",
+                             "--square-pixels", "5 wide and 6 high"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
 }
@@ -605,6 +611,96 @@ TEST_F(ImportOut, MakesTheFoldersOnTheWayOnlyWhenItWrites) {
     EXPECT_EQ(too_long.exit_code, 1);
     EXPECT_NE(too_long.err.find("File name too long"), std::string::npos) << too_long.err;
     EXPECT_EQ(Entries(dir + "/new"), (std::set<std::string>{"deeper", "file"}));
+}
+
+// A white disc on grey, its diameter 0.8 of the shorter side.
+std::string DiscPicture(const std::string& dir, int width, int height) {
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    const double radius = 0.4 * std::min(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = x + 0.5 - width / 2.0, dy = y + 0.5 - height / 2.0;
+            bytes.append(3, dx * dx + dy * dy <= radius * radius ? char(255) : char(100));
+        }
+    }
+    WriteFile(dir, "disc.ppm", {bytes.begin(), bytes.end()});
+    Pillow("convert", dir + "/disc.ppm", dir + "/disc.png");
+    return dir + "/disc.png";
+}
+
+struct AspectCase {
+    const char* name;
+    std::vector<std::string> options;
+    int width, height;          // of the picture
+    int out_width, out_height;  // of the file
+    int pixel_width, pixel_height;  // the shape of a pixel on the screen the file is for
+};
+
+void PrintTo(const AspectCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportAspect : public testing::TestWithParam<AspectCase> {};
+
+// Shown with its pixels' shape, the disc is as wide as it is high.
+TEST_P(ImportAspect, ACircleStaysRoundOnTheScreen) {
+    const AspectCase& c = GetParam();
+    const std::string dir = TempDir();
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {DiscPicture(dir, c.width, c.height), dir + "/out.bmp"});
+    const RunResult run = Import(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const Rgb got = PillowDecode(dir + "/out.bmp");
+    ASSERT_EQ(got.width, c.out_width);
+    ASSERT_EQ(got.height, c.out_height);
+    // The disc's extent across and down, in pixels half bright or more.
+    int left = got.width, right = -1, top = got.height, bottom = -1;
+    for (int y = 0; y < got.height; ++y) {
+        for (int x = 0; x < got.width; ++x) {
+            if (got.At(x, y)[1] < 178) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    const double across = double(right - left + 1) * c.pixel_width, down = double(bottom - top + 1) * c.pixel_height;
+    EXPECT_NEAR(across / down, 1.0, 0.02) << right - left + 1 << " x " << bottom - top + 1 << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ImportAspect,
+    testing::Values(
+        AspectCase{.name = "fixed_4_3", .options = {}, .width = 640, .height = 480, .out_width = 320,
+                   .out_height = 200, .pixel_width = 5, .pixel_height = 6},
+        AspectCase{.name = "fixed_square_picture", .options = {}, .width = 400, .height = 400, .out_width = 320,
+                   .out_height = 200, .pixel_width = 5, .pixel_height = 6},
+        // Cover cuts the sides off; the disc is whole.
+        AspectCase{.name = "fixed_cover", .options = {"--fit", "cover"}, .width = 600, .height = 400,
+                   .out_width = 320, .out_height = 200, .pixel_width = 5, .pixel_height = 6},
+        AspectCase{.name = "form8bit_default_size", .options = {"--form", "8bit"}, .width = 640, .height = 480,
+                   .out_width = 320, .out_height = 200, .pixel_width = 5, .pixel_height = 6},
+        AspectCase{.name = "size_240x160", .options = {"--form", "24bit", "--size", "240x160"}, .width = 640,
+                   .height = 480, .out_width = 240, .out_height = 160, .pixel_width = 5, .pixel_height = 6},
+        AspectCase{.name = "size_240x160_cover", .options = {"--form", "rle8", "--size", "240x160", "--fit", "cover"},
+                   .width = 500, .height = 300, .out_width = 240, .out_height = 160, .pixel_width = 5,
+                   .pixel_height = 6},
+        // Only the 640 x 480 screen shows a larger picture: its pixels are square.
+        AspectCase{.name = "size_640x480", .options = {"--form", "8bit", "--size", "640x480"}, .width = 400,
+                   .height = 400, .out_width = 640, .out_height = 480, .pixel_width = 1, .pixel_height = 1},
+        AspectCase{.name = "size_320x240", .options = {"--form", "24bit", "--size", "320x240"}, .width = 400,
+                   .height = 300, .out_width = 320, .out_height = 240, .pixel_width = 1, .pixel_height = 1},
+        AspectCase{.name = "square_pixels", .options = {"--square-pixels", "--form", "24bit", "--size", "240x160"},
+                   .width = 640, .height = 480, .out_width = 240, .out_height = 160, .pixel_width = 1,
+                   .pixel_height = 1},
+        AspectCase{.name = "square_pixels_fixed", .options = {"--square-pixels"}, .width = 640, .height = 480,
+                   .out_width = 320, .out_height = 200, .pixel_width = 1, .pixel_height = 1}),
+    [](const testing::TestParamInfo<AspectCase>& param_info) { return std::string(param_info.param.name); });
+
+// A 4:3 photo fills the 320 x 200 frame: no bars.
+TEST(ImportAspect, A4To3PhotoFillsTheFixedFrame) {
+    const std::string dir = TempDir();
+    ASSERT_EQ(Import({DiscPicture(dir, 640, 480), dir + "/out.bmp"}).exit_code, 0);
+    const Rgb got = PillowDecode(dir + "/out.bmp");
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {319, 0}, {0, 199}, {319, 199}, {0, 100}}) {
+        EXPECT_NEAR(got.At(x, y)[0], 100, 3) << x << "," << y;
+    }
 }
 
 }  // namespace
