@@ -81,7 +81,9 @@ ImportResult Import(const ImportOptions& options) try {
     } else {
         Indexed indexed;
         std::string error;
-        const QuantiseOptions quantise{.colours = options.colours, .dither = options.dither, .dark0 = options.dark0};
+        const QuantiseOptions quantise{.colours = options.colours,
+                                       .dither = options.dither,
+                                       .entry_zero = options.dark0 ? EntryZero::kDarkest : EntryZero::kBlack};
         if (!Quantise(framed, at.x, at.y, at.width, at.height, quantise, &indexed, &error)) {
             return Fail(kBadInputExitCode, options.in, error);
         }

@@ -17,7 +17,7 @@ struct ImportOptions {
     bool square_pixels = false;  // else 5:6, as the 320 x 200 modes show them (see PixelAspect)
     int colours = 256;
     bool dither = true;
-    bool dark0 = false;
+    bool dark0 = false;  // entry 0 the darkest colour, else black
 };
 
 // --size at most this a side: the programs show 320 x 200 to 640 x 480.

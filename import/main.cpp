@@ -54,13 +54,14 @@ int main(int argc, char** argv) {
         ->type_name("HOW");
     app.add_flag("--square-pixels", options.square_pixels,
                  "fit for square pixels (the 640 x 480 screen) rather than 5:6");
-    app.add_option("--colours", options.colours, "palette entries of the 256-colour forms, 2 to 256 (default 256)")
+    app.add_option("--colours", options.colours,
+                   "palette entries of the 256-colour forms, 2 to 256 (default 256), black among them")
         ->type_name("N");
     // Two flags of their own: CLI11's negated flag shows as "--dither,--no-dither{false}".
     bool dither = false, no_dither = false;
     app.add_flag("--dither", dither, "dither the 256-colour forms (the default)");
     app.add_flag("--no-dither", no_dither, "map each pixel to its nearest entry");
-    app.add_flag("--dark0", options.dark0, "the darkest palette entry at index 0");
+    app.add_flag("--dark0", options.dark0, "the darkest palette entry at index 0 (else black)");
     app.add_option("IN", options.in, "the picture, PNG or JPEG")->required()->type_name("");
     app.add_option("OUT", options.out, "the BMP file to write")->required()->type_name("");
     app.footer(kFooter);

@@ -703,5 +703,74 @@ TEST(ImportAspect, A4To3PhotoFillsTheFixedFrame) {
     }
 }
 
+// A bright picture with no black in it: yellow to green, 500 x 400 (it fills
+// 240 x 160 of pixels 5 wide and 6 high, no bars).
+std::string BrightPicture(const std::string& dir) {
+    std::string bytes = "P6\n500 400\n255\n";
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 500; ++x) {
+            bytes += char(255 - x * 200 / 500);
+            bytes += char(200 + y * 55 / 400);
+            bytes += char((x + y) % 64);
+        }
+    }
+    WriteFile(dir, "bright.ppm", {bytes.begin(), bytes.end()});
+    Pillow("convert", dir + "/bright.ppm", dir + "/bright.png");
+    return dir + "/bright.png";
+}
+
+uint32_t PaletteEntry(const std::vector<uint8_t>& file, size_t i) { return Le32(file, 54 + 4 * i) & 0xFFFFFF; }
+
+class ImportEntryZero : public testing::TestWithParam<const char*> {};
+
+// The viewers fill the screen around the picture with entry 0.
+TEST_P(ImportEntryZero, IsBlackSoTheScreenAroundThePictureIsBlack) {
+    const std::string dir = TempDir();
+    const std::string in = BrightPicture(dir);
+    const std::string form = GetParam();
+    std::vector<std::string> args{"--form", form};
+    if (form != "fixed") args.insert(args.end(), {"--size", "240x160"});
+    fs::create_directories(dir + "/run");
+    args.insert(args.end(), {in, dir + "/run/ICE2.BMP"});
+    const RunResult run = Import(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<uint8_t> file = ReadFile(dir + "/run/ICE2.BMP");
+    EXPECT_EQ(PaletteEntry(file, 0), 0u);
+    if (form == "fixed") return;  // it fills the 320 x 200 screen
+    RunOptions options;
+    options.keys = "Esc";
+    options.shots = true;
+    options.working_dir = dir + "/run";
+    const RunResult shown = RunProgram(form == "rle8" ? "bmprle8" : "bmp256", {}, options);
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    ASSERT_FALSE(shown.Shots().empty());
+    const pc::Picture shot = LoadShot(shown.Shots()[0]);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {319, 199}, {39, 100}, {160, 19}}) {
+        const uint8_t index = shot.pixels[size_t(y) * 320 + size_t(x)];
+        EXPECT_EQ(shot.palette[index][0] | shot.palette[index][1] | shot.palette[index][2], 0) << x << "," << y;
+    }
+    // The picture itself is bright: black only around it.
+    const uint8_t middle = shot.pixels[100 * 320 + 160];
+    EXPECT_GT(shot.palette[middle][1], 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ImportEntryZero, testing::Values("fixed", "8bit", "rle8"),
+                         [](const testing::TestParamInfo<const char*>& param_info) {
+                             return std::string("form") + param_info.param;
+                         });
+
+TEST(ImportEntryZero, IsTheDarkestColourWithDark0) {
+    const std::string dir = TempDir();
+    ASSERT_EQ(Import({"--dark0", "--form", "8bit", "--size", "240x160", BrightPicture(dir), dir + "/out.bmp"})
+                  .exit_code,
+              0);
+    const std::vector<uint8_t> file = ReadFile(dir + "/out.bmp");
+    auto luminance = [&file](size_t i) {
+        return 299 * file[54 + 4 * i + 2] + 587 * file[54 + 4 * i + 1] + 114 * file[54 + 4 * i];
+    };
+    EXPECT_NE(PaletteEntry(file, 0), 0u);  // the picture has no black, and no bars here
+    for (size_t i = 1; i < Le32(file, 46); ++i) EXPECT_LE(luminance(0), luminance(i)) << i;
+}
+
 }  // namespace
 }  // namespace vgalab_test
