@@ -8,6 +8,11 @@
 namespace picture_import {
 namespace {
 
+// One step faster than libimagequant's default 4: a 12-megapixel photo that
+// fills the fixed frame is imported in 0.20 s rather than 0.24 (the bench's
+// Jpeg12Mp), its PSNR within 0.05 dB (6 and up are 1.7 dB worse dithered).
+constexpr int kQuantiserSpeed = 5;
+
 struct AttrFree {
     void operator()(liq_attr* a) const { liq_attr_destroy(a); }
 };
@@ -60,6 +65,7 @@ bool Quantise(const Picture& picture, int x, int y, int width, int height, const
         return false;
     }
     liq_set_max_colors(attr.get(), options.colours);
+    liq_set_speed(attr.get(), kQuantiserSpeed);
     std::unique_ptr<liq_image, ImageFree> image(
         liq_image_create_rgba(attr.get(), rgba.data(), picture.width, picture.height, 0));
     if (!image) {
