@@ -202,8 +202,9 @@ struct JpegProgress {
     int64_t work = 0;
 };
 
-[[noreturn]] void JpegBeyondLimits(JpegState* state, const char* reason) {
-    std::snprintf(state->message, sizeof state->message, "%s", reason);
+// The message is the reason already. Nothing with a destructor may be alive
+// in the monitor's frame: the jump skips it.
+[[noreturn]] void JpegBeyondLimits(JpegState* state) {
     state->beyond_limits = true;
     std::longjmp(state->jump, 1);
 }
@@ -216,7 +217,9 @@ void JpegMonitor(j_common_ptr common) {
     if (cinfo->input_scan_number != progress->scan) {
         progress->scan = cinfo->input_scan_number;
         if (progress->scan > kMaxJpegScans) {
-            JpegBeyondLimits(progress->state, ("the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans").c_str());
+            std::snprintf(progress->state->message, sizeof progress->state->message, "the JPEG has more than %d scans",
+                          kMaxJpegScans);
+            JpegBeyondLimits(progress->state);
         }
         const int64_t blocks = int64_t{cinfo->MCUs_per_row} * cinfo->MCU_rows_in_scan * cinfo->blocks_in_MCU;
         const bool refines_ac = cinfo->progressive_mode && cinfo->Ah > 0 && cinfo->Ss > 0;
@@ -230,9 +233,10 @@ void JpegMonitor(j_common_ptr common) {
         progress->bytes = read;
     }
     if (progress->work > kMaxJpegWork) {
-        JpegBeyondLimits(progress->state,
-                         "decoding the JPEG is too much work (its scans and data come to more than about 1.5 s on "
-                         "one core)");
+        std::snprintf(progress->state->message, sizeof progress->state->message, "%s",
+                      "decoding the JPEG is too much work (its scans and data come to more than about 1.5 s on one "
+                      "core)");
+        JpegBeyondLimits(progress->state);
     }
 }
 
