@@ -34,15 +34,15 @@ constexpr long kMaxJpegDecoderBytes = long{512} * 1024 * 1024;
 // over all its blocks. The decode is stopped past these limits, counted as it
 // goes in units of about a nanosecond of one core (the most that each kind of
 // scan and data took on 8192 x 8192 files), so that any file is done or
-// refused in about 1.5 s, and the same way on every machine. A 64-megapixel
+// refused in about 1.6 s, and the same way on every machine. A 64-megapixel
 // photo of quality 90 in libjpeg's own progression comes to about 0.7 G
 // units (quality 98: 1.5 G); encoders write 1 to 20 scans.
 constexpr int kMaxJpegScans = 1000;
-constexpr int64_t kMaxJpegWork = 1'500'000'000;
+constexpr int64_t kMaxJpegWork = 1'600'000'000;
 constexpr int64_t kWorkPerBlock = 40;               // each 8 x 8 block of each scan
 constexpr int64_t kWorkPerRefinedCoefficient = 1;   // and each of its band, when a scan refines AC bits
 constexpr int64_t kWorkPerProgressiveByte = 50;
-constexpr int64_t kWorkPerSequentialByte = 10;
+constexpr int64_t kWorkPerSequentialByte = 11;
 
 ReadResult Bad(const std::string& reason) { return {.status = ReadStatus::kBadPicture, .reason = reason}; }
 
@@ -234,7 +234,7 @@ void JpegMonitor(j_common_ptr common) {
     }
     if (progress->work > kMaxJpegWork) {
         std::snprintf(progress->state->message, sizeof progress->state->message, "%s",
-                      "decoding the JPEG is too much work (its scans and data come to more than about 1.5 s on one "
+                      "decoding the JPEG is too much work (its scans and data come to more than about 1.6 s on one "
                       "core)");
         JpegBeyondLimits(progress->state);
     }

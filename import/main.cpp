@@ -23,7 +23,7 @@ constexpr const char* kFooter =
     "wider than 320 or taller than 200 is for the 640 x 480 screen, whose pixels\n"
     "are square, and --square-pixels fits any size for square pixels.\n"
     "Pictures above 32768 pixels a side or 64 Mi pixels are refused, and JPEGs\n"
-    "above 256 MiB, 512 MiB to decode, 1000 scans or about 1.5 s of decoding.\n"
+    "above 256 MiB, 512 MiB to decode, 1000 scans or about 1.6 s of decoding.\n"
     "Exit codes: 0 written; 1 IN is not a PNG or JPEG picture, is truncated,\n"
     "corrupt, empty or too large, or OUT cannot be written; 2 IN cannot be\n"
     "opened; 64 a bad command line. OUT is written whole or not at all, its\n"
