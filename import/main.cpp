@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
+#include <optional>
 
 #include "import/command_name.h"
 #include "import/importer.h"
@@ -33,6 +33,17 @@ constexpr const char* kFooter =
 std::string CommandName() {
     const char* name = std::getenv(kCommandNameVariable);
     return name && *name ? name : kOwnCommandName;
+}
+
+// One to five decimal digits, as a side of --size is written.
+std::optional<int> Digits(const std::string& text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 int Usage(const std::string& message) {
@@ -85,11 +96,12 @@ int main(int argc, char** argv) {
     options.fit = kFits.at(fit);
     if (!size.empty()) {
         if (options.form == Form::kFixed) return Usage("--size: the fixed form is always 320x200");
-        std::smatch m;
-        static const std::regex kSize("([0-9]{1,5})x([0-9]{1,5})");
-        if (!std::regex_match(size, m, kSize)) return Usage("--size " + size + ": not WxH, e.g. 240x160");
-        options.width = std::stoi(m[1]);
-        options.height = std::stoi(m[2]);
+        const size_t x = size.find('x');
+        const std::optional<int> width = x == std::string::npos ? std::nullopt : Digits(size.substr(0, x));
+        const std::optional<int> height = x == std::string::npos ? std::nullopt : Digits(size.substr(x + 1));
+        if (!width || !height) return Usage("--size " + size + ": not WxH, e.g. 240x160");
+        options.width = *width;
+        options.height = *height;
         if (options.width < 1 || options.height < 1 || options.width > kMaxOutputSide ||
             options.height > kMaxOutputSide) {
             return Usage("--size " + size + ": each side 1 to " + std::to_string(kMaxOutputSide));
