@@ -349,18 +349,25 @@ bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegSt
 
 ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, Picture* picture,
                     const HintFor& hint) {
-    std::vector<uint8_t> data(magic, magic + magic_bytes);
     const std::string too_large = "the JPEG file is larger than " + std::to_string(kMaxJpegFileBytes >> 20) + " MiB";
+    // Read straight into one buffer of the file's size (a pipe's grows by
+    // doubling): a large file costs one copy from the page cache, no more.
+    size_t size = magic_bytes;
+    std::vector<uint8_t> data(std::max<size_t>(size, 65536));
+    std::memcpy(data.data(), magic, magic_bytes);
     struct stat st {};
     if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
         if (static_cast<uint64_t>(st.st_size) > kMaxJpegFileBytes) return Bad(too_large);
-        data.reserve(static_cast<size_t>(st.st_size));  // one allocation, no copies as it grows
+        data.resize(std::max(data.size(), static_cast<size_t>(st.st_size) + 1));  // + 1: the end is seen at once
     }
-    uint8_t block[65536];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-        if (data.size() + got > kMaxJpegFileBytes) return Bad(too_large);
-        data.insert(data.end(), block, block + got);
+    for (;;) {
+        if (size == data.size()) data.resize(std::min(data.size() * 2, kMaxJpegFileBytes + 1));
+        const size_t got = std::fread(data.data() + size, 1, data.size() - size, file);
+        if (got == 0) break;
+        size += got;
+        if (size > kMaxJpegFileBytes) return Bad(too_large);
     }
+    data.resize(size);
     if (std::ferror(file)) return {.status = ReadStatus::kCannotOpen, .reason = "cannot read the file"};
     JpegState state;
     JpegProgress progress;
