@@ -120,6 +120,7 @@ TEST(Rle8, MixedPicturesDecodeToTheirPixels) {
 struct PlaceCase {
     int width, height, frame_width, frame_height;
     Fit fit;
+    double pixel_aspect;  // of the frame's pixels
     Placement want;
 };
 
@@ -127,34 +128,51 @@ class Fitting : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(Fitting, PlacesThePicture) {
     const PlaceCase& c = GetParam();
-    const Placement p = Place(c.width, c.height, c.frame_width, c.frame_height, c.fit);
+    const Placement p = Place(c.width, c.height, c.frame_width, c.frame_height, c.fit, c.pixel_aspect);
     EXPECT_EQ(p.x, c.want.x);
     EXPECT_EQ(p.y, c.want.y);
     EXPECT_EQ(p.width, c.want.width);
     EXPECT_EQ(p.height, c.want.height);
-    EXPECT_DOUBLE_EQ(p.source_x, c.want.source_x);
-    EXPECT_DOUBLE_EQ(p.source_y, c.want.source_y);
-    EXPECT_DOUBLE_EQ(p.source_width, c.want.source_width);
-    EXPECT_DOUBLE_EQ(p.source_height, c.want.source_height);
+    // 5/6 has no exact binary fraction: a few units in the last place either way.
+    EXPECT_NEAR(p.source_x, c.want.source_x, 1e-9);
+    EXPECT_NEAR(p.source_y, c.want.source_y, 1e-9);
+    EXPECT_NEAR(p.source_width, c.want.source_width, 1e-9);
+    EXPECT_NEAR(p.source_height, c.want.source_height, 1e-9);
 }
+
+constexpr double kSquare = 1.0, kFiveToSix = 5.0 / 6.0;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fitting,
     testing::Values(
-        // 4:3 into 320 x 200: 267 x 200 between bars of 26 and 27 columns.
-        PlaceCase{4000, 3000, 320, 200, Fit::kContain,
+        // Square pixels: 4:3 into 320 x 200 is 267 x 200 between bars of 26 and 27 columns.
+        PlaceCase{4000, 3000, 320, 200, Fit::kContain, kSquare,
                   {.x = 26, .y = 0, .width = 267, .height = 200, .source_width = 4000, .source_height = 3000}},
-        PlaceCase{640, 200, 320, 200, Fit::kContain,
+        PlaceCase{640, 200, 320, 200, Fit::kContain, kSquare,
                   {.x = 0, .y = 50, .width = 320, .height = 100, .source_width = 640, .source_height = 200}},
         // A small picture grows to fit.
-        PlaceCase{16, 16, 320, 200, Fit::kContain,
+        PlaceCase{16, 16, 320, 200, Fit::kContain, kSquare,
                   {.x = 60, .y = 0, .width = 200, .height = 200, .source_width = 16, .source_height = 16}},
         // Cover keeps the middle 4000 x 2500 of a 4:3 picture.
-        PlaceCase{4000, 3000, 320, 200, Fit::kCover,
+        PlaceCase{4000, 3000, 320, 200, Fit::kCover, kSquare,
                   {.width = 320, .height = 200, .source_x = 0, .source_y = 250, .source_width = 4000,
                    .source_height = 2500}},
-        PlaceCase{4000, 3000, 320, 200, Fit::kStretch,
-                  {.width = 320, .height = 200, .source_width = 4000, .source_height = 3000}}));
+        PlaceCase{4000, 3000, 320, 200, Fit::kStretch, kSquare,
+                  {.width = 320, .height = 200, .source_width = 4000, .source_height = 3000}},
+        // Pixels 5 wide and 6 high, as the 320 x 200 modes show them: 4:3 fills the frame.
+        PlaceCase{4000, 3000, 320, 200, Fit::kContain, kFiveToSix,
+                  {.x = 0, .y = 0, .width = 320, .height = 200, .source_width = 4000, .source_height = 3000}},
+        PlaceCase{4000, 3000, 320, 200, Fit::kCover, kFiveToSix,
+                  {.width = 320, .height = 200, .source_width = 4000, .source_height = 3000}},
+        // A square picture takes 200 rows and 240 columns (240 x 5 = 200 x 6).
+        PlaceCase{16, 16, 320, 200, Fit::kContain, kFiveToSix,
+                  {.x = 40, .y = 0, .width = 240, .height = 200, .source_width = 16, .source_height = 16}},
+        // Cover: all 400 columns over the 320, the middle 300 of the 400 rows.
+        PlaceCase{400, 400, 320, 200, Fit::kCover, kFiveToSix,
+                  {.width = 320, .height = 200, .source_x = 0, .source_y = 50, .source_width = 400,
+                   .source_height = 300}},
+        PlaceCase{640, 200, 320, 200, Fit::kStretch, kFiveToSix,
+                  {.width = 320, .height = 200, .source_width = 640, .source_height = 200}}));
 
 Picture Grey(int width, int height, const std::vector<int>& values) {
     Picture p{.width = width, .height = height, .rgb = {}};
@@ -165,7 +183,7 @@ Picture Grey(int width, int height, const std::vector<int>& values) {
 TEST(Resampling, ShrinkingAveragesTheAreaEachPixelCovers) {
     // 6 x 1 into 4 x 1: each output pixel covers 1.5 source pixels.
     const Picture source = Grey(6, 1, {0, 60, 120, 180, 240, 30});
-    const Picture out = Resample(source, Place(6, 1, 4, 1, Fit::kStretch));
+    const Picture out = Resample(source, Place(6, 1, 4, 1, Fit::kStretch, 1.0));
     const double want[4] = {(0 + 60 * 0.5) / 1.5, (60 * 0.5 + 120) / 1.5, (180 + 240 * 0.5) / 1.5,
                             (240 * 0.5 + 30) / 1.5};
     for (int x = 0; x < 4; ++x) EXPECT_NEAR(out.rgb[size_t(x) * 3], want[x], 0.5) << x;
@@ -175,10 +193,10 @@ TEST(Resampling, TheSameSizeKeepsEveryPixelAndGrowingIsSmooth) {
     std::vector<int> values;
     for (int i = 0; i < 35; ++i) values.push_back((i * 71) % 256);
     const Picture source = Grey(7, 5, values);
-    EXPECT_EQ(Resample(source, Place(7, 5, 7, 5, Fit::kContain)).rgb, source.rgb);
+    EXPECT_EQ(Resample(source, Place(7, 5, 7, 5, Fit::kContain, 1.0)).rgb, source.rgb);
     // A ramp doubled stays a ramp: no steps of two equal pixels, as picking would give.
     const Picture ramp = Grey(8, 1, {0, 32, 64, 96, 128, 160, 192, 224});
-    const Picture big = Resample(ramp, Place(8, 1, 16, 1, Fit::kStretch));
+    const Picture big = Resample(ramp, Place(8, 1, 16, 1, Fit::kStretch, 1.0));
     for (int x = 4; x < 12; ++x) EXPECT_NEAR(big.rgb[size_t(x) * 3], 16 * x - 8, 1) << x;
 }
 
@@ -240,6 +258,26 @@ TEST(ImportLauncher, RunsTheImporterAndPassesItsExitCodeOn) {
     const RunResult missing = RunProgram("vgalab-launcher", {"import", "--no-build", dir + "/none.png", dir + "/x.bmp"});
     EXPECT_EQ(missing.exit_code, 2);
     EXPECT_NE(missing.err.find("none.png: cannot open"), std::string::npos) << missing.err;
+}
+
+// Through the launcher the importer goes by ./vgalab import: its usage line
+// and the hint of a bad command line say what the user typed.
+TEST(ImportLauncher, HelpAndHintsNameTheCommandTyped) {
+    const RunResult help = RunProgram("vgalab-launcher", {"import", "--no-build", "--help"});
+    ASSERT_EQ(help.exit_code, 0) << help.err;
+    EXPECT_NE(help.out.find("./vgalab import [OPTIONS] IN OUT"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("vgalab-import"), std::string::npos) << help.out;
+    // Each flag of its own, no CLI11 notation.
+    EXPECT_EQ(help.out.find('{'), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--dither,"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--no-dither"), std::string::npos) << help.out;
+    const RunResult launched = RunProgram("vgalab-launcher", {"import", "--no-build", "--colours", "1", "a.png", "b.bmp"});
+    EXPECT_EQ(launched.exit_code, 64);
+    EXPECT_NE(launched.err.find("(./vgalab import --help shows the options)"), std::string::npos) << launched.err;
+    const RunResult direct = Import({"--colours", "1", "a.png", "b.bmp"});
+    EXPECT_EQ(direct.exit_code, 64);
+    EXPECT_NE(direct.err.find("(vgalab-import --help shows the options)"), std::string::npos) << direct.err;
+    EXPECT_NE(Import({"--help"}).out.find("Usage: vgalab-import [OPTIONS] IN OUT"), std::string::npos);
 }
 
 }  // namespace
