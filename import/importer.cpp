@@ -8,7 +8,7 @@
 #include "import/quantise.h"
 #include "import/write_whole.h"
 #include "palette/fixed_layout.h"
-#include "platform/png.h"
+#include "platform/monitor.h"
 
 namespace picture_import {
 namespace {
