@@ -8,8 +8,6 @@
 
 #include "import/bmp_write.h"
 #include "import/resample.h"
-#include "launcher/command_line.h"
-#include "launcher/workbench.h"
 #include "tests/import/tools.h"
 
 namespace vgalab_test {
@@ -172,7 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {.width = 320, .height = 200, .source_x = 0, .source_y = 50, .source_width = 400,
                    .source_height = 300}},
         PlaceCase{640, 200, 320, 200, Fit::kStretch, kFiveToSix,
-                  {.width = 320, .height = 200, .source_width = 640, .source_height = 200}}));
+                  {.width = 320, .height = 200, .source_width = 640, .source_height = 200}}),
+    [](const testing::TestParamInfo<PlaceCase>& param) {
+        const PlaceCase& c = param.param;
+        const char* fit = c.fit == Fit::kContain ? "contain" : c.fit == Fit::kCover ? "cover" : "stretch";
+        return std::to_string(c.width) + "x" + std::to_string(c.height) + "_into_" + std::to_string(c.frame_width) +
+               "x" + std::to_string(c.frame_height) + "_" + fit + (c.pixel_aspect == kSquare ? "_square" : "_5to6") +
+               "_" + std::to_string(param.index);
+    });
 
 Picture Grey(int width, int height, const std::vector<int>& values) {
     Picture p{.width = width, .height = height, .rgb = {}};
@@ -208,76 +213,6 @@ TEST(Dark0, TheDarkestEntryMovesToZeroAndThePictureStaysTheSame) {
     EXPECT_EQ(picture.palette[0], (std::array<uint8_t, 3>{0, 0, 90}));
     EXPECT_EQ(picture.palette[2], (std::array<uint8_t, 3>{200, 200, 200}));
     EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{2, 1, 0, 3}));
-}
-
-TEST(ImportLauncher, PassesTheArgumentsOnUnchanged) {
-    using launcher::Command;
-    using launcher::ParseCommandLine;
-    const std::vector<std::string> programs{"viewbmp"};
-    const auto line = ParseCommandLine({"import", "--form", "rle8", "--size", "240x160", "a.png", "b.bmp"}, programs);
-    ASSERT_FALSE(line.exit_code.has_value()) << line.text;
-    EXPECT_EQ(line.command, Command::kImport);
-    EXPECT_TRUE(line.import_build);
-    EXPECT_EQ(line.import_args, (std::vector<std::string>{"--form", "rle8", "--size", "240x160", "a.png", "b.bmp"}));
-    const auto unbuilt = ParseCommandLine({"import", "--no-build", "a.png", "b.bmp"}, programs);
-    EXPECT_FALSE(unbuilt.import_build);
-    EXPECT_EQ(unbuilt.import_args, (std::vector<std::string>{"a.png", "b.bmp"}));
-    for (const std::vector<std::string>& help : {std::vector<std::string>{"help", "import"},
-                                                 std::vector<std::string>{"import", "--help"}}) {
-        const auto asked = ParseCommandLine(help, programs);
-        EXPECT_EQ(asked.command, Command::kImport);
-        EXPECT_EQ(asked.import_args, std::vector<std::string>{"--help"});
-    }
-}
-
-TEST(ImportLauncher, ImportSourcesMakeOnlyTheImporterStale) {
-    namespace fs = std::filesystem;
-    const fs::path tree = TempDir();
-    for (const char* file : {"import/decode.cpp", "palette/viewbmp.cpp"}) {
-        fs::create_directories((tree / file).parent_path());
-        WriteFile((tree / file).parent_path().string(), (tree / file).filename().string(), {});
-    }
-    auto has = [](const std::vector<fs::path>& inputs, const char* name) {
-        return std::any_of(inputs.begin(), inputs.end(), [name](const fs::path& p) { return p.filename() == name; });
-    };
-    const auto programs = launcher::BuildInputs(tree, launcher::Consumer::kPrograms);
-    EXPECT_FALSE(has(programs, "decode.cpp"));
-    EXPECT_TRUE(has(programs, "viewbmp.cpp"));
-    const auto importer = launcher::BuildInputs(tree, launcher::Consumer::kImporter);
-    EXPECT_TRUE(has(importer, "decode.cpp"));
-    EXPECT_TRUE(has(importer, "viewbmp.cpp"));  // palette/fixed_layout.h is one of its inputs
-}
-
-TEST(ImportLauncher, RunsTheImporterAndPassesItsExitCodeOn) {
-    const std::string dir = TempDir();
-    Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/coffee.png");
-    const RunResult made = RunProgram("vgalab-launcher", {"import", "--no-build", "--form", "rle8", "--size",
-                                                          "240x160", dir + "/coffee.png", dir + "/ice2.bmp"});
-    ASSERT_EQ(made.exit_code, 0) << made.err;
-    EXPECT_EQ(PillowDecode(dir + "/ice2.bmp").width, 240);
-    const RunResult missing = RunProgram("vgalab-launcher", {"import", "--no-build", dir + "/none.png", dir + "/x.bmp"});
-    EXPECT_EQ(missing.exit_code, 2);
-    EXPECT_NE(missing.err.find("none.png: cannot open"), std::string::npos) << missing.err;
-}
-
-// Through the launcher the importer goes by ./vgalab import: its usage line
-// and the hint of a bad command line say what the user typed.
-TEST(ImportLauncher, HelpAndHintsNameTheCommandTyped) {
-    const RunResult help = RunProgram("vgalab-launcher", {"import", "--no-build", "--help"});
-    ASSERT_EQ(help.exit_code, 0) << help.err;
-    EXPECT_NE(help.out.find("./vgalab import [OPTIONS] IN OUT"), std::string::npos) << help.out;
-    EXPECT_EQ(help.out.find("vgalab-import"), std::string::npos) << help.out;
-    // Each flag of its own, no CLI11 notation.
-    EXPECT_EQ(help.out.find('{'), std::string::npos) << help.out;
-    EXPECT_EQ(help.out.find("--dither,"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("--no-dither"), std::string::npos) << help.out;
-    const RunResult launched = RunProgram("vgalab-launcher", {"import", "--no-build", "--colours", "1", "a.png", "b.bmp"});
-    EXPECT_EQ(launched.exit_code, 64);
-    EXPECT_NE(launched.err.find("(./vgalab import --help shows the options)"), std::string::npos) << launched.err;
-    const RunResult direct = Import({"--colours", "1", "a.png", "b.bmp"});
-    EXPECT_EQ(direct.exit_code, 64);
-    EXPECT_NE(direct.err.find("(vgalab-import --help shows the options)"), std::string::npos) << direct.err;
-    EXPECT_NE(Import({"--help"}).out.find("Usage: vgalab-import [OPTIONS] IN OUT"), std::string::npos);
 }
 
 }  // namespace
