@@ -226,7 +226,7 @@ uint8_t Machine::WaitForKey() {
     }
     switch (key->kind) {
         case KeyEvent::Kind::Break:
-            ConsoleWrite("^C\n");
+            ConsoleWrite(std::string("^C") + kLineEnd);
             throw ProgramEnd{255};
         case KeyEvent::Kind::Extended:
             pending_codes_.push_back(key->code);
@@ -238,7 +238,17 @@ uint8_t Machine::WaitForKey() {
 }
 
 void Machine::ConsoleWrite(const std::string& text) {
-    console_ += text;
+    for (const char c : text) {
+        if (console_cr_held_) {
+            console_cr_held_ = false;
+            if (c != '\n') console_ += '\r';
+        }
+        if (c == '\r') {
+            console_cr_held_ = true;
+        } else {
+            console_ += c;
+        }
+    }
     if (console_.size() > 4096) FlushConsole();
 }
 
@@ -353,6 +363,8 @@ void Machine::Finish() {
     finished_ = true;
     WriteShot(true);
     FinishRecording();
+    if (console_cr_held_) console_ += '\r';  // no line end after all
+    console_cr_held_ = false;
     FlushConsole();
     CloseTrace();
     if (shots_lost_ > 1) std::fprintf(stderr, "vgalab: %d shots lost in all\n", shots_lost_);

@@ -106,7 +106,10 @@ public:
 
     // Keyboard.
     uint8_t WaitForKey();
-    // Console.
+    // Console. Programs end their lines as the PC does, with kLineEnd; the
+    // console writes that pair as the host's line end, LF, and every other
+    // byte as it is.
+    static constexpr const char* kLineEnd = "\r\n";
     void ConsoleWrite(const std::string& text);
     void ConsoleClear();
     void FlushConsole();
@@ -163,6 +166,7 @@ private:
     bool finished_ = false;
 
     std::string console_;
+    bool console_cr_held_ = false;  // a CR at the end of a write: the first half of a line end, maybe
     int io_result_ = 0;
     int open_files_ = 0;
 
