@@ -259,6 +259,12 @@ void Machine::ConsoleClear() {
 
 void Machine::FlushConsole() {
     if (console_.empty()) return;
+    if (console_closed_) {
+        if (!console_lost_) std::fprintf(stderr, "vgalab: the console output is lost: standard output is closed\n");
+        console_lost_ = true;
+        console_.clear();
+        return;
+    }
     // A reader that has gone (a pipe closed early) wants no more text; any
     // other failure, a full disk say, loses what the program wrote.
     const bool written = std::fwrite(console_.data(), 1, console_.size(), stdout) == console_.size();

@@ -113,6 +113,8 @@ public:
     void ConsoleWrite(const std::string& text);
     void ConsoleClear();
     void FlushConsole();
+    // Standard output was closed when the run began: console text is lost.
+    void CloseConsole() { console_closed_ = true; }
 
     // Random numbers.
     void SeedRandomFromClock();
@@ -153,6 +155,7 @@ private:
     std::string record_error_;
     bool record_lost_ = false;
     bool console_lost_ = false;  // standard output refused the console text
+    bool console_closed_ = false;
     bool record_live_ = false;
     uint64_t record_next_us_ = 0;   // the status clock's next retrace start
     uint64_t record_pause_us_ = 0;  // the keys' pauses so far
