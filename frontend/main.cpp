@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     pc::Machine machine(std::move(settings), profile, argc, argv);
     if (output_closed) machine.CloseConsole();
     if (!machine.settings().trace_path.empty() && !machine.Tracing()) {
-        std::fprintf(stderr, "vgalab: VGALAB_TRACE: cannot write %s\n", machine.settings().trace_path.c_str());
+        std::fprintf(stderr, "vgalab: VGALAB_TRACE: %s\n", machine.TraceOpenError().c_str());
         return 64;
     }
     if (!machine.settings().record_path.empty() && !machine.Recording()) {

@@ -80,6 +80,7 @@ public:
 
     // Trace of the program's INT 10h calls and port writes.
     bool Tracing() const { return trace_ != nullptr; }
+    const std::string& TraceOpenError() const { return trace_error_; }
     void TraceLine(const char* line);
     void FlushTrace() { if (trace_) std::fflush(trace_); }
     // Where the trace is being written: its own name once the run has finished.
@@ -136,6 +137,7 @@ public:
 
 private:
     std::optional<KeyEvent> NextKey();
+    void OpenTrace();
     void CloseTrace();
     uint64_t RecordNowUs() const;
     void RecordRetrace();
@@ -150,6 +152,7 @@ private:
 
     std::FILE* trace_ = nullptr;
     std::string trace_writing_;  // the trace's name while it is written
+    std::string trace_error_;    // why it could not be opened
     bool trace_lost_ = false;
     std::unique_ptr<Recorder> recorder_;
     std::string record_error_;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <webp/decode.h>
 
+#include "platform/png.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -74,6 +75,58 @@ TEST(Outputs, AConsoleNobodyReadsIsNoReasonToDie) {
                        "os.execv(sys.argv[1], sys.argv[1:])"};
     const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     EXPECT_EQ(run.exit_code, 255) << run.err;
+}
+
+// The trace and the recording go where they are asked to, as shots do: into
+// folders made for them, and under any name a file may have, however close
+// to the longest (the temporary name they are written under must fit too).
+struct OutputPathCase {
+    const char* name;
+    const char* variable;
+    std::string path;  // below a fresh folder
+};
+
+void PrintTo(const OutputPathCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputPath : public ::testing::TestWithParam<OutputPathCase> {};
+
+TEST_P(OutputPath, TheOutputStandsThereAndNothingElse) {
+    const OutputPathCase& c = GetParam();
+    const std::string dir = TempDir() + "/outputs";
+    std::filesystem::create_directory(dir);
+    RunOptions options;
+    options.keys = "Esc";
+    options.env[c.variable] = dir + "/" + c.path;
+    const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_GT(std::filesystem::file_size(dir + "/" + c.path), 0u);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(entry.path().string(), dir + "/" + c.path) << "no temporary file left";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputPath,
+    ::testing::Values(OutputPathCase{"trace_in_new_folders", "VGALAB_TRACE", "new/folders/trace.txt"},
+                      OutputPathCase{"trace_named_255_bytes", "VGALAB_TRACE", std::string(251, 't') + ".txt"}),
+    [](const ::testing::TestParamInfo<OutputPathCase>& p) { return std::string(p.param.name); });
+
+// A picture under the longest name a file may have: its temporary name fits too.
+TEST(Outputs, APngUnderTheLongestNameIsWritten) {
+    const std::string path = TempDir() + "/" + std::string(251, 's') + ".png";
+    pc::Picture picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.indexed = true;
+    picture.pixels = {1, 2, 3, 4};
+    std::string error;
+    ASSERT_TRUE(pc::WritePng(picture, path, &error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                            std::filesystem::directory_iterator{}),
+              1);
 }
 
 // The program run by a shell that closed some of its standard descriptors first.
