@@ -110,7 +110,11 @@ TEST_P(OutputPath, TheOutputStandsThereAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, OutputPath,
     ::testing::Values(OutputPathCase{"trace_in_new_folders", "VGALAB_TRACE", "new/folders/trace.txt"},
-                      OutputPathCase{"trace_named_255_bytes", "VGALAB_TRACE", std::string(251, 't') + ".txt"}),
+                      OutputPathCase{"recording_in_new_folders", "VGALAB_RECORD", "new/folders/run.webp"},
+                      OutputPathCase{"trace_named_255_bytes", "VGALAB_TRACE", std::string(251, 't') + ".txt"},
+                      OutputPathCase{"recording_named_255_bytes", "VGALAB_RECORD", std::string(250, 'r') + ".webp"},
+                      OutputPathCase{"recording_named_255_bytes_ending_part", "VGALAB_RECORD",
+                                     std::string(250, 'p') + ".part"}),
     [](const ::testing::TestParamInfo<OutputPathCase>& p) { return std::string(p.param.name); });
 
 // A picture under the longest name a file may have: its temporary name fits too.
