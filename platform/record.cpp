@@ -193,6 +193,8 @@ void Recorder::Settle(Frame frame) {
 }
 
 void Recorder::Queue(Frame frame) {
+    ++frames_queued_;
+    if (failed_.load(std::memory_order_relaxed)) return;  // lost already: no work for nothing
     auto job = std::make_unique<Job>();
     Slot slot;
     slot.ms = frame.ms;
@@ -255,8 +257,6 @@ void Recorder::Queue(Frame frame) {
     queued_h_ = h;
     queued_any_ = true;
     queued_rgb_ = std::move(frame.rgb);
-    ++frames_queued_;
-    if (failed_.load(std::memory_order_relaxed)) return;  // lost already: no work for nothing
     slot.bytes = job->black ? RgbBytes(job->w, job->h) : job->rgb.size();
     std::unique_lock lock(mutex_);
     // Too much on its way: the program waits for the encoders, as for a slow
