@@ -80,6 +80,7 @@ public:
 
     // Trace of the program's INT 10h calls and port writes.
     bool Tracing() const { return trace_ != nullptr; }
+    const std::string& TraceOpenError() const { return trace_error_; }
     void TraceLine(const char* line);
     void FlushTrace() { if (trace_) std::fflush(trace_); }
     // Where the trace is being written: its own name once the run has finished.
@@ -106,10 +107,15 @@ public:
 
     // Keyboard.
     uint8_t WaitForKey();
-    // Console.
+    // Console. Programs end their lines as the PC does, with kLineEnd; the
+    // console writes that pair as the host's line end, LF, and every other
+    // byte as it is.
+    static constexpr const char* kLineEnd = "\r\n";
     void ConsoleWrite(const std::string& text);
     void ConsoleClear();
     void FlushConsole();
+    // Standard output was closed when the run began: console text is lost.
+    void CloseConsole() { console_closed_ = true; }
 
     // Random numbers.
     void SeedRandomFromClock();
@@ -131,6 +137,7 @@ public:
 
 private:
     std::optional<KeyEvent> NextKey();
+    void OpenTrace();
     void CloseTrace();
     uint64_t RecordNowUs() const;
     void RecordRetrace();
@@ -145,11 +152,13 @@ private:
 
     std::FILE* trace_ = nullptr;
     std::string trace_writing_;  // the trace's name while it is written
+    std::string trace_error_;    // why it could not be opened
     bool trace_lost_ = false;
     std::unique_ptr<Recorder> recorder_;
     std::string record_error_;
     bool record_lost_ = false;
     bool console_lost_ = false;  // standard output refused the console text
+    bool console_closed_ = false;
     bool record_live_ = false;
     uint64_t record_next_us_ = 0;   // the status clock's next retrace start
     uint64_t record_pause_us_ = 0;  // the keys' pauses so far
@@ -163,6 +172,7 @@ private:
     bool finished_ = false;
 
     std::string console_;
+    bool console_cr_held_ = false;  // a CR at the end of a write: the first half of a line end, maybe
     int io_result_ = 0;
     int open_files_ = 0;
 
