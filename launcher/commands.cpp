@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,26 @@ std::string DemoCommandLine(const ProgramLine& line, const fs::path& source_dir,
 }
 
 bool IsExecutable(const fs::path& path) { return ::access(path.c_str(), X_OK) == 0; }
+bool IsReadable(const fs::path& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+std::string JoinWords(const std::vector<std::string>& words);
+
+// What a section's player needs of the line's run.
+LiveRun LiveOf(const ProgramLine& line, int number) {
+    LiveRun run;
+    run.number = number;
+    run.program = line.name;
+    run.args = line.call.args;
+    run.keys = line.keys;
+    run.picture = ShownPicture(line);
+    run.picture_as_file = !line.call.picture.empty();
+    if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) run.adapter = it->second;
+    const auto seed = line.call.settings.find("VGALAB_SEED");
+    run.seed = seed != line.call.settings.end() ? seed->second : kDemoSeed;
+    run.usage = ProgramUsage(line);
+    run.sample = line.call.args.empty() ? std::string("-") : JoinWords(line.call.args);
+    return run;
+}
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -156,6 +177,12 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
     if (request.build && !IsCurrent(workbench, "programs", ProgramPaths(workbench, list), Consumer::kPrograms)) {
         if (const int code = Build(workbench, "programs"); code != 0) return code;
     }
+    // The players: the programs built for the browser.
+    if (request.build && !request.window) {
+        if (const int code = BuildWeb(workbench); code != 0) return code;
+    }
+    const fs::path web_build = workbench.WebBuildDir();
+    const bool live = !request.window && IsReadable(web_build / "vgalab.js") && IsReadable(web_build / "vgalab.wasm");
     const fs::path out =
         request.out_dir.empty() ? workbench.source_dir / "out" / "demo" : fs::absolute(request.out_dir);
     std::error_code error;
@@ -184,7 +211,10 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
     }
     page << DemoPageStart(request.window ? std::vector<DemoIndexEntry>{} : contents) << std::flush;
     int index = 0;
+    int number = -1;
+    std::vector<std::string> samples;
     for (const ProgramLine& line : list.lines) {
+        ++number;
         const fs::path program = workbench.BinDir() / line.name;
         if (!IsExecutable(program)) continue;
         const std::string folder = DemoFolderName(index++, line.name);
@@ -233,15 +263,27 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
             continue;
         }
         const std::string recording = fs::exists(out / (folder + ".webp"), error) ? folder + ".webp" : "";
+        LiveRun player;
+        if (live) {
+            player = LiveOf(line, number);
+            if (!player.picture.empty() && std::find(samples.begin(), samples.end(), player.picture) == samples.end()) {
+                samples.push_back(player.picture);
+            }
+        }
         page << DemoSection({.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
                              .command = DemoCommandLine(line, workbench.source_dir, out, folder, request.aspect_shots),
                              .keys = line.keys,
                              .folder = folder, .recording = recording, .exit_code = exit_code,
-                             .shots = ShotFiles(out / folder), .output = Slurp(out / (folder + ".txt"))})
+                             .shots = ShotFiles(out / folder), .output = Slurp(out / (folder + ".txt")),
+                             .live = player})
              << std::flush;
     }
-    page << DemoPageEnd();
+    page << DemoPageEnd(live);
     page.close();
+    if (std::string why; live && !WriteLiveFiles(out, web_build, workbench.source_dir, samples, &why)) {
+        std::fprintf(stderr, "vgalab demo: the players' files: %s\n", why.c_str());
+        return 73;  // EX_CANTCREAT
+    }
     if (!request.window) std::printf("%s\n", page_path.c_str());
     if (request.check) return CheckDemoPage(workbench, page_path, expected);
     return 0;

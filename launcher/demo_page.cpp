@@ -131,6 +131,19 @@ std::string DemoPageStart(const std::vector<DemoIndexEntry>& index) {
         "code,kbd{background:#333;padding:1px 4px;border-radius:3px;overflow-wrap:anywhere}\n"
         "pre{background:#111;padding:.5em;overflow-x:auto}\n"
         "summary{cursor:pointer;margin:.5em 0}\n"
+        // The players: the monitor at 4:3, its buttons, its status.
+        ".player{flex:1 1 300px;max-width:640px;outline:none}\n"
+        ".player .screen{position:relative;width:100%;aspect-ratio:4/3;background:#000}\n"
+        ".player:focus .screen{box-shadow:0 0 0 2px #8cf}.player.dropping .screen{box-shadow:0 0 0 3px #fc6}\n"
+        ".player canvas,.player .poster{display:block;width:100%;height:100%;object-fit:fill;"
+        "image-rendering:pixelated}\n"
+        ".player .console{position:absolute;inset:0;margin:0;background:#000;color:#aaa;"
+        "font:clamp(8px,2.2vw,15px)/1.25 monospace;white-space:pre-wrap;overflow:auto}\n"
+        ".player .controls{display:flex;flex-wrap:wrap;gap:.4em;margin:.4em 0}\n"
+        ".player button,.player .file{font:inherit;padding:.3em .8em;border-radius:4px;border:1px solid #666;"
+        "background:#333;color:#eee;cursor:pointer}\n"
+        ".player .file input{width:0;height:0;opacity:0;position:absolute}\n"
+        ".player .status{font-size:.9em;color:#bbb;margin:0;overflow-wrap:anywhere}\n"
         "</style></head><body>\n"
         "<h1>vgalab demo</h1>\n"
         "<p>Every run of <code>programs.txt</code>, headless on its sample: what the monitor showed, recorded in "
@@ -180,9 +193,15 @@ std::string DemoSection(const DemoRun& run) {
         section += "<div class=\"screens\">\n";
         if (!run.recording.empty()) section += Figure(run.recording, run.name + ": recording", "recording");
         const std::string& last = run.shots.back();
-        section += Figure(run.folder + "/" + last, run.name + ": last picture",
-                          last == "final.png" ? "at the end" : "last picture, " + ShotCaption(run.keys, last));
+        const std::string label = last == "final.png" ? "at the end" : "last picture, " + ShotCaption(run.keys, last);
+        if (run.live.number >= 0) {
+            section += LivePlayer(run.live, run.folder + "/" + last, run.name + ": " + label);
+        } else {
+            section += Figure(run.folder + "/" + last, run.name + ": last picture", label);
+        }
         section += "</div>\n";
+    } else if (run.live.number >= 0) {
+        section += "<div class=\"screens\">\n" + LivePlayer(run.live, "", "") + "</div>\n";
     }
     section += "<p>Keys:";
     std::istringstream words(run.keys);
@@ -209,7 +228,7 @@ std::string DemoSection(const DemoRun& run) {
     return section;
 }
 
-std::string DemoPageEnd() { return "</body></html>\n"; }
+std::string DemoPageEnd(bool live) { return (live ? LiveScripts() : std::string()) + "</body></html>\n"; }
 
 std::vector<std::string> ShotFiles(const std::filesystem::path& folder) {
     std::vector<std::string> numbered;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/live_page.h"
+
 namespace launcher {
 
 // & < > and " as entities: text and attribute values alike.
@@ -28,6 +30,7 @@ struct DemoRun {
     int exit_code = 0;
     std::vector<std::string> shots;  // file names in the folder, in order
     std::string output;              // standard output and error together
+    LiveRun live;                    // its player; none when live.number is -1
 };
 
 // A run in the index at the top of the page.
@@ -37,7 +40,8 @@ struct DemoIndexEntry {
 
 std::string DemoPageStart(const std::vector<DemoIndexEntry>& index = {});
 std::string DemoSection(const DemoRun& run);
-std::string DemoPageEnd();
+// With LIVE, the players' scripts (live_page.h).
+std::string DemoPageEnd(bool live = false);
 
 // The shots a run left in FOLDER: 000.png, 001.png, ... in order, then final.png.
 std::vector<std::string> ShotFiles(const std::filesystem::path& folder);

@@ -52,6 +52,8 @@ struct ProgramEnd {
 class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
+    // Just before a mode set, the old mode's picture still in memory.
+    virtual void BeforeModeSet() {}
     virtual void OnModeSet() {}
     virtual void OnStatusPoll() {}
     // Waits for a key when the front end has its own keyboard; nullopt: none.

@@ -297,9 +297,16 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
     EXPECT_NE(page.find("<section id=\"00-viewbmp\"><h2>viewbmp astronaut.bmp</h2>\n"), std::string::npos);
     EXPECT_NE(page.find("<figure><img src=\"00-viewbmp.webp\" alt=\"viewbmp: recording\" loading=\"lazy\">"),
               std::string::npos);
-    EXPECT_NE(page.find("<figure><img src=\"00-viewbmp/000.png\" alt=\"viewbmp: last picture\" loading=\"lazy\">"
-                        "<figcaption>last picture, before any key</figcaption></figure>\n"),
-              std::string::npos);
+    // The last picture: as a player's picture until it plays when the browser build is there.
+    if (fs::exists(out + "/web/vgalab-wasm.js")) {
+        EXPECT_NE(page.find("<img class=\"poster\" src=\"00-viewbmp/000.png\" alt=\"viewbmp: last picture, before any key\""),
+                  std::string::npos);
+        EXPECT_EQ(Count(page, "<div class=\"player\""), list.lines.size());
+    } else {
+        EXPECT_NE(page.find("<figure><img src=\"00-viewbmp/000.png\" alt=\"viewbmp: last picture\" loading=\"lazy\">"
+                            "<figcaption>last picture, before any key</figcaption></figure>\n"),
+                  std::string::npos);
+    }
     EXPECT_NE(page.find("<p><code>./vgalab run --record " + out + "/00-viewbmp.webp --shots " + out +
                         "/00-viewbmp --seed 1 --keys Esc viewbmp samples/astronaut.bmp</code>: exit code 0</p>\n"),
               std::string::npos);
