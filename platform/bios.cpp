@@ -93,7 +93,7 @@ void Machine::Int10(CpuRegisters& regs) {
             const bool chipset = mode == kChipsetMode && profile.has_chipset_mode;
             const bool known = mode == 0x03 || (mode == 0x13 && profile.has_mode13h) || chipset;
             if (!known) break;  // a mode the adapter lacks leaves the BIOS byte as it was
-            if (front_end_) front_end_->BeforeModeSet();
+            BeforeModeSet();
             if (chipset) {
                 adapter_.ProgramChipsetMode(keep);
             } else {
@@ -141,7 +141,7 @@ void Machine::Int10(CpuRegisters& regs) {
                         regs.ax = kVbeFailed;
                         break;
                     }
-                    if (front_end_) front_end_->BeforeModeSet();
+                    BeforeModeSet();
                     adapter_.ProgramExtendedMode(m->kind, m->width, m->height, BytesPerLine(*m),
                                                  (regs.bx & 0x8000) != 0);
                     current_vbe_mode_ = m->number;

@@ -21,6 +21,7 @@
 namespace pc {
 
 struct CpuRegisters;
+struct Picture;
 
 // The platform's own settings for a run, from the VGALAB_ variables.
 struct RunSettings {
@@ -124,6 +125,9 @@ public:
 
     // Writes DIR/NNN.png (or final.png) of the displayed picture; graphics modes only.
     void WriteShot(bool final);
+    // Just before a mode set: DIR/last.png of the picture it replaces, and the live view told.
+    void BeforeModeSet();
+    static constexpr const char* kLastShotName = "last.png";
     // Called once when the program ends, whatever the way.
     void Finish();
     // After Finish: every shot and the trace were written in full. When not,
@@ -133,6 +137,7 @@ public:
 
 private:
     std::optional<KeyEvent> NextKey();
+    void WriteShotFile(const Picture& picture, const char* name);
     void CloseTrace();
     uint64_t RecordNowUs() const;
     void RecordRetrace();

@@ -3,7 +3,8 @@
 // native runs:
 //   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN
 // DRIVER: the folder the npm driver was installed into; PAGE: index.html;
-// OUT: where results.json and each canvas's RGBA go; DROP_PICTURE: a BMP to
+// OUT: where results.txt (a line per check, each a name and key value
+// pairs) and each canvas's RGBA and console text go; DROP_PICTURE: a BMP to
 // drop on run 0's player; STOP_RUN: a run with a long key script, stopped
 // while it types.
 'use strict';
@@ -49,10 +50,18 @@ async function savePicture(page, run, name) {
 
 async function playerState(page, run) {
   return page.evaluate((n) => {
-    const player = document.querySelector(`.player[data-run="${n}"]`);
-    return { exitCode: player.dataset.exitCode === undefined ? null : Number(player.dataset.exitCode),
-             state: player.dataset.state || '', status: player.querySelector('.status').textContent };
+    const element = document.querySelector(`.player[data-run="${n}"]`);
+    const player = window.vgalabPlayers.find((p) => p.element === element);
+    return { exitCode: element.dataset.exitCode === undefined ? null : Number(element.dataset.exitCode),
+             state: element.dataset.state || '', status: element.querySelector('.status').textContent,
+             shown: player.shownAny ? 1 : 0, console: element.querySelector('.console').textContent };
   }, run);
+}
+
+function saveConsole(result, name) {
+  fs.writeFileSync(path.join(outDir, name), result.console);
+  result.console = name;
+  return result;
 }
 
 async function waitForEnd(page, run) {
@@ -67,10 +76,11 @@ async function checkRun(context, run) {
   await page.goto(`${pageUrl}?run=${run}&delay=0`);
   await waitForEnd(page, run);
   const result = Object.assign({ run }, await playerState(page, run), await savePicture(page, run, `run-${run}.rgba`));
-  result.firstFrameMs = await page.evaluate(() => window.vgalabFirstFrameMs === undefined ? null : window.vgalabFirstFrameMs);
-  result.errors = errors;
+  result.firstFrameMs = await page.evaluate(() => window.vgalabFirstFrameMs === undefined ? -1 : window.vgalabFirstFrameMs);
+  result.errors = errors.length;
+  errors.forEach((error) => console.error(`run ${run}: ${error}`));
   await page.close();
-  return result;
+  return saveConsole(result, `run-${run}.txt`);
 }
 
 // A BMP dropped on a player becomes its picture; a file that is no BMP gets the program's own answer.
@@ -92,7 +102,7 @@ async function checkDrop(context, name, bytes) {
   await waitForEnd(page, 0);
   const result = Object.assign({}, await playerState(page, 0), await savePicture(page, 0, `drop-${name}.rgba`));
   await page.close();
-  return result;
+  return saveConsole(result, `drop-${name}.txt`);
 }
 
 // Stop in the middle of a long key script ends the run at once; Run again starts afresh.
@@ -117,7 +127,9 @@ async function checkStop(context, run) {
   await waitForEnd(page, run);
   const again = await playerState(page, run);
   await page.close();
-  return { stopped, later, pictureStill: before.rgba === after.rgba, again };
+  return { stoppedState: stopped.state, stoppedExit: stopped.exitCode === null ? 'none' : stopped.exitCode,
+           laterState: later.state, laterSameStatus: later.status === stopped.status ? 1 : 0,
+           pictureStill: before.rgba === after.rgba ? 1 : 0, againExit: again.exitCode };
 }
 
 // A phone: the page fits its width, the monitor stays 4:3, a run plays.
@@ -132,9 +144,9 @@ async function checkPhone(browser) {
     return { viewportWidth: window.innerWidth, pageWidth: document.documentElement.scrollWidth,
              screenLeft: screen.left, screenRight: screen.right, screenWidth: screen.width, screenHeight: screen.height };
   });
-  const result = Object.assign(layout, await playerState(page, 0));
+  layout.exitCode = (await playerState(page, 0)).exitCode;
   await context.close();
-  return result;
+  return layout;
 }
 
 (async () => {
@@ -147,17 +159,25 @@ async function checkPhone(browser) {
   const runs = await first.evaluate(() => Array.from(document.querySelectorAll('.player'), (p) => Number(p.dataset.run)));
   await first.close();
 
-  const results = { runs: [] };
+  const lines = [];
+  // A check's name, then its results as key value pairs: no value holds a blank.
+  const record = (name, result) => {
+    const pairs = Object.keys(result).filter((key) => typeof result[key] !== 'string' || !/\s/.test(result[key]))
+      .map((key) => `${key} ${result[key] === null ? 'none' : result[key]}`);
+    lines.push(`${name} ${pairs.join(' ')}`);
+  };
   const queue = runs.slice();
   await Promise.all(Array.from({ length: PAGES_AT_ONCE }, async () => {
-    while (queue.length) results.runs.push(await checkRun(context, queue.shift()));
+    while (queue.length) {
+      const run = queue.shift();
+      record(`run-${run}`, await checkRun(context, run));
+    }
   }));
-  results.runs.sort((a, b) => a.run - b.run);
-  results.drop = await checkDrop(context, 'mine.bmp', fs.readFileSync(dropPicture));
-  results.dropNotBmp = await checkDrop(context, 'notes.txt', Buffer.from('not a picture\n'));
-  results.stop = await checkStop(context, Number(stopRun));
-  results.phone = await checkPhone(browser);
-  fs.writeFileSync(path.join(outDir, 'results.json'), JSON.stringify(results, null, 1));
+  record('drop', await checkDrop(context, 'mine.bmp', fs.readFileSync(dropPicture)));
+  record('drop-no-bmp', await checkDrop(context, 'notes.txt', Buffer.from('not a picture\n')));
+  record('stop', await checkStop(context, Number(stopRun)));
+  record('phone', await checkPhone(browser));
+  fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
   await browser.close();
 })().catch((error) => {
   console.error(error);
