@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "launcher/child.h"
@@ -16,6 +17,9 @@
 #include "launcher/exit_meaning.h"
 #include "launcher/page_check.h"
 #include "launcher/picture_folder.h"
+#include "platform/machine.h"
+#include "platform/png.h"
+#include "platform/scanout.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -49,6 +53,58 @@ bool IsExecutable(const fs::path& path) { return ::access(path.c_str(), X_OK) ==
 bool IsReadable(const fs::path& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 std::string JoinWords(const std::vector<std::string>& words);
+std::string Slurp(const fs::path& path);
+
+// The run's last picture beside the page: at its end, else the one its last
+// mode set replaced, else at its last key read; empty when it showed text only.
+std::string LastPicture(const fs::path& out, const std::string& folder, const std::vector<std::string>& shots) {
+    std::error_code error;
+    for (const char* name : {"final.png", pc::Machine::kLastShotName}) {
+        if (fs::exists(out / folder / name, error)) return folder + "/" + name;
+    }
+    return shots.empty() ? "" : folder + "/" + shots.back();
+}
+
+// Where the one or two pixels of a picture that are not its background are,
+// when that is all it holds.
+std::optional<PixelSpot> LonePixel(const fs::path& shot) {
+    constexpr int kMostPixels = 2;
+    pc::Picture picture;
+    std::string error;
+    if (!pc::ReadPng(shot.string(), &picture, &error) || picture.width <= 0 || picture.height <= 0) return std::nullopt;
+    std::vector<uint8_t> rgb;
+    pc::PictureToRgb(picture, rgb);
+    const auto colour = [&](size_t i) { return uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2]; };
+    const uint32_t background = colour(0);
+    std::optional<PixelSpot> spot;
+    int others = 0;
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        if (colour(i) == background) continue;
+        if (++others > kMostPixels) return std::nullopt;
+        if (!spot) {
+            spot = PixelSpot{.x = static_cast<int>(i % static_cast<size_t>(picture.width)),
+                             .y = static_cast<int>(i / static_cast<size_t>(picture.width)),
+                             .width = picture.width, .height = picture.height};
+        }
+    }
+    return spot;
+}
+
+// Whether the program reads a key on the run: with no keys to type, the first
+// key read ends it and says so.
+bool ReadsAKey(ChildSetup child) {
+    const fs::path output = fs::temp_directory_path() / ("vgalab-keys-" + std::to_string(::getpid()) + ".txt");
+    child.environment["VGALAB_KEYS"] = "";
+    child.environment.erase("VGALAB_SHOTS");
+    child.environment.erase("VGALAB_RECORD");
+    child.output_path = output.string();
+    child.errors_to_output = true;
+    RunChild(child);
+    const bool reads = Slurp(output).find("no keys left to read") != std::string::npos;
+    std::error_code error;
+    fs::remove(output, error);
+    return reads;
+}
 
 // What a section's player needs of the line's run.
 LiveRun LiveOf(const ProgramLine& line, int number) {
@@ -206,10 +262,21 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
             expected.push_back({line.name, ""});
             continue;
         }
-        contents.push_back({DemoFolderName(static_cast<int>(contents.size()), line.name), line.name, ShownPicture(line)});
+        DemoIndexEntry entry;
+        entry.folder = DemoFolderName(static_cast<int>(contents.size()), line.name);
+        entry.name = line.name;
+        entry.picture = ShownPicture(line);
+        entry.group = line.folder;
+        if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) {
+            entry.adapter = it->second;
+        }
+        entry.caption = line.caption;
+        entry.keys = line.keys;
+        contents.push_back(entry);
         expected.push_back({line.name, contents.back().folder});
     }
-    page << DemoPageStart(request.window ? std::vector<DemoIndexEntry>{} : contents) << std::flush;
+    // The index shows each run's last picture: it follows the runs.
+    std::string sections;
     int index = 0;
     int number = -1;
     std::vector<std::string> samples;
@@ -255,6 +322,12 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
             end.exit_code = kUsageExitCode;  // as `run` ends on it
             std::ofstream(child.output_path, std::ios::binary) << picture_error;
         }
+        // Shots come at key reads in a graphics mode; without one, ask the program itself.
+        bool reads_keys = true;
+        if (!request.window && picture_error.empty()) {
+            const std::vector<std::string> shots = ShotFiles(out / folder);
+            reads_keys = (!shots.empty() && shots.front() != "final.png") || ReadsAKey(child);
+        }
         picture.Remove();
         if (end.signal == SIGINT) EndAsChild(end);
         const int exit_code = end.signal != 0 ? 128 + end.signal : end.exec_error != 0 ? 127 : end.exit_code;
@@ -270,15 +343,21 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
                 samples.push_back(player.picture);
             }
         }
-        page << DemoSection({.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
-                             .command = DemoCommandLine(line, workbench.source_dir, out, folder, request.aspect_shots),
-                             .keys = line.keys,
-                             .folder = folder, .recording = recording, .exit_code = exit_code,
-                             .shots = ShotFiles(out / folder), .output = Slurp(out / (folder + ".txt")),
-                             .live = player})
-             << std::flush;
+        DemoIndexEntry& entry = contents[static_cast<size_t>(index - 1)];
+        const std::vector<std::string> shots = ShotFiles(out / folder);
+        entry.reads_keys = reads_keys;
+        entry.thumbnail = LastPicture(out, folder, shots);
+        if (!entry.thumbnail.empty()) entry.spot = LonePixel(out / entry.thumbnail);
+        entry.text = Slurp(out / (folder + ".txt"));
+        sections += DemoSection({.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
+                                 .command = DemoCommandLine(line, workbench.source_dir, out, folder, request.aspect_shots),
+                                 .keys = line.keys,
+                                 .folder = folder, .recording = recording, .exit_code = exit_code,
+                                 .reads_keys = entry.reads_keys,
+                                 .shots = shots, .output = entry.text,
+                                 .live = player});
     }
-    page << DemoPageEnd(live);
+    page << DemoPageStart(request.window ? std::vector<DemoIndexEntry>{} : contents) << sections << DemoPageEnd(live);
     page.close();
     if (std::string why; live && !WriteLiveFiles(out, web_build, workbench.source_dir, samples, &why)) {
         std::fprintf(stderr, "vgalab demo: the players' files: %s\n", why.c_str());

@@ -287,11 +287,11 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
         SCOPED_TRACE(folder);
         EXPECT_TRUE(fs::exists(out + "/" + folder + ".txt"));
         // Each run in the index and in a section of its own, with its recording.
-        EXPECT_EQ(Count(page, "<a href=\"#" + folder + "\">"), 1u);
+        EXPECT_EQ(Count(page, "<a class=\"card\" href=\"#" + folder + "\">"), 1u);
         EXPECT_EQ(Count(page, "<section id=\"" + folder + "\">"), 1u);
         EXPECT_EQ(Slurp(out + "/" + folder + ".webp").substr(8, 4), "WEBP");
-        EXPECT_NE(page.find("<kbd>" + launcher::HtmlEscape(list.lines[i].keys.substr(0, list.lines[i].keys.find(' '))) +
-                            "</kbd>"),
+        const std::string first_key = list.lines[i].keys.substr(0, list.lines[i].keys.find_first_of(" *"));
+        EXPECT_NE(page.find("<kbd>" + launcher::HtmlEscape(first_key) + "</kbd>"),
                   std::string::npos);
     }
     EXPECT_NE(page.find("<section id=\"00-viewbmp\"><h2>viewbmp astronaut.bmp</h2>\n"), std::string::npos);
