@@ -357,7 +357,8 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
                                  .shots = shots, .output = entry.text,
                                  .live = player});
     }
-    page << DemoPageStart(request.window ? std::vector<DemoIndexEntry>{} : contents) << sections << DemoPageEnd(live);
+    page << DemoPageStart(request.window ? std::vector<DemoIndexEntry>{} : contents, live) << sections
+         << DemoPageEnd(live);
     page.close();
     if (std::string why; live && !WriteLiveFiles(out, web_build, workbench.source_dir, samples, &why)) {
         std::fprintf(stderr, "vgalab demo: the players' files: %s\n", why.c_str());

@@ -188,7 +188,7 @@ std::string IndexCard(const std::vector<DemoIndexEntry>& index, size_t i) {
 
 }  // namespace
 
-std::string DemoPageStart(const std::vector<DemoIndexEntry>& index) {
+std::string DemoPageStart(const std::vector<DemoIndexEntry>& index, bool live) {
     std::string page =
         "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -216,7 +216,8 @@ std::string DemoPageStart(const std::vector<DemoIndexEntry>& index) {
         ".card .caption{color:#bbb;display:-webkit-box;-webkit-line-clamp:3;-webkit-box-orient:vertical;"
         "overflow:hidden}\n"
         ".card kbd{font-size:.9em;border:1px solid #555;border-bottom-width:2px}\n"
-        "section{border-top:1px solid #444;margin-top:2em}\n"
+        // Sections out of sight are not laid out: the page opens sooner.
+        "section{border-top:1px solid #444;margin-top:2em;content-visibility:auto;contain-intrinsic-size:auto 900px}\n"
         ".screens{display:flex;flex-wrap:wrap;gap:1em}\n"
         "figure{margin:0;flex:1 1 300px;max-width:640px}\n"
         "details figure{flex:0 1 200px}\n"
@@ -241,7 +242,7 @@ std::string DemoPageStart(const std::vector<DemoIndexEntry>& index) {
         "background:#333;color:#eee;cursor:pointer}\n"
         ".player .file input{width:0;height:0;opacity:0;position:absolute}\n"
         ".player .status{font-size:.9em;color:#bbb;margin:0;overflow-wrap:anywhere}\n"
-        "</style></head><body>\n"
+        "</style>\n" + (live ? LiveHeadScripts() : std::string()) + "</head><body>\n"
         "<h1>vgalab demo</h1>\n"
         "<p>Every run of <code>programs.txt</code>, headless on its sample: what the monitor showed, recorded in "
         "the program's own time (each key a pause of half a second), the last picture, the keys, and the command "
@@ -307,7 +308,7 @@ std::string DemoSection(const DemoRun& run) {
     return section;
 }
 
-std::string DemoPageEnd(bool live) { return (live ? LiveScripts() : std::string()) + "</body></html>\n"; }
+std::string DemoPageEnd(bool live) { return (live ? LiveEndScripts() : std::string()) + "</body></html>\n"; }
 
 std::vector<std::string> ShotFiles(const std::filesystem::path& folder) {
     std::vector<std::string> numbered;

@@ -60,7 +60,8 @@ std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry);
 // The keys of a script as key caps, a repeat as "x20": "<kbd>x</kbd> x20 <kbd>Esc</kbd>".
 std::string KeyCaps(const std::string& keys);
 
-std::string DemoPageStart(const std::vector<DemoIndexEntry>& index = {});
+// With LIVE, the players' scripts in the head (live_page.h).
+std::string DemoPageStart(const std::vector<DemoIndexEntry>& index = {}, bool live = false);
 std::string DemoSection(const DemoRun& run);
 // With LIVE, the players' scripts (live_page.h).
 std::string DemoPageEnd(bool live = false);

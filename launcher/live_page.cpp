@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 #include "launcher/demo_page.h"
@@ -86,13 +87,18 @@ bool WriteLiveFiles(const fs::path& out, const fs::path& web_build, const fs::pa
            WriteWhole(folder / "player.js", player, error) && WriteWhole(folder / "samples.js", sample_script, error);
 }
 
-std::string LiveScripts() {
+namespace {
+std::string Scripts(std::initializer_list<const char*> files) {
     std::string scripts;
-    for (const char* file : {"vgalab-wasm.js", "samples.js", "vgalab.js", "player.js"}) {
+    for (const char* file : files) {
         scripts.append("<script src=\"").append(kLiveFolder).append("/").append(file).append("\"></script>\n");
     }
     return scripts;
 }
+}  // namespace
+
+std::string LiveHeadScripts() { return Scripts({"vgalab-wasm.js", "vgalab.js", "player.js"}); }
+std::string LiveEndScripts() { return Scripts({"samples.js"}); }
 
 std::string LivePlayer(const LiveRun& run, const std::string& poster, const std::string& poster_alt) {
     std::string args;

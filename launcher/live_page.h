@@ -34,8 +34,10 @@ bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::pat
 // RFC 4648 base64, with padding.
 std::string Base64(std::string_view bytes);
 
-// The scripts at the end of the page.
-std::string LiveScripts();
+// The scripts in the page's head: the module starts compiling while the page
+// is read; and the samples at its end, needed only once a player starts.
+std::string LiveHeadScripts();
+std::string LiveEndScripts();
 
 // A section's player: the monitor (the last picture POSTER until it plays),
 // its buttons and its status line.

@@ -49,6 +49,32 @@
     return compiled;
   }
 
+  // A fresh instance of the module for PLAYER, its console to PUT_CHAR.
+  function newInstance(player, putChar) {
+    return compiledModule().then((module) => VgalabModule({
+      player: player,
+      instantiateWasm: function (imports, done) {
+        WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
+        return {};
+      },
+      preRun: [function (instance) {
+        const put = (c) => { if (c !== null) putChar(c); };
+        instance.FS.init(() => null, put, put);
+      }],
+    }));
+  }
+
+  // The browser build's benchmark (web/bench.cpp, web/bench.js): its figures as text.
+  window.vgalabBench = function () {
+    return newInstance(null, () => {}).then((instance) => {
+      instance.FS.mkdir('/samples');
+      Object.keys(window.VGALAB_SAMPLES).forEach((path) => {
+        instance.FS.writeFile('/' + path, sampleBytes(path));
+      });
+      return instance.UTF8ToString(callWithStrings(instance, 'vgalab_bench', ['/samples']));
+    });
+  };
+
   function sampleBytes(path) {
     const text = atob(window.VGALAB_SAMPLES[path]);
     const bytes = new Uint8Array(text.length);
@@ -167,18 +193,7 @@
       this.setStatus('starting');
       this.showButtons();
       const player = this;
-      compiledModule()
-        .then((module) => VgalabModule({
-          player: player,
-          instantiateWasm: function (imports, done) {
-            WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
-            return {};
-          },
-          preRun: [function (instance) {
-            const put = (c) => { if (c !== null) player.putChar(c); };
-            instance.FS.init(() => null, put, put);
-          }],
-        }))
+      newInstance(player, (c) => player.putChar(c))
         .then((instance) => {
           if (generation !== this.generation) return null;
           this.instance = instance;
@@ -444,6 +459,8 @@
     player.start({script: params.has('keys') ? params.get('keys') : player.run.keys});
   }
 
+  // The module compiles while the page is read.
+  compiledModule();
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', setUp);
   } else {

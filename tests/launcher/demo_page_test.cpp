@@ -135,6 +135,11 @@ TEST(LauncherDemoPage, TheIndexIsAGridOfLastPicturesByFolder) {
         << page;
     EXPECT_NE(page.find("<a class=\"card\" href=\"#03-a&lt;b\">"), std::string::npos);
     EXPECT_EQ(DemoPageStart().find("<nav>"), std::string::npos) << "no runs, no index";
+    // The players' module in the head, to compile while the page is read; no script without players.
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(DemoPageStart(index, true).find("<script src=\"web/player.js\"></script>\n</head>"), std::string::npos);
+    EXPECT_EQ(DemoPageEnd(true), "<script src=\"web/samples.js\"></script>\n</body></html>\n");
+    EXPECT_EQ(DemoPageEnd(), "</body></html>\n");
 }
 
 TEST(LauncherDemoPage, ARunIsNamedByWhatTellsItFromItsProgramsOtherRuns) {
