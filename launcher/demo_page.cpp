@@ -199,7 +199,7 @@ std::string DemoPageStart(const std::vector<DemoIndexEntry>& index, bool live) {
         "a{color:#8cf}\n"
         // The index: a grid of the runs' last pictures by folder.
         "nav .group{font-size:1.1em;margin:1.2em 0 .4em;color:#ccc}\n"
-        ".grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(200px,1fr));gap:.8em}\n"
+        ".grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(150px,1fr));gap:.8em}\n"
         ".card{display:flex;flex-direction:column;gap:.2em;padding:.4em;background:#2a2a2a;border-radius:6px;"
         "color:#ddd;text-decoration:none;font-size:.85em;line-height:1.3}\n"
         ".card:hover,.card:focus{background:#353535}.card .name{color:#fff}.card .variant{color:#8cf}\n"
@@ -247,6 +247,12 @@ std::string DemoPageStart(const std::vector<DemoIndexEntry>& index, bool live) {
         "<p>Every run of <code>programs.txt</code>, headless on its sample: what the monitor showed, recorded in "
         "the program's own time (each key a pause of half a second), the last picture, the keys, and the command "
         "line that makes the same run.</p>\n";
+    if (live) {
+        page += "<p>Each section's picture is also a player: <b>Play</b> runs the program here, live, on the same "
+                "emulated PC; type on the picture, or let <b>Type the keys</b> type the run's own. Drop a BMP of your "
+                "own on a player to run it on that. <code>index.html?run=N</code> starts run N (from 0) at once, "
+                "<code>&amp;keys=SCRIPT</code> with other keys.</p>\n";
+    }
     if (!index.empty()) {
         // The runs' last pictures by the folder of their program, in the list's order of folders.
         page += "<nav>\n";
