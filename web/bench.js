@@ -39,6 +39,22 @@ function parse(text) {
   firstFrames.sort((a, b) => a - b);
   console.log(`open to first frame: median ${firstFrames[3].toFixed(0)} ms (${firstFrames.map((t) => t.toFixed(0)).join(', ')})`);
 
+  // fadeout's 100 retrace-timed reloads, from its key (typed at once) to its end.
+  {
+    const context = await browser.newContext();
+    const fade = await context.newPage();
+    await fade.goto('file://' + path.resolve(pagePath));
+    const run = await fade.evaluate(() => document.querySelector('.player[data-program="fadeout"]').dataset.run);
+    await fade.goto('file://' + path.resolve(pagePath) + `?run=${run}&delay=0`);
+    await fade.waitForSelector(`.player[data-run="${run}"][data-exit-code]`, { state: 'attached', timeout: 20000 });
+    const ms = await fade.evaluate((n) => {
+      const player = window.vgalabPlayers.find((p) => p.element.dataset.run === n);
+      return player.endedMs - window.vgalabFirstFrameMs;
+    }, run);
+    console.log(`fadeout's fade: ${(ms / 1000).toFixed(2)} s`);
+    await context.close();
+  }
+
   const page = await browser.newPage();
   await page.goto('file://' + path.resolve(pagePath));
   const web = parse(await page.evaluate(() => window.vgalabBench()));

@@ -132,6 +132,21 @@ async function checkStop(context, run) {
            pictureStill: before.rgba === after.rgba ? 1 : 0, againExit: again.exitCode };
 }
 
+// A link with an empty script types nothing: the player waits for the keyboard, never ending the run itself.
+async function checkEmptyScript(context) {
+  const page = await context.newPage();
+  await page.goto(`${pageUrl}?run=0&keys=`);
+  await page.waitForFunction(() => window.vgalabFirstFrameMs !== undefined);
+  await page.waitForTimeout(1000);
+  const waiting = await playerState(page, 0);
+  await page.focus('.player[data-run="0"]');
+  await page.keyboard.press('Escape');
+  await waitForEnd(page, 0);
+  const ended = await playerState(page, 0);
+  await page.close();
+  return { waitingState: waiting.state, waitingExit: waiting.exitCode, endedExit: ended.exitCode };
+}
+
 // A phone: the page fits its width, the monitor stays 4:3, a run plays.
 async function checkPhone(browser) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
@@ -176,6 +191,7 @@ async function checkPhone(browser) {
   record('drop', await checkDrop(context, 'mine.bmp', fs.readFileSync(dropPicture)));
   record('drop-no-bmp', await checkDrop(context, 'notes.txt', Buffer.from('not a picture\n')));
   record('stop', await checkStop(context, Number(stopRun)));
+  record('empty-script', await checkEmptyScript(context));
   record('phone', await checkPhone(browser));
   fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
   await browser.close();

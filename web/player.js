@@ -256,6 +256,7 @@
       const meaning = this.instance.UTF8ToString(callWithStrings(this.instance, 'vgalab_exit_meaning',
         [code, this.run.program, this.run.usage, this.run.sample, this.picturePath(), this.run.adapter]));
       this.running = false;
+      this.endedMs = performance.now();
       if (this.scriptTimer) clearTimeout(this.scriptTimer);
       this.instance = null;
       this.flushText();

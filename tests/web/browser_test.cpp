@@ -167,6 +167,7 @@ protected:
     void ADroppedPictureIsTheProgramsPicture();
     void AFileThatIsNoBmpGetsTheProgramsOwnAnswer();
     void StopEndsALongScriptAtOnceAndRunAgainStartsAfresh();
+    void AfterItsScriptAPlayerWaitsForTheKeyboard();
     void OnAPhoneThePageFitsAndTheMonitorStaysFourByThree();
 
     static constexpr const char* kDropped = "camera.bmp";
@@ -246,6 +247,15 @@ void Browser::StopEndsALongScriptAtOnceAndRunAgainStartsAfresh() {
     EXPECT_EQ(web.at("againExit"), "0");
 }
 
+void Browser::AfterItsScriptAPlayerWaitsForTheKeyboard() {
+    const Results& web = checks_["empty-script"];
+    ASSERT_EQ(web.count("waitingState"), 1u) << "no result";
+    // index.html?run=0&keys= types nothing: a second later the program still waits, no Ctrl-Break.
+    EXPECT_EQ(web.at("waitingState"), "running");
+    EXPECT_EQ(web.at("waitingExit"), "none");
+    EXPECT_EQ(web.at("endedExit"), "0");  // Esc typed on the player ends it
+}
+
 void Browser::OnAPhoneThePageFitsAndTheMonitorStaysFourByThree() {
     const Results& web = checks_["phone"];
     ASSERT_EQ(web.count("viewportWidth"), 1u) << "no result";
@@ -276,6 +286,10 @@ TEST_F(Browser, PlaysEveryRunAsNativeTakesADroppedPictureStopsAndFitsAPhone) {
     {
         SCOPED_TRACE("StopEndsALongScriptAtOnceAndRunAgainStartsAfresh");
         StopEndsALongScriptAtOnceAndRunAgainStartsAfresh();
+    }
+    {
+        SCOPED_TRACE("AfterItsScriptAPlayerWaitsForTheKeyboard");
+        AfterItsScriptAPlayerWaitsForTheKeyboard();
     }
     {
         SCOPED_TRACE("OnAPhoneThePageFitsAndTheMonitorStaysFourByThree");
