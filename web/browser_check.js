@@ -73,6 +73,10 @@ async function checkRun(context, run) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // Nothing from outside the page's folder: its files are all it needs.
+  page.on('request', (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) errors.push(`fetched ${request.url()}`);
+  });
   await page.goto(`${pageUrl}?run=${run}&delay=0`);
   await waitForEnd(page, run);
   const result = Object.assign({ run }, await playerState(page, run), await savePicture(page, run, `run-${run}.rgba`));

@@ -185,7 +185,7 @@ void Browser::EveryRunEndsAsTheNativeRunWithItsLastPicture() {
         SCOPED_TRACE(folder + " (index.html?run=" + std::to_string(number) + ")");
         const Results& web = checks_["run-" + std::to_string(number)];
         ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
-        EXPECT_EQ(web.at("errors"), "0") << "the page reported errors (browser.log)";
+        EXPECT_EQ(web.at("errors"), "0") << "errors on the page, or a fetch from outside it (browser.log)";
         EXPECT_EQ(std::stoi(web.at("exitCode")), NativeExitCode(page_, folder));
         // The text screen shows what the native run wrote to its output.
         EXPECT_EQ(Slurp(out_ + "/check/" + web.at("console")), Slurp(out_ + "/demo/" + folder + ".txt"));
