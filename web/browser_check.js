@@ -151,6 +151,39 @@ async function checkEmptyScript(context) {
   return { waitingState: waiting.state, waitingExit: waiting.exitCode, endedExit: ended.exitCode };
 }
 
+// Keys typed on a player reach the program with the PC's codes: keyecho (a
+// program of the tests) writes each code it reads to a file.
+const TYPED_KEYS = ['a', 'Shift+A', 'Enter', 'Escape', 'Backspace', 'Tab', 'Space', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
+  'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', 'F1', 'F10', 'Alt+KeyX', 'Alt+Digit3', '7'];
+async function checkKeys(context) {
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  await page.evaluate(() => {
+    const template = document.querySelector('.player');
+    const element = template.cloneNode(true);
+    element.dataset.run = 'keys';
+    element.dataset.program = 'keyecho';
+    element.dataset.args = 'keys.txt';
+    element.dataset.keys = '';
+    delete element.dataset.picture;
+    delete element.dataset.pictureAs;
+    document.body.prepend(element);
+    window.vgalabAddPlayer(element).start({});
+  });
+  await page.waitForFunction(() => window.vgalabPlayers.some((p) => p.element.dataset.run === 'keys' && p.wake));
+  await page.focus('.player[data-run="keys"]');
+  for (const key of TYPED_KEYS) await page.keyboard.press(key);
+  await page.waitForTimeout(300);
+  const codes = await page.evaluate(() => {
+    const player = window.vgalabPlayers.find((p) => p.element.dataset.run === 'keys');
+    return new TextDecoder().decode(player.instance.FS.readFile('/vgalab/keys.txt'));
+  });
+  await page.click('.player[data-run="keys"] .stop');
+  await page.close();
+  fs.writeFileSync(path.join(outDir, 'keys.txt'), codes);
+  return { codes: 'keys.txt', typed: TYPED_KEYS.length };
+}
+
 // A phone: the page fits its width, the monitor stays 4:3, a run plays.
 async function checkPhone(browser) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
@@ -196,6 +229,7 @@ async function checkPhone(browser) {
   record('drop-no-bmp', await checkDrop(context, 'notes.txt', Buffer.from('not a picture\n')));
   record('stop', await checkStop(context, Number(stopRun)));
   record('empty-script', await checkEmptyScript(context));
+  record('keys', await checkKeys(context));
   record('phone', await checkPhone(browser));
   fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
   await browser.close();

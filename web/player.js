@@ -449,6 +449,12 @@
   function setUp() {
     const players = Array.from(document.querySelectorAll('.player')).map((element) => new Player(element));
     window.vgalabPlayers = players;
+    // A player made later, of an element laid out as the page's own (the browser test's key check).
+    window.vgalabAddPlayer = function (element) {
+      const player = new Player(element);
+      players.push(player);
+      return player;
+    };
     // index.html?run=N starts run N with its key script, &keys=SCRIPT with another.
     const params = new URLSearchParams(window.location.search);
     if (!params.has('run')) return;

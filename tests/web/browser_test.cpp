@@ -2,8 +2,8 @@
 // the native runs of the same page: every run of programs.txt plays its key
 // script and ends with the native run's exit code, its canvas holding the
 // native run's last picture pixel for pixel, its text screen the native run's
-// output; a dropped picture, Stop in the middle of a long script, and a
-// phone's screen. Needs the browser build, Chromium and the driver, which
+// output; a dropped picture, Stop in the middle of a long script, a link's
+// empty script, keys typed on a player, and a phone's screen. Needs the browser build, Chromium and the driver, which
 // ./vgalab test installs; without them it is skipped.
 #include <unistd.h>
 
@@ -168,6 +168,7 @@ protected:
     void AFileThatIsNoBmpGetsTheProgramsOwnAnswer();
     void StopEndsALongScriptAtOnceAndRunAgainStartsAfresh();
     void AfterItsScriptAPlayerWaitsForTheKeyboard();
+    void KeysTypedOnAPlayerHaveThePcsCodes();
     void OnAPhoneThePageFitsAndTheMonitorStaysFourByThree();
 
     static constexpr const char* kDropped = "camera.bmp";
@@ -256,6 +257,20 @@ void Browser::AfterItsScriptAPlayerWaitsForTheKeyboard() {
     EXPECT_EQ(web.at("endedExit"), "0");  // Esc typed on the player ends it
 }
 
+void Browser::KeysTypedOnAPlayerHaveThePcsCodes() {
+    const Results& web = checks_["keys"];
+    ASSERT_EQ(web.count("codes"), 1u) << "no result";
+    // The same keys in a script, natively: the platform's own codes.
+    const std::string dir = TempDir();
+    RunOptions options;
+    options.keys = "a A Enter Esc Backspace Tab Space Up Down Left Right Home End PgUp PgDn Ins Del F1 F10 Alt+X Alt+3 7";
+    const RunResult native = RunProgram("keyecho", {dir + "/keys.txt"}, options);
+    ASSERT_EQ(native.exit_code, 255) << native.err;  // the script's end
+    std::string codes = Slurp(dir + "/keys.txt");
+    codes.resize(codes.rfind("exit 255\n"));
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("codes")), codes);
+}
+
 void Browser::OnAPhoneThePageFitsAndTheMonitorStaysFourByThree() {
     const Results& web = checks_["phone"];
     ASSERT_EQ(web.count("viewportWidth"), 1u) << "no result";
@@ -290,6 +305,10 @@ TEST_F(Browser, PlaysEveryRunAsNativeTakesADroppedPictureStopsAndFitsAPhone) {
     {
         SCOPED_TRACE("AfterItsScriptAPlayerWaitsForTheKeyboard");
         AfterItsScriptAPlayerWaitsForTheKeyboard();
+    }
+    {
+        SCOPED_TRACE("KeysTypedOnAPlayerHaveThePcsCodes");
+        KeysTypedOnAPlayerHaveThePcsCodes();
     }
     {
         SCOPED_TRACE("OnAPhoneThePageFitsAndTheMonitorStaysFourByThree");
