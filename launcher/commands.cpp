@@ -358,7 +358,7 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
                                  .live = player});
     }
     page << DemoPageStart(request.window ? std::vector<DemoIndexEntry>{} : contents, live) << sections
-         << DemoPageEnd(live);
+         << DemoPageEnd();
     page.close();
     if (std::string why; live && !WriteLiveFiles(out, web_build, workbench.source_dir, samples, &why)) {
         std::fprintf(stderr, "vgalab demo: the players' files: %s\n", why.c_str());

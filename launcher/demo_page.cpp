@@ -314,7 +314,7 @@ std::string DemoSection(const DemoRun& run) {
     return section;
 }
 
-std::string DemoPageEnd(bool live) { return (live ? LiveEndScripts() : std::string()) + "</body></html>\n"; }
+std::string DemoPageEnd() { return "</body></html>\n"; }
 
 std::vector<std::string> ShotFiles(const std::filesystem::path& folder) {
     std::vector<std::string> numbered;

@@ -63,8 +63,7 @@ std::string KeyCaps(const std::string& keys);
 // With LIVE, the players' scripts in the head (live_page.h).
 std::string DemoPageStart(const std::vector<DemoIndexEntry>& index = {}, bool live = false);
 std::string DemoSection(const DemoRun& run);
-// With LIVE, the players' scripts (live_page.h).
-std::string DemoPageEnd(bool live = false);
+std::string DemoPageEnd();
 
 // The shots a run left in FOLDER: 000.png, 001.png, ... in order, then final.png.
 std::vector<std::string> ShotFiles(const std::filesystem::path& folder);

@@ -97,8 +97,11 @@ std::string Scripts(std::initializer_list<const char*> files) {
 }
 }  // namespace
 
-std::string LiveHeadScripts() { return Scripts({"vgalab-wasm.js", "vgalab.js", "player.js"}); }
-std::string LiveEndScripts() { return Scripts({"samples.js"}); }
+std::string LiveHeadScripts() {
+    // The samples load beside the page: a run started early waits for them.
+    return Scripts({"vgalab-wasm.js", "vgalab.js"}) + "<script async src=\"" + kLiveFolder + "/samples.js\"></script>\n" +
+           Scripts({"player.js"});
+}
 
 std::string LivePlayer(const LiveRun& run, const std::string& poster, const std::string& poster_alt) {
     std::string args;

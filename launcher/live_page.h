@@ -34,10 +34,9 @@ bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::pat
 // RFC 4648 base64, with padding.
 std::string Base64(std::string_view bytes);
 
-// The scripts in the page's head: the module starts compiling while the page
-// is read; and the samples at its end, needed only once a player starts.
+// The scripts in the page's head: the module starts compiling, and a linked
+// run (index.html?run=N) starting, while the rest of the page is read.
 std::string LiveHeadScripts();
-std::string LiveEndScripts();
 
 // A section's player: the monitor (the last picture POSTER until it plays),
 // its buttons and its status line.

@@ -66,7 +66,7 @@
 
   // The browser build's benchmark (web/bench.cpp, web/bench.js): its figures as text.
   window.vgalabBench = function () {
-    return newInstance(null, () => {}).then((instance) => {
+    return Promise.all([newInstance(null, () => {}), samplesLoaded()]).then(([instance]) => {
       instance.FS.mkdir('/samples');
       Object.keys(window.VGALAB_SAMPLES).forEach((path) => {
         instance.FS.writeFile('/' + path, sampleBytes(path));
@@ -74,6 +74,13 @@
       return instance.UTF8ToString(callWithStrings(instance, 'vgalab_bench', ['/samples']));
     });
   };
+
+  // The samples' script loads beside the page (async): a run waits for it.
+  function samplesLoaded() {
+    if (window.VGALAB_SAMPLES) return Promise.resolve();
+    const script = document.querySelector('script[src$="samples.js"]');
+    return new Promise((resolve) => script.addEventListener('load', resolve));
+  }
 
   function sampleBytes(path) {
     const text = atob(window.VGALAB_SAMPLES[path]);
@@ -137,7 +144,7 @@
         sample: data.sample || '-',
       };
       this.canvas = element.querySelector('canvas');
-      this.context = this.canvas.getContext('2d');
+      this.context = null;  // made at the first picture: fifty players need not each hold one
       this.console = element.querySelector('.console');
       this.status = element.querySelector('.status');
       this.playButton = element.querySelector('.play');
@@ -193,8 +200,8 @@
       this.setStatus('starting');
       this.showButtons();
       const player = this;
-      newInstance(player, (c) => player.putChar(c))
-        .then((instance) => {
+      Promise.all([newInstance(player, (c) => player.putChar(c)), samplesLoaded()])
+        .then(([instance]) => {
           if (generation !== this.generation) return null;
           this.instance = instance;
           const args = this.prepareFiles(instance);
@@ -304,6 +311,7 @@
         this.canvas.width = width;
         this.canvas.height = height;
       }
+      if (!this.context) this.context = this.canvas.getContext('2d');
       this.context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
       if (!this.shownAny && window.vgalabFirstFrameMs === undefined) window.vgalabFirstFrameMs = performance.now();
       this.shownAny = true;
@@ -446,8 +454,41 @@
     }
   }
 
+  // index.html?run=N starts run N with its key script, &keys=SCRIPT with another.
+  const link = new URLSearchParams(window.location.search);
+  let linked = null;
+
+  function startLinked(element) {
+    linked = new Player(element);
+    if (link.has('delay') && /^[0-9]+$/.test(link.get('delay'))) linked.keyDelayMs = Number(link.get('delay'));
+    element.focus();
+    linked.start({script: link.has('keys') ? link.get('keys') : linked.run.keys});
+  }
+
+  // The linked player starts as soon as its element has been read whole (its
+  // status line is its last part), while the rest of the page is still read.
+  function watchForLinked() {
+    const selector = '.player[data-run="' + CSS.escape(link.get('run')) + '"]';
+    const ready = () => {
+      const element = document.querySelector(selector);
+      if (linked || !element || !element.querySelector('.status')) return Boolean(linked);
+      startLinked(element);
+      return true;
+    };
+    if (ready()) return;
+    const observer = new MutationObserver(() => {
+      if (ready()) observer.disconnect();
+    });
+    observer.observe(document.documentElement, {childList: true, subtree: true});
+    document.addEventListener('DOMContentLoaded', () => {
+      observer.disconnect();
+      ready();
+    });
+  }
+
   function setUp() {
-    const players = Array.from(document.querySelectorAll('.player')).map((element) => new Player(element));
+    const players = Array.from(document.querySelectorAll('.player'),
+                               (element) => (linked && linked.element === element ? linked : new Player(element)));
     window.vgalabPlayers = players;
     // A player made later, of an element laid out as the page's own (the browser test's key check).
     window.vgalabAddPlayer = function (element) {
@@ -455,19 +496,12 @@
       players.push(player);
       return player;
     };
-    // index.html?run=N starts run N with its key script, &keys=SCRIPT with another.
-    const params = new URLSearchParams(window.location.search);
-    if (!params.has('run')) return;
-    const player = players.find((p) => p.element.dataset.run === params.get('run'));
-    if (!player) return;
-    if (params.has('delay') && /^[0-9]+$/.test(params.get('delay'))) player.keyDelayMs = Number(params.get('delay'));
-    player.element.scrollIntoView();
-    player.element.focus();
-    player.start({script: params.has('keys') ? params.get('keys') : player.run.keys});
+    if (linked) linked.element.scrollIntoView();
   }
 
   // The module compiles while the page is read.
   compiledModule();
+  if (link.has('run')) watchForLinked();
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', setUp);
   } else {

@@ -138,8 +138,7 @@ TEST(LauncherDemoPage, TheIndexIsAGridOfLastPicturesByFolder) {
     // The players' module in the head, to compile while the page is read; no script without players.
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_NE(DemoPageStart(index, true).find("<script src=\"web/player.js\"></script>\n</head>"), std::string::npos);
-    EXPECT_EQ(DemoPageEnd(true), "<script src=\"web/samples.js\"></script>\n</body></html>\n");
-    EXPECT_EQ(DemoPageEnd(), "</body></html>\n");
+    EXPECT_NE(DemoPageStart(index, true).find("<script async src=\"web/samples.js\"></script>\n"), std::string::npos);
 }
 
 TEST(LauncherDemoPage, ARunIsNamedByWhatTellsItFromItsProgramsOtherRuns) {
