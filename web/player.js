@@ -156,8 +156,15 @@
       this.ownPicture = null;
       this.keyDelayMs = KEY_DELAY_MS;
 
-      this.playButton.addEventListener('click', () => this.start({}));
-      this.scriptButton.addEventListener('click', () => this.typeScript(this.run.keys));
+      // The keys go to the player, not to the button that started it (Space or Enter would press it again).
+      this.playButton.addEventListener('click', () => {
+        element.focus();
+        this.start({});
+      });
+      this.scriptButton.addEventListener('click', () => {
+        element.focus();
+        this.typeScript(this.run.keys);
+      });
       this.stopButton.addEventListener('click', () => this.stop('stopped'));
       element.addEventListener('keydown', (event) => this.onKey(event));
       if (this.fileInput) {
