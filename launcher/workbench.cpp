@@ -100,6 +100,13 @@ bool IsCurrent(const Workbench& workbench, const std::string& target, const std:
     return true;
 }
 
+fs::path Workbench::WebBuildDir() const {
+    if (const char* dir = std::getenv("VGALAB_WEB_BUILD_DIR"); dir && *dir) return fs::absolute(dir);
+    return build_dir / "web";
+}
+
+int BuildWeb(const Workbench& workbench) { return RunScript(workbench, {"_build_web"}); }
+
 int InstallPackages(const Workbench& workbench, const std::string& set) {
     return RunScript(workbench, {"_packages", set});
 }

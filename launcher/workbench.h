@@ -16,6 +16,8 @@ struct Workbench {
     std::filesystem::path BinDir() const { return build_dir / "bin"; }
     std::filesystem::path Script() const { return source_dir / "vgalab"; }
     std::filesystem::path ProgramsListPath() const { return source_dir / "programs.txt"; }
+    // The browser build (web/): VGALAB_WEB_BUILD_DIR, else web/ in the build folder.
+    std::filesystem::path WebBuildDir() const;
 };
 
 // The tree the launcher was built from, and VGALAB_BUILD_DIR or else the
@@ -43,6 +45,10 @@ bool IsCurrent(const Workbench& workbench, const std::string& target,
 // Makes TARGET through the script, and records when: 0, or the script's exit
 // code after its message. A build ended by a signal ends the launcher alike.
 int Build(const Workbench& workbench, const std::string& target);
+
+// Has the script build the browser build, installing emscripten when missing:
+// 0, or the script's exit code after its message.
+int BuildWeb(const Workbench& workbench);
 
 // Has the script install the packages of SET ("bench"): 0, or its exit code
 // after its message.

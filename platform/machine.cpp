@@ -279,6 +279,19 @@ void Machine::WriteShot(bool final) {
     } else {
         std::snprintf(name, sizeof name, "%03d.png", shot_number_++);
     }
+    WriteShotFile(picture, name);
+}
+
+void Machine::BeforeModeSet() {
+    // The picture the mode set replaces: the last one of a run that ends in text mode.
+    if (!settings_.shots_dir.empty() && adapter_.IsGraphics()) {
+        Picture picture;
+        if (Scanout(adapter_, picture)) WriteShotFile(picture, kLastShotName);
+    }
+    if (front_end_) front_end_->BeforeModeSet();
+}
+
+void Machine::WriteShotFile(const Picture& picture, const char* name) {
     std::string error;
     if (!WritePng(picture, settings_.shots_dir + "/" + name, &error, settings_.aspect_shots)) {
         // Said once; the end of the run counts the rest.

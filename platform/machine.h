@@ -21,6 +21,7 @@
 namespace pc {
 
 struct CpuRegisters;
+struct Picture;
 
 // The platform's own settings for a run, from the VGALAB_ variables.
 struct RunSettings {
@@ -52,6 +53,8 @@ struct ProgramEnd {
 class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
+    // Just before a mode set, the old mode's picture still in memory.
+    virtual void BeforeModeSet() {}
     virtual void OnModeSet() {}
     virtual void OnStatusPoll() {}
     // Waits for a key when the front end has its own keyboard; nullopt: none.
@@ -128,6 +131,9 @@ public:
 
     // Writes DIR/NNN.png (or final.png) of the displayed picture; graphics modes only.
     void WriteShot(bool final);
+    // Just before a mode set: DIR/last.png of the picture it replaces, and the live view told.
+    void BeforeModeSet();
+    static constexpr const char* kLastShotName = "last.png";
     // Called once when the program ends, whatever the way.
     void Finish();
     // After Finish: every shot and the trace were written in full. When not,
@@ -138,6 +144,7 @@ public:
 private:
     std::optional<KeyEvent> NextKey();
     void OpenTrace();
+    void WriteShotFile(const Picture& picture, const char* name);
     void CloseTrace();
     uint64_t RecordNowUs() const;
     void RecordRetrace();

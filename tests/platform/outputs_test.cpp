@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <webp/decode.h>
 
 #include "platform/png.h"
+#include "platform/scanout.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -204,6 +206,53 @@ TEST(Outputs, AClosedStandardInputTakesNoOutputFile) {
     EXPECT_TRUE(WebPOpens(dir + "/viewbmp.webp"));
     const std::vector<uint8_t> trace = ReadFile(dir + "/trace.txt");
     EXPECT_EQ(std::string(trace.begin(), trace.end()).rfind("int10 ax=0013", 0), 0u);
+}
+
+// last.png: the picture a mode set replaced, so that a run that draws after
+// its last key read and then leaves for text mode still shows its last picture.
+bool AllBlack(const pc::Picture& picture) {
+    std::vector<uint8_t> rgb;
+    pc::PictureToRgb(picture, rgb);
+    return std::all_of(rgb.begin(), rgb.end(), [](uint8_t v) { return v == 0; });
+}
+
+TEST(Outputs, TheLastShotIsThePictureTheReturnToTextModeReplaced) {
+    RunOptions options;
+    options.shots = true;
+    options.keys = "x";
+    // The key starts the fade; its last reload leaves every entry black, then text mode.
+    const RunResult fade = RunProgram("fadeout", {Sample("rocket.bmp")}, options);
+    ASSERT_EQ(fade.exit_code, 0) << fade.err;
+    EXPECT_FALSE(AllBlack(LoadShot(fade.shots_dir + "/000.png")));
+    EXPECT_TRUE(AllBlack(LoadShot(fade.shots_dir + "/last.png")));
+    EXPECT_FALSE(fade.HasFinal());
+}
+
+TEST(Outputs, TheLastShotHoldsWhatWasDrawnAfterTheLastKey) {
+    RunOptions options;
+    options.shots = true;
+    options.keys = "Esc";
+    options.seed = 1;
+    // Esc draws one last random line before text mode.
+    const RunResult lines = RunProgram("linebres", {}, options);
+    ASSERT_EQ(lines.exit_code, 0) << lines.err;
+    const pc::Picture before = LoadShot(lines.shots_dir + "/000.png");
+    const pc::Picture last = LoadShot(lines.shots_dir + "/last.png");
+    EXPECT_NE(before.pixels, last.pixels);
+    // A program that changes nothing after its key leaves the same picture.
+    const RunResult view = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    ASSERT_EQ(view.exit_code, 0) << view.err;
+    EXPECT_EQ(LoadShot(view.shots_dir + "/000.png").pixels, LoadShot(view.shots_dir + "/last.png").pixels);
+}
+
+TEST(Outputs, ARunInTextModeAloneLeavesNoLastShot) {
+    RunOptions options;
+    options.shots = true;
+    options.keys = "Esc";
+    options.adapter = "vga";  // no VBE: "video mode error", no graphics at all
+    const RunResult run = RunProgram("tcgrad", {}, options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(run.shots_dir + "/last.png"));
 }
 
 }  // namespace
