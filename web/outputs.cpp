@@ -11,7 +11,7 @@ bool WritePng(const Picture&, const std::string&, std::string* error, bool) {
     return false;
 }
 
-struct Recorder::Encoded {};
+struct Recorder::Slot {};
 struct Recorder::Job {};
 
 std::unique_ptr<Recorder> Recorder::Open(const std::string&, std::string* error) {
