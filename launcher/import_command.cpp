@@ -12,7 +12,7 @@ namespace launcher {
 int ImportCommand(const Workbench& workbench, const std::vector<std::string>& args, bool build) {
     constexpr const char* kTarget = "vgalab-import";
     const std::filesystem::path importer = workbench.BinDir() / kTarget;
-    if (build && !IsCurrent(workbench, kTarget, {importer}, Consumer::kImporter)) {
+    if (build && !IsCurrent(workbench, kTarget, {importer})) {
         if (const int code = Build(workbench, kTarget); code != 0) return code;
     }
     ChildSetup child;

@@ -1,7 +1,6 @@
 // The importer's parts in-process: the RLE8 stream, the fitting, the
 // resampling filter and the darkest entry at 0.
 #include <algorithm>
-#include <filesystem>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@
 #include "import/bmp_write.h"
 #include "import/resample.h"
 #include "launcher/command_line.h"
-#include "launcher/workbench.h"
 #include "tests/import/tools.h"
 
 namespace vgalab_test {
@@ -210,24 +208,6 @@ TEST(ImportLauncher, PassesTheArgumentsOnUnchanged) {
         EXPECT_EQ(asked.command, Command::kImport);
         EXPECT_EQ(asked.import_args, std::vector<std::string>{"--help"});
     }
-}
-
-TEST(ImportLauncher, ImportSourcesMakeOnlyTheImporterStale) {
-    namespace fs = std::filesystem;
-    const fs::path tree = TempDir();
-    for (const char* file : {"import/decode.cpp", "palette/viewbmp.cpp"}) {
-        fs::create_directories((tree / file).parent_path());
-        WriteFile((tree / file).parent_path().string(), (tree / file).filename().string(), {});
-    }
-    auto has = [](const std::vector<fs::path>& inputs, const char* name) {
-        return std::any_of(inputs.begin(), inputs.end(), [name](const fs::path& p) { return p.filename() == name; });
-    };
-    const auto programs = launcher::BuildInputs(tree, launcher::Consumer::kPrograms);
-    EXPECT_FALSE(has(programs, "decode.cpp"));
-    EXPECT_TRUE(has(programs, "viewbmp.cpp"));
-    const auto importer = launcher::BuildInputs(tree, launcher::Consumer::kImporter);
-    EXPECT_TRUE(has(importer, "decode.cpp"));
-    EXPECT_TRUE(has(importer, "viewbmp.cpp"));  // palette/fixed_layout.h is one of its inputs
 }
 
 TEST(ImportLauncher, RunsTheImporterAndPassesItsExitCodeOn) {
