@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "import/command_name.h"
+#include "platform/import_command_name.h"
 #include "import/importer.h"
 
 namespace {

@@ -243,7 +243,7 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
             return kUsageExitCode;
         }
     }
-    if (request.build && !IsCurrent(workbench, request.name, {program}, Consumer::kPrograms)) {
+    if (request.build && !IsCurrent(workbench, request.name, {program})) {
         if (const int code = Build(workbench, request.name); code != 0) return code;
     }
     if (!IsExecutable(program)) {
@@ -303,7 +303,7 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
         std::fprintf(stderr, "vgalab demo --window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return kUsageExitCode;
     }
-    if (request.build && !IsCurrent(workbench, "programs", ProgramPaths(workbench, list), Consumer::kPrograms)) {
+    if (request.build && !IsCurrent(workbench, "programs", ProgramPaths(workbench, list))) {
         if (const int code = Build(workbench, "programs"); code != 0) return code;
     }
     if (request.window) return PlayTour(workbench, list);
@@ -462,7 +462,7 @@ int BuildCommand(const Workbench& workbench, const ProgramsList& list) {
 int BenchCommand(const Workbench& workbench, const BenchRequest& request) {
     if (const int code = InstallPackages(workbench, "bench"); code != 0) return code;
     const fs::path bench = workbench.BinDir() / "vgalab_bench";
-    if (request.build && !IsCurrent(workbench, "vgalab_bench", {bench}, Consumer::kBenchmarks)) {
+    if (request.build && !IsCurrent(workbench, "vgalab_bench", {bench})) {
         if (const int code = Build(workbench, "vgalab_bench"); code != 0) return code;
     }
     if (!IsExecutable(bench)) {

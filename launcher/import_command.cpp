@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "import/command_name.h"
+#include "platform/import_command_name.h"
 #include "launcher/child.h"
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
@@ -13,7 +13,7 @@ namespace launcher {
 int ImportCommand(const Workbench& workbench, const std::vector<std::string>& args, bool build) {
     constexpr const char* kTarget = "vgalab-import";
     const std::filesystem::path importer = workbench.BinDir() / kTarget;
-    if (build && !IsCurrent(workbench, kTarget, {importer}, Consumer::kImporter)) {
+    if (build && !IsCurrent(workbench, kTarget, {importer})) {
         if (const int code = Build(workbench, kTarget); code != 0) return code;
     }
     ChildSetup child;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,20 +28,19 @@ Workbench FindWorkbench();
 // The target of a whole build, as CMake names it.
 constexpr const char* kEverything = "all";
 
-// Which sources count: the programs' own, or those of the benchmarks or of
-// the importer (import/) too.
-enum class Consumer { kPrograms, kBenchmarks, kImporter };
+// The build's list of the folders that feed each target, written when it is
+// configured (cmake/units.cmake): a line "target folder...".
+constexpr const char* kBuildInputsList = "build-inputs.txt";
 
-// The build's inputs among the source tree's files: sources, headers and
-// the CMake files, outside the build folders and the folders CONSUMER does
-// not build from.
-std::vector<std::filesystem::path> BuildInputs(const std::filesystem::path& source_dir, Consumer consumer);
+// TARGET's inputs by that list: the sources, headers and CMake files in its
+// folders. None when the build lists no such target.
+std::optional<std::vector<std::filesystem::path>> BuildInputs(const Workbench& workbench, const std::string& target);
 
-// True when every output exists and is newer than every input, or than the
-// launcher's last build of TARGET or of everything (a build that changed
-// nothing leaves the outputs as old as they were).
+// True when every output exists and is newer than every input of TARGET, or
+// than the launcher's last build of TARGET or of everything (a build that
+// changed nothing leaves the outputs as old as they were).
 bool IsCurrent(const Workbench& workbench, const std::string& target,
-               const std::vector<std::filesystem::path>& outputs, Consumer consumer);
+               const std::vector<std::filesystem::path>& outputs);
 
 // Makes TARGET through the script, and records when: 0, or the script's exit
 // code after its message. A build ended by a signal ends the launcher alike.

@@ -1,5 +1,5 @@
-// ./vgalab import: the launcher's side of the importer, its command line,
-// what makes the importer stale, and the run it hands over to.
+// ./vgalab import: the launcher's side of the importer, its command line and
+// the run it hands over to.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "launcher/command_line.h"
-#include "launcher/workbench.h"
 #include "tests/import/tools.h"
 
 namespace vgalab_test {
@@ -32,24 +31,6 @@ TEST(ImportLauncher, PassesTheArgumentsOnUnchanged) {
         EXPECT_EQ(asked.command, Command::kImport);
         EXPECT_EQ(asked.import_args, std::vector<std::string>{"--help"});
     }
-}
-
-TEST(ImportLauncher, ImportSourcesMakeOnlyTheImporterStale) {
-    namespace fs = std::filesystem;
-    const fs::path tree = TempDir();
-    for (const char* file : {"import/decode.cpp", "palette/viewbmp.cpp"}) {
-        fs::create_directories((tree / file).parent_path());
-        WriteFile((tree / file).parent_path().string(), (tree / file).filename().string(), {});
-    }
-    auto has = [](const std::vector<fs::path>& inputs, const char* name) {
-        return std::any_of(inputs.begin(), inputs.end(), [name](const fs::path& p) { return p.filename() == name; });
-    };
-    const auto programs = launcher::BuildInputs(tree, launcher::Consumer::kPrograms);
-    EXPECT_FALSE(has(programs, "decode.cpp"));
-    EXPECT_TRUE(has(programs, "viewbmp.cpp"));
-    const auto importer = launcher::BuildInputs(tree, launcher::Consumer::kImporter);
-    EXPECT_TRUE(has(importer, "decode.cpp"));
-    EXPECT_TRUE(has(importer, "viewbmp.cpp"));  // palette/fixed_layout.h is one of its inputs
 }
 
 TEST(ImportLauncher, RunsTheImporterAndPassesItsExitCodeOn) {
