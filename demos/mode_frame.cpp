@@ -4,7 +4,7 @@
 
 void RunModeDemo(bool (*set_mode)(uint16_t), uint16_t mode, void (*draw)()) {
     if (!set_mode(mode)) {
-        pc::Write("video mode error\r\n");  // a DOS line end, whatever the host's
+        pc::WriteLine("video mode error");
         pc::EndProgram(0);
     }
     draw();

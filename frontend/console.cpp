@@ -1,6 +1,8 @@
 #include "frontend/console.h"
 
+#include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace pc {
 
@@ -11,13 +13,21 @@ int KeyPacer::RemainingMs() const {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
 }
 
-ConsoleFrontEnd::ConsoleFrontEnd(Machine& machine) : machine_(machine) {
+ConsoleFrontEnd::ConsoleFrontEnd(Machine& machine, std::string no_window)
+    : machine_(machine), no_window_(std::move(no_window)) {
     if (machine_.settings().keys) {
         // Headless, scripted keys go as fast as they are read unless a pace is asked for.
         if (const int ms = machine_.settings().key_delay_ms.value_or(0); ms > 0) pacer_.emplace(ms);
     } else {
         terminal_ = TerminalKeyboard::Open();
     }
+}
+
+void ConsoleFrontEnd::OnModeSet() {
+    // A graphics mode shows nothing in the terminal, where the program now waits for its keys.
+    if (no_window_.empty() || !terminal_ || !machine_.adapter().IsGraphics()) return;
+    std::fprintf(stderr, "vgalab: no window (%s); running without one, keys from this terminal\n", no_window_.c_str());
+    no_window_.clear();
 }
 
 std::optional<KeyEvent> ConsoleFrontEnd::WaitKey() {

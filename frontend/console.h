@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "frontend/terminal.h"
 #include "platform/machine.h"
@@ -27,7 +28,10 @@ private:
 
 class ConsoleFrontEnd final : public FrontEnd {
 public:
-    explicit ConsoleFrontEnd(Machine& machine);
+    // no_window: why there is no window, said once when a graphics mode is
+    // first set and the keys come from the terminal; empty: nothing to say.
+    ConsoleFrontEnd(Machine& machine, std::string no_window);
+    void OnModeSet() override;
     std::optional<KeyEvent> WaitKey() override;
     void OnEnd() override;
 
@@ -35,6 +39,7 @@ private:
     Machine& machine_;
     std::unique_ptr<TerminalKeyboard> terminal_;
     std::optional<KeyPacer> pacer_;
+    std::string no_window_;
 };
 
 }  // namespace pc

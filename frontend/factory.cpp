@@ -78,9 +78,15 @@ bool CreateFrontEnd(Machine& machine, std::unique_ptr<FrontEnd>* front_end, std:
             *error = "cannot open a window: " + why;
             return false;
         }
-        if (display) std::fprintf(stderr, "vgalab: no window (%s); running without one\n", why.c_str());
+        if (display) {
+            std::fprintf(stderr, "vgalab: no window (%s); running without one\n", why.c_str());
+        } else {
+            // Said once a graphics mode is set, when the keys come from the terminal.
+            *front_end = std::make_unique<ConsoleFrontEnd>(machine, why);
+            return true;
+        }
     }
-    *front_end = std::make_unique<ConsoleFrontEnd>(machine);
+    *front_end = std::make_unique<ConsoleFrontEnd>(machine, "");
     return true;
 }
 

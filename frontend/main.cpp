@@ -1,5 +1,9 @@
 // The process around a program: settings from the environment, one machine,
 // the program's main block, and the one place where every run ends.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -8,7 +12,31 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 
+namespace {
+
+// A closed standard descriptor would go to the next file opened, a trace or a
+// recording, and the console text or a message with it: each closed one is
+// held on /dev/null. False when that cannot be done; *output_closed says
+// whether standard output was closed, so that console text still counts as lost.
+bool HoldClosedStandardDescriptors(bool* output_closed) {
+    *output_closed = false;
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor, so this one: the ones below are open by now.
+        if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return false;
+        if (fd == STDOUT_FILENO) *output_closed = true;
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    bool output_closed = false;
+    if (!HoldClosedStandardDescriptors(&output_closed)) {
+        std::fprintf(stderr, "vgalab: a standard descriptor is closed and /dev/null cannot stand in for it\n");
+        return pc::Machine::kOutputLostExitCode;
+    }
     // A console nobody reads (output piped into a program that has ended) is
     // lost output, not a reason to die: writes fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
@@ -21,8 +49,9 @@ int main(int argc, char** argv) {
     pc::AdapterProfile profile;
     pc::FindAdapterProfile(settings.adapter, &profile);
     pc::Machine machine(std::move(settings), profile, argc, argv);
+    if (output_closed) machine.CloseConsole();
     if (!machine.settings().trace_path.empty() && !machine.Tracing()) {
-        std::fprintf(stderr, "vgalab: VGALAB_TRACE: cannot write %s\n", machine.settings().trace_path.c_str());
+        std::fprintf(stderr, "vgalab: VGALAB_TRACE: %s\n", machine.TraceOpenError().c_str());
         return 64;
     }
     if (!machine.settings().record_path.empty() && !machine.Recording()) {

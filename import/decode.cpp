@@ -1,4 +1,5 @@
 #include <png.h>
+#include <sys/stat.h>
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <cstddef>
@@ -6,10 +7,12 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "import/picture.h"
 
@@ -27,6 +30,19 @@ constexpr size_t kPngIhdrBytes = 8 + 13;  // the first chunk's length and type, 
 // rewound after its first bytes were looked at); far above any real photo.
 constexpr size_t kMaxJpegFileBytes = size_t{256} * 1024 * 1024;
 constexpr long kMaxJpegDecoderBytes = long{512} * 1024 * 1024;
+// A JPEG of several scans may repeat them without end, each one more pass
+// over all its blocks. The decode is stopped past these limits, counted as it
+// goes in units of about a nanosecond of one core (the most that each kind of
+// scan and data took on 8192 x 8192 files), so that any file is done or
+// refused in about 1.6 s, and the same way on every machine. A 64-megapixel
+// photo of quality 90 in libjpeg's own progression comes to about 0.7 G
+// units (quality 98: 1.5 G); encoders write 1 to 20 scans.
+constexpr int kMaxJpegScans = 1000;
+constexpr int64_t kMaxJpegWork = 1'600'000'000;
+constexpr int64_t kWorkPerBlock = 40;               // each 8 x 8 block of each scan
+constexpr int64_t kWorkPerRefinedCoefficient = 1;   // and each of its band, when a scan refines AC bits
+constexpr int64_t kWorkPerProgressiveByte = 50;
+constexpr int64_t kWorkPerSequentialByte = 11;
 
 ReadResult Bad(const std::string& reason) { return {.status = ReadStatus::kBadPicture, .reason = reason}; }
 
@@ -161,9 +177,9 @@ ReadResult ReadPng(std::FILE* file, Picture* picture) {
     if (!size_problem.empty()) {
         result.reason = size_problem;
     } else if (std::feof(file) || std::strstr(state.message, "end of file")) {
-        result.reason = std::string("truncated PNG (") + state.message + ")";
+        result.reason = std::string("truncated PNG: ") + state.message;
     } else {
-        result.reason = std::string("corrupt PNG (") + state.message + ")";
+        result.reason = std::string("corrupt PNG: ") + state.message;
     }
     picture->rgb.clear();
     return result;
@@ -174,7 +190,55 @@ struct JpegState {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {};
     bool truncated = false;
+    bool beyond_limits = false;  // message is the whole reason
 };
+
+struct JpegProgress {
+    jpeg_progress_mgr manager{};  // first: the library's pointer is cast back to this
+    JpegState* state = nullptr;
+    const uint8_t* data = nullptr;
+    int scan = 0;       // the last one charged
+    size_t bytes = 0;   // of the data charged
+    int64_t work = 0;
+};
+
+// The message is the reason already. Nothing with a destructor may be alive
+// in the monitor's frame: the jump skips it.
+[[noreturn]] void JpegBeyondLimits(JpegState* state) {
+    state->beyond_limits = true;
+    std::longjmp(state->jump, 1);
+}
+
+// Called before each row of input the library decodes, and each new scan:
+// the scan's blocks are charged before it starts, the data as it is read.
+void JpegMonitor(j_common_ptr common) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* progress = reinterpret_cast<JpegProgress*>(common->progress);
+    if (cinfo->input_scan_number != progress->scan) {
+        progress->scan = cinfo->input_scan_number;
+        if (progress->scan > kMaxJpegScans) {
+            std::snprintf(progress->state->message, sizeof progress->state->message, "the JPEG has more than %d scans",
+                          kMaxJpegScans);
+            JpegBeyondLimits(progress->state);
+        }
+        const int64_t blocks = int64_t{cinfo->MCUs_per_row} * cinfo->MCU_rows_in_scan * cinfo->blocks_in_MCU;
+        const bool refines_ac = cinfo->progressive_mode && cinfo->Ah > 0 && cinfo->Ss > 0;
+        const int64_t band = refines_ac ? cinfo->Se - cinfo->Ss + 1 : 0;
+        progress->work += blocks * (kWorkPerBlock + band * kWorkPerRefinedCoefficient);
+    }
+    const auto read = static_cast<size_t>(cinfo->src->next_input_byte - progress->data);
+    if (read > progress->bytes) {
+        const int64_t per_byte = cinfo->progressive_mode ? kWorkPerProgressiveByte : kWorkPerSequentialByte;
+        progress->work += static_cast<int64_t>(read - progress->bytes) * per_byte;
+        progress->bytes = read;
+    }
+    if (progress->work > kMaxJpegWork) {
+        std::snprintf(progress->state->message, sizeof progress->state->message, "%s",
+                      "decoding the JPEG is too much work (its scans and data come to more than about 1.6 s on one "
+                      "core)");
+        JpegBeyondLimits(progress->state);
+    }
+}
 
 [[noreturn]] void JpegError(j_common_ptr cinfo) {
     auto* state = reinterpret_cast<JpegState*>(cinfo->err);
@@ -182,16 +246,29 @@ struct JpegState {
     std::longjmp(state->jump, 1);
 }
 
-// The library's warnings are kept quiet, but running out of data is an error
-// here: it would otherwise fill the rest of the picture with grey.
+// The library goes on past corrupt data with a warning, filling in what it
+// could not read (grey where the data ran out): a picture to refuse. Only its
+// notes on an unknown JFIF revision and Adobe transform are no fault of the data.
 void JpegMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
     auto* state = reinterpret_cast<JpegState*>(cinfo->err);
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
-        state->truncated = true;
-        (*cinfo->err->format_message)(cinfo, state->message);
-        std::longjmp(state->jump, 1);
+    state->truncated = code == JWRN_JPEG_EOF;
+    (*cinfo->err->format_message)(cinfo, state->message);
+    std::longjmp(state->jump, 1);
+}
+
+// "Corrupt JPEG data: bad Huffman code" as "bad Huffman code".
+std::string JpegReason(const char* message) {
+    std::string reason = message;
+    constexpr std::string_view kCorrupt = "Corrupt JPEG data: ";
+    if (reason.starts_with(kCorrupt)) reason.erase(0, kCorrupt.size());
+    if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+        std::islower(static_cast<unsigned char>(reason[1]))) {
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
     }
+    return reason;
 }
 
 struct JpegReader {
@@ -210,11 +287,15 @@ void CmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int width) {
     }
 }
 
-bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegState* state, Picture* picture,
-                    const HintFor& hint, std::string* size_problem, int* file_width, int* file_height,
-                    std::vector<uint8_t>* row) {
+bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegState* state, JpegProgress* progress,
+                    Picture* picture, const HintFor& hint, std::string* size_problem, int* file_width,
+                    int* file_height, std::vector<uint8_t>* row) {
     jpeg_decompress_struct* cinfo = &reader->cinfo;
     if (setjmp(state->jump)) return false;
+    progress->manager.progress_monitor = JpegMonitor;
+    progress->state = state;
+    progress->data = data.data();
+    cinfo->progress = &progress->manager;
     // A progressive JPEG holds all its coefficients while it decodes; past
     // this the library stops with an error instead of taking more.
     cinfo->mem->max_memory_to_use = kMaxJpegDecoderBytes;
@@ -253,22 +334,43 @@ bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegSt
         }
         if (cmyk) CmykRowToRgb(row->data(), out, width);
     }
+    // A file of several scans may end, EOI and all, before a component had
+    // one: the library leaves it flat without a word. Its quantisation table
+    // is taken when its first scan starts.
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        if (cinfo->comp_info[c].quant_table == nullptr) {
+            std::snprintf(state->message, sizeof state->message, "no scan holds component %d", c + 1);
+            return false;
+        }
+    }
     jpeg_finish_decompress(cinfo);
     return true;
 }
 
 ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, Picture* picture,
                     const HintFor& hint) {
-    std::vector<uint8_t> data(magic, magic + magic_bytes);
-    uint8_t block[65536];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-        if (data.size() + got > kMaxJpegFileBytes) {
-            return Bad("the JPEG file is larger than " + std::to_string(kMaxJpegFileBytes >> 20) + " MiB");
-        }
-        data.insert(data.end(), block, block + got);
+    const std::string too_large = "the JPEG file is larger than " + std::to_string(kMaxJpegFileBytes >> 20) + " MiB";
+    // Read straight into one buffer of the file's size (a pipe's grows by
+    // doubling): a large file costs one copy from the page cache, no more.
+    size_t size = magic_bytes;
+    std::vector<uint8_t> data(std::max<size_t>(size, 65536));
+    std::memcpy(data.data(), magic, magic_bytes);
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<uint64_t>(st.st_size) > kMaxJpegFileBytes) return Bad(too_large);
+        data.resize(std::max(data.size(), static_cast<size_t>(st.st_size) + 1));  // + 1: the end is seen at once
     }
+    for (;;) {
+        if (size == data.size()) data.resize(std::min(data.size() * 2, kMaxJpegFileBytes + 1));
+        const size_t got = std::fread(data.data() + size, 1, data.size() - size, file);
+        if (got == 0) break;
+        size += got;
+        if (size > kMaxJpegFileBytes) return Bad(too_large);
+    }
+    data.resize(size);
     if (std::ferror(file)) return {.status = ReadStatus::kCannotOpen, .reason = "cannot read the file"};
     JpegState state;
+    JpegProgress progress;
     JpegReader reader;
     reader.cinfo.err = jpeg_std_error(&state.manager);
     state.manager.error_exit = JpegError;
@@ -278,21 +380,22 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
     std::string size_problem;
     std::vector<uint8_t> row;
     ReadResult result;
-    if (ReadJpegPixels(data, &reader, &state, picture, hint, &size_problem, &result.file_width, &result.file_height,
-                       &row)) {
+    if (ReadJpegPixels(data, &reader, &state, &progress, picture, hint, &size_problem, &result.file_width,
+                       &result.file_height, &row)) {
         result.status = ReadStatus::kRead;
         return result;
     }
     result.status = ReadStatus::kBadPicture;
     if (!size_problem.empty()) {
         result.reason = size_problem;
+    } else if (state.beyond_limits) {
+        result.reason = state.message;
     } else {
         const int code = state.manager.msg_code;
         if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
             result.reason = "decoding the JPEG needs more than " + std::to_string(kMaxJpegDecoderBytes >> 20) + " MiB";
         } else {
-            result.reason =
-                std::string(state.truncated ? "truncated JPEG (" : "corrupt JPEG (") + state.message + ")";
+            result.reason = (state.truncated ? "truncated JPEG: " : "corrupt JPEG: ") + JpegReason(state.message);
         }
     }
     picture->rgb.clear();

@@ -1,17 +1,14 @@
 #include "import/importer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "import/bmp_write.h"
 #include "import/quantise.h"
+#include "import/write_whole.h"
 #include "palette/fixed_layout.h"
+#include "platform/monitor.h"
 
 namespace picture_import {
 namespace {
@@ -29,52 +26,29 @@ void FrameFor(const ImportOptions& options, int width, int height, int* frame_wi
         *frame_width = options.width;
         *frame_height = options.height;
     } else {
-        FittedSize(width, height, kFixedWidth, kFixedHeight, frame_width, frame_height);
+        FittedSize(width, height, kFixedWidth, kFixedHeight, PixelAspect(options), frame_width, frame_height);
     }
 }
 
 }  // namespace
 
-std::string WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        return S_ISDIR(existing.st_mode) ? "cannot write: it is a folder" : "cannot write: not a regular file";
-    }
-    const size_t slash = path.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
-                       path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return std::string("cannot write: ") + std::strerror(errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += size_t(wrote);
-    }
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return std::string("cannot write: ") + std::strerror(error);
-    }
-    return "";
+double PixelAspect(const ImportOptions& options) {
+    const bool beyond_320x200 =
+        options.form != Form::kFixed && (options.width > kFixedWidth || options.height > kFixedHeight);
+    if (options.square_pixels || beyond_320x200) return 1.0;
+    const pc::PixelAspect shape = pc::PixelAspectOf(kFixedWidth, kFixedHeight);
+    return double(shape.width) / shape.height;
 }
 
 ImportResult Import(const ImportOptions& options) try {
+    if (SameFile(options.in, options.out)) {
+        return Fail(kBadInputExitCode, options.out, "it is the picture being read: name another file to write");
+    }
     Picture source;
     const ReadResult read = ReadPicture(options.in, &source, [&options](int width, int height) {
         int frame_width = 0, frame_height = 0;
         FrameFor(options, width, height, &frame_width, &frame_height);
-        const Placement p = Place(width, height, frame_width, frame_height, options.fit);
+        const Placement p = Place(width, height, frame_width, frame_height, options.fit, PixelAspect(options));
         return ReadHint{.min_scale_x = p.width / p.source_width, .min_scale_y = p.height / p.source_height};
     });
     if (read.status == ReadStatus::kCannotOpen) return Fail(kCannotOpenExitCode, options.in, read.reason);
@@ -84,7 +58,8 @@ ImportResult Import(const ImportOptions& options) try {
     // smaller only scales the part of the source shown.
     int frame_width = 0, frame_height = 0;
     FrameFor(options, read.file_width, read.file_height, &frame_width, &frame_height);
-    Placement at = Place(read.file_width, read.file_height, frame_width, frame_height, options.fit);
+    Placement at =
+        Place(read.file_width, read.file_height, frame_width, frame_height, options.fit, PixelAspect(options));
     const double decoded_x = double(source.width) / read.file_width;
     const double decoded_y = double(source.height) / read.file_height;
     at.source_x *= decoded_x;
@@ -106,7 +81,9 @@ ImportResult Import(const ImportOptions& options) try {
     } else {
         Indexed indexed;
         std::string error;
-        const QuantiseOptions quantise{.colours = options.colours, .dither = options.dither, .dark0 = options.dark0};
+        const QuantiseOptions quantise{.colours = options.colours,
+                                       .dither = options.dither,
+                                       .entry_zero = options.dark0 ? EntryZero::kDarkest : EntryZero::kBlack};
         if (!Quantise(framed, at.x, at.y, at.width, at.height, quantise, &indexed, &error)) {
             return Fail(kBadInputExitCode, options.in, error);
         }

@@ -14,13 +14,20 @@ struct ImportOptions {
     Form form = Form::kFixed;
     int width = 0, height = 0;  // --size; 0: the picture fitted into 320 x 200
     Fit fit = Fit::kContain;
+    bool square_pixels = false;  // else 5:6, as the 320 x 200 modes show them (see PixelAspect)
     int colours = 256;
     bool dither = true;
-    bool dark0 = false;
+    bool dark0 = false;  // entry 0 the darkest colour, else black
 };
 
 // --size at most this a side: the programs show 320 x 200 to 640 x 480.
 constexpr int kMaxOutputSide = 2048;
+
+// The width over the height of a pixel of OUT on the screen it is for: 5/6
+// on the 4:3 monitor in the 320 x 200 modes of the fixed layout's tools,
+// bmp256, bmprle8 and bmp24; 1 (square) on the 640 x 480 screen, the only one
+// that shows a --size wider than 320 or taller than 200, and with --square-pixels.
+double PixelAspect(const ImportOptions& options);
 
 // Exit codes: 0 written, 1 the picture cannot be read (not PNG or JPEG,
 // truncated, corrupt, empty or above the size limit) or OUT cannot be
@@ -35,12 +42,8 @@ struct ImportResult {
     std::string message;  // one line, naming the file, when not 0
 };
 
-// Reads, fits, quantises and writes OUT whole or not at all (a temporary file
-// beside it, renamed into place when complete).
+// Reads, fits, quantises and writes OUT whole or not at all (see
+// write_whole.h); OUT that is IN is refused before anything is read.
 ImportResult Import(const ImportOptions& options);
-
-// Writes BYTES to PATH through a temporary file in the same folder; empty
-// when written, else the reason.
-std::string WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace picture_import

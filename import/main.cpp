@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
-#include <regex>
+#include <optional>
 
+#include "platform/import_command_name.h"
 #include "import/importer.h"
 
 namespace {
@@ -16,13 +18,36 @@ constexpr const char* kFooter =
     "Forms: fixed (default) is the picture fitted into 320 x 200, 256 palette\n"
     "entries from byte 54, pixels from byte 1078, 65 078 bytes; 8bit, rle8 and\n"
     "24bit are plain BMPs at --size (default: the picture fitted into 320 x 200).\n"
-    "Pictures above 32768 pixels a side or 64 Mi pixels are refused.\n"
+    "The picture keeps its shape on the 4:3 monitor: the 320 x 200 modes show\n"
+    "each pixel 5 wide and 6 high, so a 4:3 photo fills 320 x 200; a --size\n"
+    "wider than 320 or taller than 200 is for the 640 x 480 screen, whose pixels\n"
+    "are square, and --square-pixels fits any size for square pixels.\n"
+    "Pictures above 32768 pixels a side or 64 Mi pixels are refused, and JPEGs\n"
+    "above 256 MiB, 512 MiB to decode, 1000 scans or about 1.6 s of decoding.\n"
     "Exit codes: 0 written; 1 IN is not a PNG or JPEG picture, is truncated,\n"
     "corrupt, empty or too large, or OUT cannot be written; 2 IN cannot be\n"
-    "opened; 64 a bad command line. OUT is written whole or not at all.";
+    "opened; 64 a bad command line. OUT is written whole or not at all, its\n"
+    "folders made when missing; OUT that is IN is refused.";
+
+// What the user typed to run the importer: ./vgalab import through the launcher.
+std::string CommandName() {
+    const char* name = std::getenv(kCommandNameVariable);
+    return name && *name ? name : kOwnCommandName;
+}
+
+// One to five decimal digits, as a side of --size is written.
+std::optional<int> Digits(const std::string& text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "vgalab-import: %s (vgalab-import --help shows the options)\n", message.c_str());
+    std::fprintf(stderr, "vgalab-import: %s (%s --help shows the options)\n", message.c_str(), CommandName().c_str());
     return kUsageExitCode;
 }
 
@@ -30,17 +55,24 @@ int Usage(const std::string& message) {
 
 int main(int argc, char** argv) {
     ImportOptions options;
-    CLI::App app("A PNG or JPEG picture to a BMP file the programs read.", "vgalab-import");
+    CLI::App app("A PNG or JPEG picture to a BMP file the programs read.", CommandName());
     app.get_formatter()->column_width(26);
+    app.get_formatter()->label("REQUIRED", "");  // IN and OUT are plainly needed
     std::string form = "fixed", size, fit = "contain";
     app.add_option("--form", form, "fixed (default), 8bit, rle8 or 24bit")->type_name("FORM");
     app.add_option("--size", size, "WxH of the 8bit, rle8 and 24bit forms, 1 to 2048 a side")->type_name("WxH");
     app.add_option("--fit", fit, "contain (default: all of it, black bars), cover (the frame filled, cut), stretch")
         ->type_name("HOW");
-    app.add_option("--colours", options.colours, "palette entries of the 256-colour forms, 2 to 256 (default 256)")
+    app.add_flag("--square-pixels", options.square_pixels,
+                 "fit for square pixels (the 640 x 480 screen) rather than 5:6");
+    app.add_option("--colours", options.colours,
+                   "palette entries of the 256-colour forms, 2 to 256 (default 256), black among them")
         ->type_name("N");
-    app.add_flag("--dither,!--no-dither", options.dither, "dither the 256-colour forms (default) or not");
-    app.add_flag("--dark0", options.dark0, "the darkest palette entry at index 0");
+    // Two flags of their own: CLI11's negated flag shows as "--dither,--no-dither{false}".
+    bool dither = false, no_dither = false;
+    app.add_flag("--dither", dither, "dither the 256-colour forms (the default)");
+    app.add_flag("--no-dither", no_dither, "map each pixel to its nearest entry");
+    app.add_flag("--dark0", options.dark0, "the darkest palette entry at index 0 (else black)");
     app.add_option("IN", options.in, "the picture, PNG or JPEG")->required()->type_name("");
     app.add_option("OUT", options.out, "the BMP file to write")->required()->type_name("");
     app.footer(kFooter);
@@ -52,6 +84,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return Usage(e.what());
     }
+    if (dither && no_dither) return Usage("--dither and --no-dither: one or the other");
+    options.dither = !no_dither;
     static const std::map<std::string, Form> kForms = {
         {"fixed", Form::kFixed}, {"8bit", Form::kEightBit}, {"rle8", Form::kRle8}, {"24bit", Form::kTwentyFourBit}};
     static const std::map<std::string, Fit> kFits = {
@@ -62,11 +96,12 @@ int main(int argc, char** argv) {
     options.fit = kFits.at(fit);
     if (!size.empty()) {
         if (options.form == Form::kFixed) return Usage("--size: the fixed form is always 320x200");
-        std::smatch m;
-        static const std::regex kSize("([0-9]{1,5})x([0-9]{1,5})");
-        if (!std::regex_match(size, m, kSize)) return Usage("--size " + size + ": not WxH, e.g. 240x160");
-        options.width = std::stoi(m[1]);
-        options.height = std::stoi(m[2]);
+        const size_t x = size.find('x');
+        const std::optional<int> width = x == std::string::npos ? std::nullopt : Digits(size.substr(0, x));
+        const std::optional<int> height = x == std::string::npos ? std::nullopt : Digits(size.substr(x + 1));
+        if (!width || !height) return Usage("--size " + size + ": not WxH, e.g. 240x160");
+        options.width = *width;
+        options.height = *height;
         if (options.width < 1 || options.height < 1 || options.width > kMaxOutputSide ||
             options.height > kMaxOutputSide) {
             return Usage("--size " + size + ": each side 1 to " + std::to_string(kMaxOutputSide));

@@ -8,6 +8,11 @@
 namespace picture_import {
 namespace {
 
+// One step faster than libimagequant's default 4: a 12-megapixel photo that
+// fills the fixed frame is imported in 0.20 s rather than 0.24 (the bench's
+// Jpeg12Mp), its PSNR within 0.05 dB (6 and up are 1.7 dB worse dithered).
+constexpr int kQuantiserSpeed = 5;
+
 struct AttrFree {
     void operator()(liq_attr* a) const { liq_attr_destroy(a); }
 };
@@ -20,15 +25,10 @@ struct ResultFree {
 
 }  // namespace
 
-void DarkestToZero(Indexed* picture) {
-    if (picture->palette.empty()) return;
-    size_t darkest = 0;
-    for (size_t i = 1; i < picture->palette.size(); ++i) {
-        if (LuminanceOf(picture->palette[i]) < LuminanceOf(picture->palette[darkest])) darkest = i;
-    }
-    if (darkest == 0) return;
-    std::swap(picture->palette[0], picture->palette[darkest]);
-    const uint8_t from = static_cast<uint8_t>(darkest);
+void MoveToZero(Indexed* picture, size_t entry) {
+    if (entry == 0 || entry >= picture->palette.size()) return;
+    std::swap(picture->palette[0], picture->palette[entry]);
+    const uint8_t from = static_cast<uint8_t>(entry);
     for (uint8_t& p : picture->pixels) {
         if (p == from) {
             p = 0;
@@ -36,6 +36,14 @@ void DarkestToZero(Indexed* picture) {
             p = from;
         }
     }
+}
+
+void DarkestToZero(Indexed* picture) {
+    size_t darkest = 0;
+    for (size_t i = 1; i < picture->palette.size(); ++i) {
+        if (LuminanceOf(picture->palette[i]) < LuminanceOf(picture->palette[darkest])) darkest = i;
+    }
+    MoveToZero(picture, darkest);
 }
 
 bool Quantise(const Picture& picture, int x, int y, int width, int height, const QuantiseOptions& options,
@@ -50,19 +58,21 @@ bool Quantise(const Picture& picture, int x, int y, int width, int height, const
     // cost far more (they spin on every core) than they save.
     omp_set_num_threads(1);
     const bool bars = x > 0 || y > 0 || width < picture.width || height < picture.height;
+    const bool black_zero = options.entry_zero == EntryZero::kBlack;
     std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
     if (!attr) {
         *error = "the quantiser could not start";
         return false;
     }
     liq_set_max_colors(attr.get(), options.colours);
+    liq_set_speed(attr.get(), kQuantiserSpeed);
     std::unique_ptr<liq_image, ImageFree> image(
         liq_image_create_rgba(attr.get(), rgba.data(), picture.width, picture.height, 0));
     if (!image) {
         *error = "the quantiser refused the picture";
         return false;
     }
-    if (bars) liq_image_add_fixed_color(image.get(), liq_color{.r = 0, .g = 0, .b = 0, .a = 255});
+    if (bars || black_zero) liq_image_add_fixed_color(image.get(), liq_color{.r = 0, .g = 0, .b = 0, .a = 255});
     liq_result* raw_result = nullptr;
     if (liq_image_quantize(image.get(), attr.get(), &raw_result) != LIQ_OK || !raw_result) {
         *error = "the quantiser found no palette";
@@ -85,11 +95,11 @@ bool Quantise(const Picture& picture, int x, int y, int width, int height, const
         out->palette.push_back({c.r, c.g, c.b});
         if (black < 0 && c.r == 0 && c.g == 0 && c.b == 0) black = static_cast<int>(i);
     }
+    if ((bars || black_zero) && black < 0) {
+        *error = "the quantiser left black out of the palette";
+        return false;
+    }
     if (bars) {
-        if (black < 0) {
-            *error = "the quantiser left black out of the palette";
-            return false;
-        }
         for (int row = 0; row < picture.height; ++row) {
             for (int col = 0; col < picture.width; ++col) {
                 if (col < x || col >= x + width || row < y || row >= y + height) {
@@ -98,7 +108,11 @@ bool Quantise(const Picture& picture, int x, int y, int width, int height, const
             }
         }
     }
-    if (options.dark0) DarkestToZero(out);
+    if (black_zero) {
+        MoveToZero(out, size_t(black));
+    } else {
+        DarkestToZero(out);
+    }
     return true;
 }
 

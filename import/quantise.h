@@ -16,10 +16,14 @@ struct Indexed {
     std::vector<uint8_t> pixels;                  // [y * width + x], y = 0 the top row
 };
 
+// What palette entry 0 holds. The viewers fill the screen around a picture
+// with it, so it is black; or the picture's darkest colour (--dark0).
+enum class EntryZero { kBlack, kDarkest };
+
 struct QuantiseOptions {
-    int colours = 256;  // 2 to 256
+    int colours = 256;  // 2 to 256, black among them with EntryZero::kBlack
     bool dither = true;
-    bool dark0 = false;  // the darkest entry at index 0
+    EntryZero entry_zero = EntryZero::kBlack;
 };
 
 // Pixels outside [x, x + width) x [y, y + height) are the frame's bars:
@@ -30,8 +34,10 @@ bool Quantise(const Picture& picture, int x, int y, int width, int height, const
 // 299 R + 587 G + 114 B: the weights the palette tools use.
 inline int LuminanceOf(const std::array<uint8_t, 3>& c) { return 299 * c[0] + 587 * c[1] + 114 * c[2]; }
 
-// Swaps the darkest entry (the first of equals) with entry 0 and renumbers
-// the pixels: the same picture.
+// Swaps entry ENTRY with entry 0 and renumbers the pixels: the same picture.
+void MoveToZero(Indexed* picture, size_t entry);
+
+// MoveToZero of the darkest entry (the first of equals).
 void DarkestToZero(Indexed* picture);
 
 }  // namespace picture_import

@@ -91,25 +91,28 @@ void Pass(const In* in, int in_w, int in_h, const std::vector<Taps>& taps, bool 
 
 }  // namespace
 
-void FittedSize(int width, int height, int frame_width, int frame_height, int* fitted_width, int* fitted_height) {
-    const double scale = std::min(double(frame_width) / width, double(frame_height) / height);
-    *fitted_width = std::clamp(static_cast<int>(std::lround(width * scale)), 1, frame_width);
+// SCALE is frame rows per picture row; across, a picture pixel takes
+// SCALE / PIXEL_ASPECT frame pixels, since these are PIXEL_ASPECT as wide as high.
+void FittedSize(int width, int height, int frame_width, int frame_height, double pixel_aspect, int* fitted_width,
+                int* fitted_height) {
+    const double scale = std::min(frame_width * pixel_aspect / width, double(frame_height) / height);
+    *fitted_width = std::clamp(static_cast<int>(std::lround(width * scale / pixel_aspect)), 1, frame_width);
     *fitted_height = std::clamp(static_cast<int>(std::lround(height * scale)), 1, frame_height);
 }
 
-Placement Place(int width, int height, int frame_width, int frame_height, Fit fit) {
+Placement Place(int width, int height, int frame_width, int frame_height, Fit fit, double pixel_aspect) {
     Placement p{.frame_width = frame_width, .frame_height = frame_height, .width = frame_width,
                 .height = frame_height, .source_width = double(width), .source_height = double(height)};
     switch (fit) {
         case Fit::kStretch: break;
         case Fit::kContain:
-            FittedSize(width, height, frame_width, frame_height, &p.width, &p.height);
+            FittedSize(width, height, frame_width, frame_height, pixel_aspect, &p.width, &p.height);
             p.x = (frame_width - p.width) / 2;
             p.y = (frame_height - p.height) / 2;
             break;
         case Fit::kCover: {
-            const double scale = std::max(double(frame_width) / width, double(frame_height) / height);
-            p.source_width = std::min(double(width), frame_width / scale);
+            const double scale = std::max(frame_width * pixel_aspect / width, double(frame_height) / height);
+            p.source_width = std::min(double(width), frame_width * pixel_aspect / scale);
             p.source_height = std::min(double(height), frame_height / scale);
             p.source_x = (width - p.source_width) / 2;
             p.source_y = (height - p.source_height) / 2;

@@ -16,13 +16,17 @@ struct Placement {
     double source_x = 0, source_y = 0, source_width = 0, source_height = 0;
 };
 
+// The picture's pixels are square; PIXEL_ASPECT is the frame's pixels' width
+// over their height on the screen that shows them (5/6 in the 320 x 200
+// modes, 1 for square), and the picture keeps its shape there.
 // contain: the whole picture, as large as fits, centred (black bars);
 // cover: the frame filled, the overflow cut off equally on both sides;
 // stretch: the whole picture over the whole frame, aspect ignored.
-Placement Place(int width, int height, int frame_width, int frame_height, Fit fit);
+Placement Place(int width, int height, int frame_width, int frame_height, Fit fit, double pixel_aspect);
 
-// The size the whole picture takes when fitted into the frame keeping its aspect.
-void FittedSize(int width, int height, int frame_width, int frame_height, int* fitted_width, int* fitted_height);
+// The size the whole picture takes when fitted into the frame keeping its shape.
+void FittedSize(int width, int height, int frame_width, int frame_height, double pixel_aspect, int* fitted_width,
+                int* fitted_height);
 
 // The placement's picture: each output pixel the area average of the source
 // it covers where an axis shrinks, Catmull-Rom interpolation where it grows

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "launcher/child.h"
 #include "launcher/demo_folder.h"
@@ -17,6 +19,9 @@
 #include "launcher/picture_folder.h"
 #include "launcher/signals.h"
 #include "launcher/text.h"
+#include "platform/machine.h"
+#include "platform/png.h"
+#include "platform/scanout.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -63,6 +68,76 @@ std::string CachedBuildType(const Workbench& workbench) {
         if (line.starts_with(key)) return line.substr(key.size());
     }
     return "";
+}
+
+bool IsReadable(const fs::path& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+// The run's last picture beside the page: at its end, else the one its last
+// mode set replaced, else at its last key read; empty when it showed text only.
+std::string LastPicture(const fs::path& out, const std::string& folder, const std::vector<std::string>& shots) {
+    std::error_code error;
+    for (const char* name : {"final.png", pc::Machine::kLastShotName}) {
+        if (fs::exists(out / folder / name, error)) return folder + "/" + name;
+    }
+    return shots.empty() ? "" : folder + "/" + shots.back();
+}
+
+// Where the one or two pixels of a picture that are not its background are,
+// when that is all it holds.
+std::optional<PixelSpot> LonePixel(const fs::path& shot) {
+    constexpr int kMostPixels = 2;
+    pc::Picture picture;
+    std::string error;
+    if (!pc::ReadPng(shot.string(), &picture, &error) || picture.width <= 0 || picture.height <= 0) return std::nullopt;
+    std::vector<uint8_t> rgb;
+    pc::PictureToRgb(picture, rgb);
+    const auto colour = [&](size_t i) { return uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2]; };
+    const uint32_t background = colour(0);
+    std::optional<PixelSpot> spot;
+    int others = 0;
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        if (colour(i) == background) continue;
+        if (++others > kMostPixels) return std::nullopt;
+        if (!spot) {
+            spot = PixelSpot{.x = static_cast<int>(i % static_cast<size_t>(picture.width)),
+                             .y = static_cast<int>(i / static_cast<size_t>(picture.width)),
+                             .width = picture.width, .height = picture.height};
+        }
+    }
+    return spot;
+}
+
+// Whether the program reads a key on the run: with no keys to type, the first
+// key read ends it and says so.
+bool ReadsAKey(ChildSetup child) {
+    const fs::path output = fs::temp_directory_path() / ("vgalab-keys-" + std::to_string(::getpid()) + ".txt");
+    child.environment["VGALAB_KEYS"] = "";
+    child.environment.erase("VGALAB_SHOTS");
+    child.environment.erase("VGALAB_RECORD");
+    child.output_path = output.string();
+    child.errors_to_output = true;
+    RunChild(child);
+    const bool reads = FileText(output).find("no keys left to read") != std::string::npos;
+    std::error_code error;
+    fs::remove(output, error);
+    return reads;
+}
+
+// What a section's player needs of the line's run.
+LiveRun LiveOf(const ProgramLine& line, int number) {
+    LiveRun run;
+    run.number = number;
+    run.program = line.name;
+    run.args = line.call.args;
+    run.keys = line.keys;
+    run.picture = ShownPicture(line);
+    run.picture_as_file = !line.call.picture.empty();
+    if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) run.adapter = it->second;
+    const auto seed = line.call.settings.find("VGALAB_SEED");
+    run.seed = seed != line.call.settings.end() ? seed->second : kDemoSeed;
+    run.usage = ProgramUsage(line);
+    run.sample = line.call.args.empty() ? std::string("-") : JoinWords(line.call.args);
+    return run;
 }
 
 std::vector<fs::path> ProgramPaths(const Workbench& workbench, const ProgramsList& list) {
@@ -145,7 +220,7 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
             return kUsageExitCode;
         }
     }
-    if (request.build && !IsCurrent(workbench, request.name, {program}, Consumer::kPrograms)) {
+    if (request.build && !IsCurrent(workbench, request.name, {program})) {
         if (const int code = Build(workbench, request.name); code != 0) return code;
     }
     if (!IsExecutable(program)) {
@@ -205,10 +280,16 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
         std::fprintf(stderr, "vgalab demo --window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return kUsageExitCode;
     }
-    if (request.build && !IsCurrent(workbench, "programs", ProgramPaths(workbench, list), Consumer::kPrograms)) {
+    if (request.build && !IsCurrent(workbench, "programs", ProgramPaths(workbench, list))) {
         if (const int code = Build(workbench, "programs"); code != 0) return code;
     }
     if (request.window) return PlayTour(workbench, list);
+    // The players: the programs built for the browser.
+    if (request.build) {
+        if (const int code = BuildWeb(workbench); code != 0) return code;
+    }
+    const fs::path web_build = workbench.WebBuildDir();
+    const bool live = IsReadable(web_build / "vgalab.js") && IsReadable(web_build / "vgalab.wasm");
     const fs::path out =
         request.out_dir.empty() ? workbench.source_dir / "out" / "demo" : fs::absolute(request.out_dir);
     const DemoStop stop;
@@ -239,12 +320,26 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
             expected.push_back({line.name, ""});
             continue;
         }
-        contents.push_back({DemoFolderName(static_cast<int>(contents.size()), line.name), line.name, ShownPicture(line)});
+        DemoIndexEntry entry;
+        entry.folder = DemoFolderName(static_cast<int>(contents.size()), line.name);
+        entry.name = line.name;
+        entry.picture = ShownPicture(line);
+        entry.group = line.folder;
+        if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) {
+            entry.adapter = it->second;
+        }
+        entry.caption = line.caption;
+        entry.keys = line.keys;
+        contents.push_back(entry);
         expected.push_back({line.name, contents.back().folder});
     }
-    page << DemoPageStart(contents) << std::flush;
+    // The index shows each run's last picture: it follows the runs.
+    std::string sections;
     int index = 0;
+    int number = -1;
+    std::vector<std::string> samples;
     for (const ProgramLine& line : list.lines) {
+        ++number;
         if (!IsExecutable(workbench.BinDir() / line.name)) continue;
         const std::string run_folder = DemoFolderName(index++, line.name);
         ChildSetup child = DemoRunChild(workbench, line);
@@ -267,23 +362,47 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
             end.exit_code = kUsageExitCode;  // as `run` ends on it
             std::ofstream(child.output_path, std::ios::binary) << picture_error;
         }
-        picture.Remove();
         end_if_stopped(end);
         end_if_stopped(stop.Pending());
+        // Shots come at key reads in a graphics mode; without one, ask the program itself.
+        bool reads_keys = true;
+        if (picture_error.empty()) {
+            const std::vector<std::string> shots = ShotFiles(dir / run_folder);
+            reads_keys = (!shots.empty() && shots.front() != "final.png") || ReadsAKey(child);
+        }
+        picture.Remove();
         std::error_code error;
         const std::string recording = fs::exists(dir / (run_folder + ".webp"), error) ? run_folder + ".webp" : "";
-        page << DemoSection({.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
-                             .command = DemoCommandLine(line, workbench.source_dir, out, run_folder,
-                                                        request.aspect_shots),
-                             .keys = line.keys,
-                             .folder = run_folder, .recording = recording, .exit_code = DemoExitCode(end),
-                             .shots = ShotFiles(dir / run_folder), .output = FileText(dir / (run_folder + ".txt"))})
-             << std::flush;
+        LiveRun player;
+        if (live) {
+            player = LiveOf(line, number);
+            if (!player.picture.empty() && std::find(samples.begin(), samples.end(), player.picture) == samples.end()) {
+                samples.push_back(player.picture);
+            }
+        }
+        DemoIndexEntry& entry = contents[static_cast<size_t>(index - 1)];
+        const std::vector<std::string> shots = ShotFiles(dir / run_folder);
+        entry.reads_keys = reads_keys;
+        entry.thumbnail = LastPicture(dir, run_folder, shots);
+        if (!entry.thumbnail.empty()) entry.spot = LonePixel(dir / entry.thumbnail);
+        entry.text = FileText(dir / (run_folder + ".txt"));
+        sections += DemoSection({.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
+                                 .command = DemoCommandLine(line, workbench.source_dir, out, run_folder,
+                                                            request.aspect_shots),
+                                 .keys = line.keys,
+                                 .folder = run_folder, .recording = recording, .exit_code = DemoExitCode(end),
+                                 .reads_keys = entry.reads_keys,
+                                 .shots = shots, .output = entry.text,
+                                 .live = player});
     }
-    page << DemoPageEnd();
+    page << DemoPageStart(contents, live) << sections << DemoPageEnd();
     page.close();
     if (!page) {
         std::fprintf(stderr, "vgalab demo: cannot write %s\n", page_path.c_str());
+        return kCannotCreateExitCode;
+    }
+    if (std::string why; live && !WriteLiveFiles(dir, web_build, workbench.source_dir, samples, &why)) {
+        std::fprintf(stderr, "vgalab demo: the players' files: %s\n", why.c_str());
         return kCannotCreateExitCode;
     }
     end_if_stopped(stop.Pending());
@@ -320,7 +439,7 @@ int BuildCommand(const Workbench& workbench, const ProgramsList& list) {
 int BenchCommand(const Workbench& workbench, const BenchRequest& request) {
     if (const int code = InstallPackages(workbench, "bench"); code != 0) return code;
     const fs::path bench = workbench.BinDir() / "vgalab_bench";
-    if (request.build && !IsCurrent(workbench, "vgalab_bench", {bench}, Consumer::kBenchmarks)) {
+    if (request.build && !IsCurrent(workbench, "vgalab_bench", {bench})) {
         if (const int code = Build(workbench, "vgalab_bench"); code != 0) return code;
     }
     if (!IsExecutable(bench)) {

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "launcher/live_page.h"
 
 namespace launcher {
 
@@ -26,16 +29,39 @@ struct DemoRun {
     std::string folder;                       // DemoFolderName
     std::string recording;      // the recording beside the page; empty: none
     int exit_code = 0;
+    bool reads_keys = true;          // false: the program reads no key on this run
     std::vector<std::string> shots;  // file names in the folder, in order
     std::string output;              // standard output and error together
+    LiveRun live{};                  // its player; none when live.number is -1
 };
 
-// A run in the index at the top of the page.
+// Where a picture of a lone pixel or two has it, in the picture's own pixels.
+struct PixelSpot {
+    int x = 0, y = 0, width = 0, height = 0;  // the pixel, and the picture's size
+};
+
+// A run in the index at the top of the page: a grid of the runs' last
+// pictures, by the folder of their program.
 struct DemoIndexEntry {
     std::string folder, name, picture;
+    std::string group;    // the program's folder: palette, filters, ...
+    std::string adapter;  // as the run asks for it; empty: the default
+    std::string caption, keys;
+    bool reads_keys = true;
+    std::string thumbnail;  // its last picture beside the page; empty: it showed text only
+    std::string text;       // what it printed, shown for a run of text only
+    std::optional<PixelSpot> spot;  // a lone pixel, shown enlarged beside the picture
 };
 
-std::string DemoPageStart(const std::vector<DemoIndexEntry>& index = {});
+// What tells a run from the other runs of its program: the picture, else the
+// adapter ("on svga-32bpp", the default one "on svga"); empty for a program of one run.
+std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry);
+
+// The keys of a script as key caps, a repeat as "x20": "<kbd>x</kbd> x20 <kbd>Esc</kbd>".
+std::string KeyCaps(const std::string& keys);
+
+// With LIVE, the players' scripts in the head (live_page.h).
+std::string DemoPageStart(const std::vector<DemoIndexEntry>& index = {}, bool live = false);
 std::string DemoSection(const DemoRun& run);
 std::string DemoPageEnd();
 

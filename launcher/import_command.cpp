@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/import_command_name.h"
 #include "launcher/child.h"
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
@@ -12,12 +13,13 @@ namespace launcher {
 int ImportCommand(const Workbench& workbench, const std::vector<std::string>& args, bool build) {
     constexpr const char* kTarget = "vgalab-import";
     const std::filesystem::path importer = workbench.BinDir() / kTarget;
-    if (build && !IsCurrent(workbench, kTarget, {importer}, Consumer::kImporter)) {
+    if (build && !IsCurrent(workbench, kTarget, {importer})) {
         if (const int code = Build(workbench, kTarget); code != 0) return code;
     }
     ChildSetup child;
     child.path = importer.string();
     child.args = args;
+    child.environment[picture_import::kCommandNameVariable] = "./vgalab import";
     const ChildEnd end = RunChild(child);
     if (end.exec_error != 0) {
         std::fprintf(stderr, "vgalab import: cannot run %s: %s\n", child.path.c_str(), std::strerror(end.exec_error));

@@ -4,8 +4,9 @@
 // own are lazy, and some sit in closed <details>), wait for each to load or
 // fail, and list the sections, the index's links and each picture's fate in
 // an element of their own. Chromium prints the document when its page time
-// runs out, and the launcher reads that list. The page itself stays free of
-// script; the copy is removed afterwards.
+// runs out, and the launcher reads that list. The checker's script stays out
+// of the page itself (whose own scripts are its players'); the copy is removed
+// afterwards.
 #pragma once
 
 #include <filesystem>

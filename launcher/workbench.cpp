@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "launcher/child.h"
 #include "launcher/exit_codes.h"
@@ -12,31 +13,11 @@ namespace launcher {
 namespace fs = std::filesystem;
 namespace {
 
-// Folders of the tree that no program is built from.
-constexpr const char* kNotProgramSources[] = {"tests", "bench", "launcher", "tools", "samples", "out", "import",
-                                              "fuzz"};
-
 bool IsInput(const fs::path& file) {
     const std::string name = file.filename().string();
     const std::string extension = file.extension().string();
     return name == "CMakeLists.txt" || name == "programs.txt" || extension == ".cmake" || extension == ".cpp" ||
            extension == ".h";
-}
-
-bool Skipped(const fs::directory_entry& dir, int depth, Consumer consumer) {
-    const std::string name = dir.path().filename().string();
-    if (name.starts_with(".")) return true;
-    std::error_code error;
-    if (fs::exists(dir.path() / "CMakeCache.txt", error)) return true;  // a build folder, wherever it is
-    if (depth > 0) return false;
-    if (name.starts_with("build")) return true;
-    for (const char* folder : kNotProgramSources) {
-        if (name == folder) {
-            return !(consumer == Consumer::kBenchmarks && name == "bench") &&
-                   !(consumer == Consumer::kImporter && name == "import");
-        }
-    }
-    return false;
 }
 
 fs::path Stamp(const Workbench& workbench, const std::string& target) {
@@ -56,22 +37,26 @@ Workbench FindWorkbench() {
     return workbench;
 }
 
-std::vector<fs::path> BuildInputs(const fs::path& source_dir, Consumer consumer) {
-    std::vector<fs::path> inputs;
-    std::error_code error;
-    fs::recursive_directory_iterator it(source_dir, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        if (it->is_directory(error)) {
-            if (Skipped(*it, it.depth(), consumer)) it.disable_recursion_pending();
-        } else if (IsInput(it->path())) {
-            inputs.push_back(it->path());
+std::optional<std::vector<fs::path>> BuildInputs(const Workbench& workbench, const std::string& target) {
+    std::ifstream list(workbench.build_dir / kBuildInputsList);
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name) || name != target) continue;
+        std::vector<fs::path> inputs;
+        for (std::string folder; words >> folder;) {
+            std::error_code error;
+            fs::directory_iterator it((workbench.source_dir / folder).lexically_normal(), error), end;
+            for (; !error && it != end; it.increment(error)) {
+                if (it->is_regular_file(error) && IsInput(it->path())) inputs.push_back(it->path());
+            }
         }
+        return inputs;
     }
-    return inputs;
+    return std::nullopt;
 }
 
-bool IsCurrent(const Workbench& workbench, const std::string& target, const std::vector<fs::path>& outputs,
-               Consumer consumer) {
+bool IsCurrent(const Workbench& workbench, const std::string& target, const std::vector<fs::path>& outputs) {
     std::error_code error;
     if (!fs::exists(workbench.build_dir / "CMakeCache.txt", error)) return false;
     fs::file_time_type built = fs::file_time_type::max();
@@ -84,7 +69,9 @@ bool IsCurrent(const Workbench& workbench, const std::string& target, const std:
         const fs::file_time_type checked = fs::last_write_time(Stamp(workbench, build), error);
         if (!error) built = std::max(built, checked);
     }
-    for (const fs::path& input : BuildInputs(workbench.source_dir, consumer)) {
+    const std::optional<std::vector<fs::path>> inputs = BuildInputs(workbench, target);
+    if (!inputs) return false;
+    for (const fs::path& input : *inputs) {
         if (fs::last_write_time(input, error) > built && !error) return false;
     }
     return true;
@@ -104,6 +91,13 @@ int RunScript(const Workbench& workbench, const std::vector<std::string>& args, 
     if (end.signal != 0) EndAsChild(end);
     return end.exit_code;
 }
+
+fs::path Workbench::WebBuildDir() const {
+    if (const char* dir = std::getenv("VGALAB_WEB_BUILD_DIR"); dir && *dir) return fs::absolute(dir);
+    return build_dir / "web";
+}
+
+int BuildWeb(const Workbench& workbench) { return RunBuildScript(workbench, {"_build_web"}); }
 
 int InstallPackages(const Workbench& workbench, const std::string& set) {
     return RunBuildScript(workbench, {"_packages", set});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Workbench {
     std::filesystem::path BinDir() const { return build_dir / "bin"; }
     std::filesystem::path Script() const { return source_dir / "vgalab"; }
     std::filesystem::path ProgramsListPath() const { return source_dir / "programs.txt"; }
+    // The browser build (web/): VGALAB_WEB_BUILD_DIR, else web/ in the build folder.
+    std::filesystem::path WebBuildDir() const;
 };
 
 // The tree the launcher was built from, and VGALAB_BUILD_DIR or else the
@@ -27,24 +30,27 @@ Workbench FindWorkbench();
 // The target of a whole build, as CMake names it.
 constexpr const char* kEverything = "all";
 
-// Which sources count: the programs' own, or those of the benchmarks or of
-// the importer (import/) too.
-enum class Consumer { kPrograms, kBenchmarks, kImporter };
+// The build's list of the folders that feed each target, written when it is
+// configured (cmake/units.cmake): a line "target folder...".
+constexpr const char* kBuildInputsList = "build-inputs.txt";
 
-// The build's inputs among the source tree's files: sources, headers and
-// the CMake files, outside the build folders and the folders CONSUMER does
-// not build from.
-std::vector<std::filesystem::path> BuildInputs(const std::filesystem::path& source_dir, Consumer consumer);
+// TARGET's inputs by that list: the sources, headers and CMake files in its
+// folders. None when the build lists no such target.
+std::optional<std::vector<std::filesystem::path>> BuildInputs(const Workbench& workbench, const std::string& target);
 
-// True when every output exists and is newer than every input, or than the
-// launcher's last build of TARGET or of everything (a build that changed
-// nothing leaves the outputs as old as they were).
+// True when every output exists and is newer than every input of TARGET, or
+// than the launcher's last build of TARGET or of everything (a build that
+// changed nothing leaves the outputs as old as they were).
 bool IsCurrent(const Workbench& workbench, const std::string& target,
-               const std::vector<std::filesystem::path>& outputs, Consumer consumer);
+               const std::vector<std::filesystem::path>& outputs);
 
 // Makes TARGET through the script, and records when: 0, or the script's exit
 // code after its message. A build ended by a signal ends the launcher alike.
 int Build(const Workbench& workbench, const std::string& target);
+
+// Has the script build the browser build, installing emscripten when missing:
+// 0, or the script's exit code after its message.
+int BuildWeb(const Workbench& workbench);
 
 // Has the script install the packages of SET ("bench"): 0, or its exit code
 // after its message.

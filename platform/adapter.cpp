@@ -144,7 +144,7 @@ void Adapter::UpdateMapping() {
     const CpuMapping mapping = Mapping();
     mapping_ = mapping;
     if (mapping != CpuMapping::Linear) ext_.window_base_bytes = 0;  // only the extended modes move the window
-    window_ = memory_.Window(mapping, ext_.window_base_bytes);
+    window_ = memory_.Window(mapping, ext_.window_base_bytes, seq_.MapMask());
     if (g_current_adapter == this) {
         g_cpu_window = window_;
         if (frame_due_.load()) g_cpu_window.base.Clear();  // a request that came in meanwhile
@@ -184,8 +184,10 @@ void Adapter::SlowWriteServingFrame(uint16_t offset, uint8_t value) {
         return;
     }
     ServeFrame();
-    // With no fast window the mapping is planar, or A000h is not decoded and the store is lost.
+    // With no fast window the mapping is planar, chain-4 with a plane closed,
+    // or A000h is not decoded and the store is lost.
     if (mapping_ == CpuMapping::Planar) memory_.WritePlanes(offset, value, seq_.MapMask());
+    if (mapping_ == CpuMapping::Chain4) memory_.WriteChain4(offset, value, seq_.MapMask());
 }
 
 void SlowWindowWrite(uint16_t offset, uint8_t value) { g_current_adapter->SlowWrite(offset, value); }
@@ -201,12 +203,14 @@ double Adapter::RefreshHz() const {
 void Adapter::Out(uint16_t port, uint8_t value) {
     // The sequencer pair first, as an unchained pixel writes both for its map
     // mask: with no frame due and the window left as it is, nothing else to do.
+    // Under chain-4 the map mask gates the window too.
     if (!frame_due_.load(std::memory_order_relaxed)) {
         if (port == kSeqIndexPort) {
             seq_.SelectIndex(value);
             return;
         }
-        if (port == kSeqDataPort && seq_.index != kSeqMemoryMode) {
+        if (port == kSeqDataPort && seq_.index != kSeqMemoryMode &&
+            (seq_.index != kSeqMapMask || mapping_ != CpuMapping::Chain4)) {
             seq_.Write(value);
             return;
         }
@@ -220,9 +224,9 @@ void Adapter::OutServingFrame(uint16_t port, uint8_t value) {
         case kAttrPort: attr_.Write(value); break;  // index or data, as the flip-flop says
         case kMiscOutputWritePort: misc_output_ = value; break;
         case kSeqIndexPort: seq_.SelectIndex(value); break;
-        case kSeqDataPort:  // the memory mode chooses the window
+        case kSeqDataPort:  // the memory mode chooses the window, the map mask gates chain-4's
             seq_.Write(value);
-            if (seq_.index == kSeqMemoryMode) UpdateMapping();
+            if (seq_.index == kSeqMemoryMode || seq_.index == kSeqMapMask) UpdateMapping();
             break;
         case kGcIndexPort: gc_.SelectIndex(value); break;
         case kGcDataPort:  // the memory map chooses the window

@@ -95,6 +95,7 @@ void Machine::Int10(CpuRegisters& regs) {
             const bool chipset = mode == kChipsetMode && profile.has_chipset_mode;
             const bool known = mode == 0x03 || (mode == 0x13 && profile.has_mode13h) || chipset;
             if (!known) break;  // a mode the adapter lacks leaves the BIOS byte as it was
+            BeforeModeSet();
             if (chipset) {
                 adapter_.ProgramChipsetMode(keep);
             } else {
@@ -142,6 +143,7 @@ void Machine::Int10(CpuRegisters& regs) {
                         regs.ax = kVbeFailed;
                         break;
                     }
+                    BeforeModeSet();
                     adapter_.ProgramExtendedMode(m->kind, m->width, m->height, BytesPerLine(*m),
                                                  (regs.bx & 0x8000) != 0);
                     current_vbe_mode_ = m->number;

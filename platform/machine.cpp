@@ -1,6 +1,5 @@
 #include "platform/machine.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,46 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/output_file.h"
 #include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/scanout.h"
 
 namespace pc {
-namespace {
-
-bool MakeDirectories(const std::string& path, std::string* error) {
-    std::string partial;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = path.find('/', pos + 1);
-        partial = path.substr(0, pos);
-        if (partial.empty()) continue;
-        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-            *error = "cannot create " + partial + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *error = path + " is not a directory";
-        return false;
-    }
-    if (::access(path.c_str(), W_OK | X_OK) != 0) {
-        *error = "cannot write into " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-// A trace to a file goes under a temporary name until it is complete; one to
-// a device or a pipe (/dev/stderr) is written where it is.
-bool WritesInPlace(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
 Machine* g_current_machine = nullptr;
 void SetCurrentMachine(Machine* machine) {
     g_current_machine = machine;
@@ -158,11 +123,7 @@ Machine::Machine(RunSettings settings, AdapterProfile profile, int argc, char** 
         script_.assign(settings_.keys->begin(), settings_.keys->end());
     }
     random_.seed(settings_.seed.value_or(0));
-    if (!settings_.trace_path.empty()) {
-        trace_writing_ = WritesInPlace(settings_.trace_path) ? settings_.trace_path : settings_.trace_path + ".part";
-        trace_ = std::fopen(trace_writing_.c_str(), "w");
-        if (trace_) std::setvbuf(trace_, nullptr, _IOFBF, 1 << 16);
-    }
+    if (!settings_.trace_path.empty()) OpenTrace();
     if (!settings_.record_path.empty()) recorder_ = Recorder::Open(settings_.record_path, &record_error_);
     if (recorder_ && settings_.aspect_shots) recorder_->EnlargeToAspect();
 }
@@ -173,6 +134,19 @@ Machine::~Machine() {
         std::fclose(trace_);
         if (trace_writing_ != settings_.trace_path) std::remove(trace_writing_.c_str());
     }
+}
+
+void Machine::OpenTrace() {
+    const std::string& path = settings_.trace_path;
+    const bool in_place = WritesInPlace(path);
+    if (!in_place && !MakeParentDirectories(path, &trace_error_)) return;
+    trace_writing_ = in_place ? path : TemporaryName(path, ".part");
+    trace_ = std::fopen(trace_writing_.c_str(), "w");
+    if (!trace_) {
+        trace_error_ = "cannot write " + trace_writing_ + ": " + std::strerror(errno);
+        return;
+    }
+    std::setvbuf(trace_, nullptr, _IOFBF, 1 << 16);
 }
 
 void Machine::TraceLine(const char* line) {
@@ -226,7 +200,7 @@ uint8_t Machine::WaitForKey() {
     }
     switch (key->kind) {
         case KeyEvent::Kind::Break:
-            ConsoleWrite("^C\n");
+            ConsoleWrite(std::string("^C") + kLineEnd);
             throw ProgramEnd{255};
         case KeyEvent::Kind::Extended:
             pending_codes_.push_back(key->code);
@@ -238,7 +212,17 @@ uint8_t Machine::WaitForKey() {
 }
 
 void Machine::ConsoleWrite(const std::string& text) {
-    console_ += text;
+    for (const char c : text) {
+        if (console_cr_held_) {
+            console_cr_held_ = false;
+            if (c != '\n') console_ += '\r';
+        }
+        if (c == '\r') {
+            console_cr_held_ = true;
+        } else {
+            console_ += c;
+        }
+    }
     if (console_.size() > 4096) FlushConsole();
 }
 
@@ -249,6 +233,12 @@ void Machine::ConsoleClear() {
 
 void Machine::FlushConsole() {
     if (console_.empty()) return;
+    if (console_closed_) {
+        if (!console_lost_) std::fprintf(stderr, "vgalab: the console output is lost: standard output is closed\n");
+        console_lost_ = true;
+        console_.clear();
+        return;
+    }
     // A reader that has gone (a pipe closed early) wants no more text; any
     // other failure, a full disk say, loses what the program wrote.
     const bool written = std::fwrite(console_.data(), 1, console_.size(), stdout) == console_.size();
@@ -289,6 +279,19 @@ void Machine::WriteShot(bool final) {
     } else {
         std::snprintf(name, sizeof name, "%03d.png", shot_number_++);
     }
+    WriteShotFile(picture, name);
+}
+
+void Machine::BeforeModeSet() {
+    // The picture the mode set replaces: the last one of a run that ends in text mode.
+    if (!settings_.shots_dir.empty() && adapter_.IsGraphics()) {
+        Picture picture;
+        if (Scanout(adapter_, picture)) WriteShotFile(picture, kLastShotName);
+    }
+    if (front_end_) front_end_->BeforeModeSet();
+}
+
+void Machine::WriteShotFile(const Picture& picture, const char* name) {
     std::string error;
     if (!WritePng(picture, settings_.shots_dir + "/" + name, &error, settings_.aspect_shots)) {
         // Said once; the end of the run counts the rest.
@@ -353,6 +356,8 @@ void Machine::Finish() {
     finished_ = true;
     WriteShot(true);
     FinishRecording();
+    if (console_cr_held_) console_ += '\r';  // no line end after all
+    console_cr_held_ = false;
     FlushConsole();
     CloseTrace();
     if (shots_lost_ > 1) std::fprintf(stderr, "vgalab: %d shots lost in all\n", shots_lost_);

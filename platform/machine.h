@@ -21,6 +21,7 @@
 namespace pc {
 
 struct CpuRegisters;
+struct Picture;
 
 // The platform's own settings for a run, from the VGALAB_ variables.
 struct RunSettings {
@@ -52,6 +53,8 @@ struct ProgramEnd {
 class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
+    // Just before a mode set, the old mode's picture still in memory.
+    virtual void BeforeModeSet() {}
     virtual void OnModeSet() {}
     virtual void OnStatusPoll() {}
     // Waits for a key when the front end has its own keyboard; nullopt: none.
@@ -80,6 +83,7 @@ public:
 
     // Trace of the program's INT 10h calls and port writes.
     bool Tracing() const { return trace_ != nullptr; }
+    const std::string& TraceOpenError() const { return trace_error_; }
     void TraceLine(const char* line);
     void FlushTrace() { if (trace_) std::fflush(trace_); }
     // Where the trace is being written: its own name once the run has finished.
@@ -106,10 +110,15 @@ public:
 
     // Keyboard.
     uint8_t WaitForKey();
-    // Console.
+    // Console. Programs end their lines as the PC does, with kLineEnd; the
+    // console writes that pair as the host's line end, LF, and every other
+    // byte as it is.
+    static constexpr const char* kLineEnd = "\r\n";
     void ConsoleWrite(const std::string& text);
     void ConsoleClear();
     void FlushConsole();
+    // Standard output was closed when the run began: console text is lost.
+    void CloseConsole() { console_closed_ = true; }
 
     // Random numbers.
     void SeedRandomFromClock();
@@ -122,6 +131,9 @@ public:
 
     // Writes DIR/NNN.png (or final.png) of the displayed picture; graphics modes only.
     void WriteShot(bool final);
+    // Just before a mode set: DIR/last.png of the picture it replaces, and the live view told.
+    void BeforeModeSet();
+    static constexpr const char* kLastShotName = "last.png";
     // Called once when the program ends, whatever the way.
     void Finish();
     // After Finish: every shot and the trace were written in full. When not,
@@ -131,6 +143,8 @@ public:
 
 private:
     std::optional<KeyEvent> NextKey();
+    void OpenTrace();
+    void WriteShotFile(const Picture& picture, const char* name);
     void CloseTrace();
     uint64_t RecordNowUs() const;
     void RecordRetrace();
@@ -145,11 +159,13 @@ private:
 
     std::FILE* trace_ = nullptr;
     std::string trace_writing_;  // the trace's name while it is written
+    std::string trace_error_;    // why it could not be opened
     bool trace_lost_ = false;
     std::unique_ptr<Recorder> recorder_;
     std::string record_error_;
     bool record_lost_ = false;
     bool console_lost_ = false;  // standard output refused the console text
+    bool console_closed_ = false;
     bool record_live_ = false;
     uint64_t record_next_us_ = 0;   // the status clock's next retrace start
     uint64_t record_pause_us_ = 0;  // the keys' pauses so far
@@ -163,6 +179,7 @@ private:
     bool finished_ = false;
 
     std::string console_;
+    bool console_cr_held_ = false;  // a CR at the end of a write: the first half of a line end, maybe
     int io_result_ = 0;
     int open_files_ = 0;
 

@@ -100,7 +100,7 @@ std::string Argument(int n) { return CurrentMachine().Argument(n); }
 uint8_t WaitForKey() { return CurrentMachine().WaitForKey(); }
 void Write(const std::string& text) { CurrentMachine().ConsoleWrite(text); }
 void Write(int64_t number) { CurrentMachine().ConsoleWrite(std::to_string(number)); }
-void WriteLine(const std::string& text) { CurrentMachine().ConsoleWrite(text + "\n"); }
+void WriteLine(const std::string& text) { CurrentMachine().ConsoleWrite(text + Machine::kLineEnd); }
 void ClearScreen() { CurrentMachine().ConsoleClear(); }
 void SeedRandomFromClock() { CurrentMachine().SeedRandomFromClock(); }
 uint16_t Random(uint16_t n) { return CurrentMachine().Random(n); }

@@ -105,6 +105,7 @@ void CheckFileError();
 uint8_t WaitForKey();
 void Write(const std::string& text);
 void Write(int64_t number);
+// The text and the line end (Machine::kLineEnd).
 void WriteLine(const std::string& text = "");
 void ClearScreen();
 void SeedRandomFromClock();  // seed from the clock (or the run's fixed seed)

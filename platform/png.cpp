@@ -8,6 +8,8 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/output_file.h"
+
 namespace pc {
 namespace {
 
@@ -76,7 +78,7 @@ Picture EnlargedToAspect(const Picture& picture) {
 namespace {
 
 bool WritePicture(const Picture& picture, const std::string& path, std::string* error) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    const std::string temp = TemporaryName(path, ".tmp" + std::to_string(::getpid()));
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {
         *error = "cannot write " + temp;

@@ -5,33 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <webp/encode.h>
-#include <webp/mux.h>
-
-#include "platform/png.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/output_file.h"
+#include "platform/png.h"
+
 namespace pc {
 namespace {
 
 // Encoders at most: a fade changes every pixel of every frame.
-constexpr unsigned kMaxWorkers = 4;
+constexpr unsigned kMaxEncoders = 4;
+// Nothing but text mode is one black frame of the 320 x 200 mode.
+constexpr int kTextOnlyWidth = 320, kTextOnlyHeight = 200;
 
 // The cores this process may run on, which a pinned run has fewer of than the machine.
 unsigned CoresToUse() {
     cpu_set_t set;
     if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
     return std::thread::hardware_concurrency();
-}
-
-// A device or a pipe is written where it is; a file under a temporary name.
-bool WritesInPlace(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 uint32_t Milliseconds(uint64_t us) { return static_cast<uint32_t>(std::min<uint64_t>((us + 500) / 1000, UINT32_MAX)); }
@@ -50,93 +44,89 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size, std::string* error) {
     return true;
 }
 
+// The finished file from its scratch file to the device or pipe it is for.
+bool CopyOut(int from, int to, std::string* error) {
+    std::vector<uint8_t> buffer(size_t{1} << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        if (!WriteAll(to, buffer.data(), static_cast<size_t>(n), error)) return false;
+        at += n;
+    }
+}
+
 // Same size and the same pixels and palette: the monitor shows the same.
 bool SamePicture(const Picture& a, const Picture& b) {
     if (a.width != b.width || a.height != b.height || a.indexed != b.indexed || a.pixels != b.pixels) return false;
     return !a.indexed || std::memcmp(a.palette, b.palette, sizeof a.palette) == 0;
 }
 
-// Lossless at the fastest effort: the program's time matters more than bytes.
-WebPConfig LosslessConfig() {
-    WebPConfig config;
-    WebPConfigInit(&config);
-    config.lossless = 1;
-    config.method = 0;
-    config.quality = 0;
-    config.exact = 1;
-    return config;
-}
-
-// RGB rows of `stride` bytes into a WebP bitstream; the reason on failure.
-bool Encode(const uint8_t* rgb, int stride, int w, int h, std::vector<uint8_t>* out, std::string* error) {
-    static const WebPConfig config = LosslessConfig();
-    WebPPicture picture;
-    if (!WebPPictureInit(&picture)) {
-        *error = "the encoder does not match its library";
-        return false;
-    }
-    picture.use_argb = 1;
-    picture.width = w;
-    picture.height = h;
-    WebPMemoryWriter writer;
-    WebPMemoryWriterInit(&writer);
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer;
-    const bool ok = WebPPictureImportRGB(&picture, rgb, stride) && WebPEncode(&config, &picture);
-    if (ok) out->assign(writer.mem, writer.mem + writer.size);
-    if (!ok) *error = "a frame could not be encoded (encoder error " + std::to_string(picture.error_code) + ")";
-    WebPPictureFree(&picture);
-    WebPMemoryWriterClear(&writer);
-    return ok;
-}
+size_t RgbBytes(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 3; }
 
 }  // namespace
 
-// A frame as it goes into the file.
-struct Recorder::Encoded {
-    enum class Kind : uint8_t {
-        Part,   // the rectangle that changed, at (x, y) of its picture
-        Whole,  // the first picture of its size: encoded at the end, on the canvas
-        Text,   // text mode: the canvas black
-    };
-    Kind kind = Kind::Part;
-    std::vector<uint8_t> webp;  // Part, once encoded
-    std::vector<uint8_t> rgb;   // Whole
-    int x = 0, y = 0;
-    int picture_w = 0, picture_h = 0;
-    uint32_t ms = 0;
+// A frame for an encoder: the rectangle of rgb to encode.
+struct Recorder::Job {
+    uint64_t frame = 0;  // its number in the order shown
+    bool black = false;  // text mode: w x h of black, rgb empty
+    std::vector<uint8_t> rgb;
+    int stride = 0;  // pixels a row of rgb
+    int x0 = 0, y0 = 0, w = 0, h = 0;
 };
 
-// A changed rectangle for an encoder: its picture whole, and where to put the result.
-struct Recorder::Job {
-    std::vector<uint8_t> rgb;
-    int width = 0;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    Encoded* out = nullptr;
+// A frame from its queueing until it is in the file.
+struct Recorder::Slot {
+    AnimationFrame frame;  // its webp once encoded
+    uint32_t ms = 0;
+    size_t bytes = 0;  // what it holds: its picture until encoded, then its encoding
+    bool encoded = false;
 };
 
 std::unique_ptr<Recorder> Recorder::Open(const std::string& path, std::string* error) {
-    const std::string writing = WritesInPlace(path) ? path : path + ".part";
-    const int fd = ::open(writing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (WritesInPlace(path)) {
+        // Made in a scratch file, since the file's sizes come last, and copied at the end.
+        const int device = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (device < 0) {
+            *error = "cannot write " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        const int scratch = OpenScratchFile(error);
+        if (scratch < 0) {
+            ::close(device);
+            return nullptr;
+        }
+        return std::unique_ptr<Recorder>(new Recorder(path, "", scratch, device));
+    }
+    if (!MakeParentDirectories(path, error)) return nullptr;
+    const std::string writing = TemporaryName(path, ".part");
+    const int fd = ::open(writing.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = "cannot write " + writing + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::unique_ptr<Recorder>(new Recorder(path, writing, fd));
+    return std::unique_ptr<Recorder>(new Recorder(path, writing, fd, -1));
 }
 
-Recorder::Recorder(std::string path, std::string writing, int fd)
-    : path_(std::move(path)), writing_(std::move(writing)), fd_(fd) {
-    const unsigned workers = std::clamp(CoresToUse(), 1u, kMaxWorkers);
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back(&Recorder::Work, this);
+Recorder::Recorder(std::string path, std::string writing, int file_fd, int device_fd)
+    : path_(std::move(path)), writing_(std::move(writing)), file_fd_(file_fd), device_fd_(device_fd),
+      writer_(file_fd) {
+    const unsigned encoders = std::clamp(CoresToUse(), 1u, kMaxEncoders);
+    for (unsigned i = 0; i < encoders; ++i) encoders_.emplace_back(&Recorder::Encode, this);
+    writer_thread_ = std::thread(&Recorder::Write, this);
 }
 
 Recorder::~Recorder() {
     if (finished_) return;
     // Not finished: the run never got going, so no recording stands.
-    StopWorkers();
-    ::close(fd_);
-    if (writing_ != path_) std::remove(writing_.c_str());
+    StopThreads();
+    ::close(file_fd_);
+    if (device_fd_ >= 0) ::close(device_fd_);
+    if (!writing_.empty()) std::remove(writing_.c_str());
 }
 
 void Recorder::AddFrom(const Adapter& adapter, uint64_t at_us) {
@@ -203,26 +193,42 @@ void Recorder::Settle(Frame frame) {
 }
 
 void Recorder::Queue(Frame frame) {
-    auto encoded = std::make_unique<Encoded>();
-    encoded->ms = frame.ms;
-    encoded->picture_w = frame.width;
-    encoded->picture_h = frame.height;
-    std::unique_ptr<Job> job;
-    const bool same_size = queued_any_ && !queued_rgb_.empty() && frame.width == queued_w_ &&
-                           frame.height == queued_h_;
+    ++frames_queued_;
+    if (failed_.load(std::memory_order_relaxed)) return;  // lost already: no work for nothing
+    auto job = std::make_unique<Job>();
+    Slot slot;
+    slot.ms = frame.ms;
+    AnimationFrame& f = slot.frame;
+    const int w = frame.width, h = frame.height;
+    const bool same_size = queued_any_ && !queued_rgb_.empty() && w == queued_w_ && h == queued_h_;
     if (frame.rgb.empty()) {
-        encoded->kind = Encoded::Kind::Text;
+        f.kind = AnimationFrame::Kind::Text;
+        job->black = true;
+        job->w = canvas_w_;
+        job->h = canvas_h_;
     } else if (!same_size) {
-        encoded->kind = Encoded::Kind::Whole;
-        encoded->rgb = frame.rgb;
-        canvas_w_ = std::max(canvas_w_, frame.width);
-        canvas_h_ = std::max(canvas_h_, frame.height);
+        // A new size: the whole canvas, the picture in its middle.
+        f.kind = AnimationFrame::Kind::Whole;
+        canvas_w_ = std::max(canvas_w_, w);
+        canvas_h_ = std::max(canvas_h_, h);
+        if (w == canvas_w_ && h == canvas_h_) {
+            job->rgb = frame.rgb;
+        } else {
+            job->rgb.assign(RgbBytes(canvas_w_, canvas_h_), 0);
+            const int ox = CentredOffset(canvas_w_, w), oy = CentredOffset(canvas_h_, h);
+            for (int y = 0; y < h; ++y) {
+                std::memcpy(job->rgb.data() + (static_cast<size_t>(y + oy) * canvas_w_ + ox) * 3,
+                            frame.rgb.data() + static_cast<size_t>(y) * w * 3, static_cast<size_t>(w) * 3);
+            }
+        }
+        job->stride = job->w = canvas_w_;
+        job->h = canvas_h_;
     } else {
         // The bounding box of the pixels that changed, from an even corner.
-        const int w = frame.width;
+        f.kind = AnimationFrame::Kind::Part;
         const size_t row_bytes = static_cast<size_t>(w) * 3;
-        int x0 = w, y0 = frame.height, x1 = -1, y1 = -1;
-        for (int y = 0; y < frame.height; ++y) {
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y) {
             const uint8_t* a = frame.rgb.data() + y * row_bytes;
             const uint8_t* b = queued_rgb_.data() + y * row_bytes;
             if (std::memcmp(a, b, row_bytes) == 0) continue;
@@ -234,65 +240,109 @@ void Recorder::Queue(Frame frame) {
             y0 = std::min(y0, y);
             y1 = y;
         }
-        job = std::make_unique<Job>();
-        job->width = w;
-        job->x0 = encoded->x = x0 & ~1;
-        job->y0 = encoded->y = y0 & ~1;
-        job->x1 = x1;
-        job->y1 = y1;
-        job->out = encoded.get();
+        job->x0 = x0 & ~1;
+        job->y0 = y0 & ~1;
+        job->w = x1 - job->x0 + 1;
+        job->h = y1 - job->y0 + 1;
+        job->stride = w;
+        job->rgb = frame.rgb;
+        f.x = CentredOffset(canvas_w_, w) + job->x0;
+        f.y = CentredOffset(canvas_h_, h) + job->y0;
     }
-    queued_w_ = frame.width;
-    queued_h_ = frame.height;
+    f.canvas_w = canvas_w_;
+    f.canvas_h = canvas_h_;
+    f.picture_w = w;
+    f.picture_h = h;
+    queued_w_ = w;
+    queued_h_ = h;
     queued_any_ = true;
-    ++frames_queued_;
-    if (job) {
-        queued_rgb_ = frame.rgb;
-        job->rgb = std::move(frame.rgb);
-    } else {
-        queued_rgb_ = std::move(frame.rgb);
-    }
+    queued_rgb_ = std::move(frame.rgb);
+    slot.bytes = job->black ? RgbBytes(job->w, job->h) : job->rgb.size();
     std::unique_lock lock(mutex_);
-    frames_.push_back(std::move(encoded));
-    if (!job) return;
-    const size_t bytes = job->rgb.size();
-    // A full queue: the program waits for the encoders, as for a slow disk.
-    changed_.wait(lock, [&] { return queue_.empty() || queue_bytes_ + bytes <= kQueueBytes; });
-    queue_bytes_ += bytes;
-    queue_.push_back(std::move(job));
+    // Too much on its way: the program waits for the encoders, as for a slow
+    // disk. The last frame waits for the next one, this one, to know how long it stood.
+    changed_.wait(lock, [&] { return slots_.size() <= 1 || slot_bytes_ + slot.bytes <= kQueueBytes || failed_; });
+    job->frame = first_slot_ + slots_.size();
+    slot_bytes_ += slot.bytes;
+    slots_.push_back(std::move(slot));
+    jobs_.push_back(std::move(job));
     changed_.notify_all();
 }
 
-void Recorder::Work() {
+void Recorder::Encode() {
     for (;;) {
         std::unique_ptr<Job> job;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
-            if (queue_.empty()) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
-            queue_bytes_ -= job->rgb.size();
-            changed_.notify_all();
+            changed_.wait(lock, [&] { return !jobs_.empty() || finishing_ || stopping_; });
+            if (stopping_ || jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
         }
         std::vector<uint8_t> webp;
         std::string why;
-        const bool ok = Encode(job->rgb.data() + (static_cast<size_t>(job->y0) * job->width + job->x0) * 3,
-                               job->width * 3, job->x1 - job->x0 + 1, job->y1 - job->y0 + 1, &webp, &why);
+        bool ok;
+        if (job->black) {
+            const std::vector<uint8_t> black(RgbBytes(job->w, job->h), 0);
+            ok = EncodeLosslessRgb(black.data(), job->w * 3, job->w, job->h, &webp, &why);
+        } else {
+            ok = EncodeLosslessRgb(job->rgb.data() + (static_cast<size_t>(job->y0) * job->stride + job->x0) * 3,
+                                   job->stride * 3, job->w, job->h, &webp, &why);
+        }
+        job->rgb = {};
         std::lock_guard lock(mutex_);
-        job->out->webp = std::move(webp);
-        if (!ok && error_.empty()) error_ = why;
+        Slot& slot = slots_[job->frame - first_slot_];  // a slot stays until written, after its encoding
+        slot_bytes_ = slot_bytes_ - slot.bytes + webp.size();
+        slot.bytes = webp.size();
+        slot.frame.webp = std::move(webp);
+        slot.encoded = true;
+        if (!ok) Fail(why);
+        changed_.notify_all();
     }
 }
 
-void Recorder::StopWorkers() {
+void Recorder::Write() {
+    for (;;) {
+        Slot slot;
+        {
+            std::unique_lock lock(mutex_);
+            // A frame goes in once encoded and once the next one tells how long it stood.
+            changed_.wait(lock, [&] {
+                return stopping_ || (slots_.empty() && finishing_) ||
+                       (!slots_.empty() && slots_.front().encoded && (slots_.size() > 1 || finishing_));
+            });
+            if (stopping_ || slots_.empty()) return;
+            slot = std::move(slots_.front());
+            slots_.pop_front();
+            ++first_slot_;
+            const uint32_t next_ms =
+                slots_.empty() ? std::max(end_ms_, slot.ms + kLastFrameMinMs) : slots_.front().ms;
+            slot.frame.duration_ms = next_ms - slot.ms;
+        }
+        std::string why;
+        const bool ok = failed_.load() || writer_.Add(slot.frame, &why);
+        std::lock_guard lock(mutex_);
+        slot_bytes_ -= slot.bytes;
+        if (!ok) Fail(why);
+        changed_.notify_all();
+    }
+}
+
+// Under mutex_: the first reason stands.
+void Recorder::Fail(const std::string& why) {
+    if (error_.empty()) error_ = why;
+    failed_ = true;
+}
+
+void Recorder::StopThreads() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-    workers_.clear();
+    for (std::thread& encoder : encoders_) encoder.join();
+    encoders_.clear();
+    if (writer_thread_.joinable()) writer_thread_.join();
 }
 
 bool Recorder::Finish(uint64_t end_us, std::string* error) {
@@ -309,99 +359,35 @@ bool Recorder::Finish(uint64_t end_us, std::string* error) {
         Queue(std::move(pending_));
         have_pending_ = false;
     }
-    StopWorkers();
-    bool ok = error_.empty() ? Write(end_ms, error) : (*error = error_, false);
-    if (::close(fd_) != 0 && ok) {
+    if (frames_queued_ == 0) {
+        canvas_w_ = kTextOnlyWidth;
+        canvas_h_ = kTextOnlyHeight;
+        Queue(Frame::Of(0, 0, 0));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        finishing_ = true;
+        end_ms_ = end_ms;
+    }
+    changed_.notify_all();
+    for (std::thread& encoder : encoders_) encoder.join();
+    encoders_.clear();
+    writer_thread_.join();
+    bool ok = error_.empty() ? writer_.Finish(error) : (*error = error_, false);
+    if (ok && device_fd_ >= 0) ok = CopyOut(file_fd_, device_fd_, error);
+    // A close can be the first to report a failed write; the scratch file's does not matter.
+    const bool file_closed = ::close(file_fd_) == 0 || device_fd_ >= 0;
+    const bool device_closed = device_fd_ < 0 || ::close(device_fd_) == 0;
+    if (ok && (!file_closed || !device_closed)) {
         *error = std::strerror(errno);
         ok = false;
     }
-    fd_ = -1;
-    frames_.clear();
-    const bool in_place = writing_ == path_;
-    if (ok && !in_place && std::rename(writing_.c_str(), path_.c_str()) != 0) {
+    if (writing_.empty()) return ok;
+    if (ok && std::rename(writing_.c_str(), path_.c_str()) != 0) {
         *error = std::strerror(errno);
         ok = false;
     }
-    if (!ok && !in_place) std::remove(writing_.c_str());
-    return ok;
-}
-
-// Puts the file together, the encoders done.
-bool Recorder::Write(uint32_t end_ms, std::string* error) {
-    if (canvas_w_ == 0) {
-        // Nothing but text mode: one black frame of the 320 x 200 mode.
-        canvas_w_ = 320;
-        canvas_h_ = 200;
-    }
-    if (frames_.empty()) {
-        frames_.push_back(std::make_unique<Encoded>());
-        frames_.back()->kind = Encoded::Kind::Text;
-    }
-    // A picture smaller than the canvas sits in its middle, at even offsets.
-    const auto offset_x = [&](const Encoded& f) { return ((canvas_w_ - f.picture_w) / 2) & ~1; };
-    const auto offset_y = [&](const Encoded& f) { return ((canvas_h_ - f.picture_h) / 2) & ~1; };
-    std::vector<uint8_t> black;
-    const size_t canvas_bytes = static_cast<size_t>(canvas_w_) * canvas_h_ * 3;
-    for (const auto& f : frames_) {
-        if (f->kind == Encoded::Kind::Text) {
-            if (black.empty() && !Encode(std::vector<uint8_t>(canvas_bytes, 0).data(), canvas_w_ * 3, canvas_w_,
-                                         canvas_h_, &black, error)) {
-                return false;
-            }
-            f->webp = black;
-        } else if (f->kind == Encoded::Kind::Whole) {
-            std::vector<uint8_t> pixels;
-            if (f->picture_w == canvas_w_ && f->picture_h == canvas_h_) {
-                pixels.swap(f->rgb);
-            } else {
-                pixels.assign(canvas_bytes, 0);
-                const int ox = offset_x(*f), oy = offset_y(*f);
-                for (int y = 0; y < f->picture_h; ++y) {
-                    std::memcpy(pixels.data() + (static_cast<size_t>(y + oy) * canvas_w_ + ox) * 3,
-                                f->rgb.data() + static_cast<size_t>(y) * f->picture_w * 3,
-                                static_cast<size_t>(f->picture_w) * 3);
-                }
-                std::vector<uint8_t>().swap(f->rgb);
-            }
-            if (!Encode(pixels.data(), canvas_w_ * 3, canvas_w_, canvas_h_, &f->webp, error)) return false;
-        }
-    }
-    WebPMux* mux = WebPMuxNew();
-    if (!mux) {
-        *error = "out of memory";
-        return false;
-    }
-    bool ok = WebPMuxSetCanvasSize(mux, canvas_w_, canvas_h_) == WEBP_MUX_OK;
-    const WebPMuxAnimParams params{.bgcolor = 0xFF000000u, .loop_count = 0};
-    ok = ok && WebPMuxSetAnimationParams(mux, &params) == WEBP_MUX_OK;
-    for (size_t i = 0; ok && i < frames_.size(); ++i) {
-        const Encoded& f = *frames_[i];
-        const uint32_t next_ms =
-            i + 1 < frames_.size() ? frames_[i + 1]->ms : std::max(end_ms, f.ms + kLastFrameMinMs);
-        WebPMuxFrameInfo info{};
-        info.bitstream.bytes = f.webp.data();
-        info.bitstream.size = f.webp.size();
-        info.id = WEBP_CHUNK_ANMF;
-        info.duration = static_cast<int>(std::min<uint32_t>(next_ms - f.ms, (1u << 24) - 1));
-        info.dispose_method = WEBP_MUX_DISPOSE_NONE;
-        info.blend_method = WEBP_MUX_NO_BLEND;
-        if (f.kind == Encoded::Kind::Part) {
-            info.x_offset = offset_x(f) + f.x;
-            info.y_offset = offset_y(f) + f.y;
-        }
-        ok = WebPMuxPushFrame(mux, &info, 0) == WEBP_MUX_OK;
-    }
-    WebPData data;
-    WebPDataInit(&data);
-    ok = ok && WebPMuxAssemble(mux, &data) == WEBP_MUX_OK;
-    WebPMuxDelete(mux);
-    if (!ok) {
-        WebPDataClear(&data);
-        *error = "the animation could not be put together";
-        return false;
-    }
-    ok = WriteAll(fd_, data.bytes, data.size, error);
-    WebPDataClear(&data);
+    if (!ok) std::remove(writing_.c_str());
     return ok;
 }
 

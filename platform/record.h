@@ -2,11 +2,13 @@
 // one frame for each change of the picture, timed by the program's clock.
 //
 // The program's thread scans out, compares and finds the rectangle that
-// changed; a few threads of their own encode each new picture once, and the
-// file is put together at the end, when the largest picture (the canvas) is
-// known. The program waits for them only when kQueueBytes of frames wait.
+// changed; a few threads of their own encode each new picture once, and one
+// more writes the frames into the file in the order shown, as they come
+// (webp_animation.h), so a recording of any length holds only the frames on
+// their way. The program waits for them only when kQueueBytes of frames wait.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,18 +20,20 @@
 
 #include "platform/adapter.h"
 #include "platform/scanout.h"
+#include "platform/webp_animation.h"
 
 namespace pc {
 
 class Recorder {
 public:
-    // Frames queued for the encoder before the program waits for it.
+    // Frames on their way to the file, raw or encoded, before the program waits.
     static constexpr size_t kQueueBytes = size_t{64} << 20;
     // How long the last picture stands when nothing came after it.
     static constexpr uint32_t kLastFrameMinMs = 20;
 
-    // A recording to PATH, written as PATH.part until complete (a device or a
-    // pipe is written where it is); null with the reason when it cannot be.
+    // A recording to PATH, its folder made as needed, written under a
+    // temporary name (TemporaryName) until complete; a device or a pipe gets
+    // it at the end. Null with the reason when it cannot be.
     static std::unique_ptr<Recorder> Open(const std::string& path, std::string* error);
     ~Recorder();
     Recorder(const Recorder&) = delete;
@@ -40,8 +44,8 @@ public:
     void Add(const Picture* picture, uint64_t at_us);
     // The adapter's picture as it stands.
     void AddFrom(const Adapter& adapter, uint64_t at_us);
-    // Ends the recording at end_us and writes it whole; false with the reason
-    // when it is lost (then no file stands under its name).
+    // Ends the recording at end_us and completes the file; false with the
+    // reason when it is lost (then no file stands under its name).
     bool Finish(uint64_t end_us, std::string* error);
 
     // From now on each picture is enlarged to the monitor's 4:3 (EnlargedToAspect).
@@ -65,20 +69,23 @@ private:
             return f;
         }
     };
-    struct Encoded;
     struct Job;
+    struct Slot;
 
-    Recorder(std::string path, std::string writing, int fd);
+    Recorder(std::string path, std::string writing, int file_fd, int device_fd);
     void Settle(Frame frame);
     void SettleShown(const Picture& picture, uint64_t at_us);
     void Queue(Frame frame);
-    void Work();
-    void StopWorkers();
-    bool Write(uint32_t end_ms, std::string* error);
+    void Encode();
+    void Write();
+    void Fail(const std::string& why);
+    void StopThreads();
+    bool Complete(std::string* error);
 
     const std::string path_;
-    const std::string writing_;  // the name written to until complete
-    int fd_ = -1;
+    const std::string writing_;  // the file's name until complete; empty: a scratch file for a device
+    const int file_fd_;          // the file being made
+    const int device_fd_;        // the device or pipe that gets it at the end; -1: none
     bool finished_ = false;
     bool enlarge_ = false;
 
@@ -92,19 +99,26 @@ private:
     std::vector<uint8_t> queued_rgb_;  // the last picture handed on
     int queued_w_ = 0, queued_h_ = 0;
     bool queued_any_ = false;
-    int canvas_w_ = 0, canvas_h_ = 0;
+    int canvas_w_ = 0, canvas_h_ = 0;  // the largest picture so far
     uint64_t frames_queued_ = 0;
 
-    // Shared with the encoders, under mutex_.
+    // Shared, under mutex_.
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::unique_ptr<Job>> queue_;
-    size_t queue_bytes_ = 0;
-    bool stopping_ = false;
-    std::vector<std::unique_ptr<Encoded>> frames_;  // in the order shown
+    std::deque<std::unique_ptr<Job>> jobs_;  // for the encoders
+    std::deque<Slot> slots_;                 // every frame not yet written, in the order shown
+    uint64_t first_slot_ = 0;                // the frame number of slots_.front()
+    size_t slot_bytes_ = 0;                  // what the slots' frames hold, raw or encoded
+    uint32_t end_ms_ = 0;
+    bool finishing_ = false, stopping_ = false;
     std::string error_;
+    std::atomic<bool> failed_{false};  // read without the lock: a lost recording takes no more frames
 
-    std::vector<std::thread> workers_;
+    // The writer's thread.
+    AnimationWriter writer_;
+
+    std::vector<std::thread> encoders_;
+    std::thread writer_thread_;
 };
 
 }  // namespace pc

@@ -18,10 +18,13 @@ void VgaMemory::FillText(uint32_t cells, uint8_t character, uint8_t attribute) {
     }
 }
 
-CpuWindow VgaMemory::Window(CpuMapping mapping, uint32_t window_base) {
+CpuWindow VgaMemory::Window(CpuMapping mapping, uint32_t window_base, uint8_t map_mask) {
     switch (mapping) {
         case CpuMapping::Linear: return {bytes_.get() + window_base};
-        case CpuMapping::Chain4: return {bytes_.get()};
+        case CpuMapping::Chain4:
+            // Plain memory only with all four planes open, as mode 13h leaves them.
+            if ((map_mask & kPlaneMapMaskBits) == kPlaneMapMaskBits) return {bytes_.get()};
+            break;
         case CpuMapping::Planar:
         case CpuMapping::None: break;
     }

@@ -4,7 +4,8 @@
 //
 //   mapping   a write at window offset o            a read at o
 //   Linear    byte window_base + o                  the same byte
-//   Chain4    plane o & 3, plane address o & ~3     the same byte
+//   Chain4    plane o & 3, plane address o & ~3,    the same byte
+//             when the map mask enables that plane
 //   Planar    plane address o of every plane the    plane address o of the
 //             map mask (sequencer 02h) enables      read map plane (graphics 04h)
 //   None      dropped                               FFh
@@ -48,10 +49,15 @@ public:
     // address in plane 0, the attribute at the odd one in plane 1.
     void FillText(uint32_t cells, uint8_t character, uint8_t attribute);
 
-    // The window for the fast path: a null base when the mapping has none.
-    CpuWindow Window(CpuMapping mapping, uint32_t window_base);
+    // The window for the fast path: a null base when the mapping has none, or
+    // when the map mask closes a plane that chain-4 writes reach.
+    CpuWindow Window(CpuMapping mapping, uint32_t window_base, uint8_t map_mask);
     // The planar write: value to plane address `address` of each plane in map_mask.
     void WritePlanes(uint16_t address, uint8_t value, uint8_t map_mask);
+    // The chain-4 write past the fast window: dropped when map_mask closes the plane.
+    void WriteChain4(uint16_t offset, uint8_t value, uint8_t map_mask) {
+        if ((map_mask >> (offset & kChain4PlaneBits)) & 1) bytes_[offset] = VideoByte{value};
+    }
     uint8_t Read(CpuMapping mapping, uint32_t window_base, uint16_t offset, uint8_t read_map) const;
 
 private:

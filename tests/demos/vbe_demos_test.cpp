@@ -255,7 +255,7 @@ TEST(ModeDemos, WithoutTheModeTheySayVideoModeErrorAndEndAtOnce) {
         // An empty key script: a key read would end the run with 255.
         const RunResult run = RunDemo(c.name, c.adapter, "");
         EXPECT_EQ(run.exit_code, 0) << c.name << " on " << c.adapter << ": " << run.err;
-        EXPECT_EQ(run.out, "video mode error\r\n") << c.name << " on " << c.adapter;
+        EXPECT_EQ(run.out, "video mode error\n") << c.name << " on " << c.adapter;
         EXPECT_EQ(run.err, "") << c.name;
         EXPECT_TRUE(run.Shots().empty()) << c.name << ": no key read, nothing shown";
         EXPECT_EQ(run.trace, std::vector<std::string>{c.mode_set}) << c.name << " on " << c.adapter;

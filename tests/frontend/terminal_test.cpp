@@ -238,5 +238,37 @@ TEST(Terminal, AProgramReadsItsKeyFromTheTerminal) {
     EXPECT_TRUE(run.SettingsAsAtStart());
 }
 
+// With no display and the keys from the terminal, a graphics program says
+// once why nothing shows and where its keys come from; a text-mode program,
+// or a run that asked for no window, has nothing to explain.
+TEST(Terminal, WithoutADisplayAGraphicsProgramSaysWhereItsKeysComeFrom) {
+    const std::string note = "no window (no display: DISPLAY and WAYLAND_DISPLAY are not set); running without one, "
+                             "keys from this terminal";
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        bool said;
+    };
+    const Case cases[] = {
+        {"graphics", "viewbmp", {Sample("astronaut.bmp")}, {}, true},
+        {"text_mode", "palread", {}, {}, false},
+        {"headless_asked_for", "viewbmp", {Sample("astronaut.bmp")}, {"VGALAB_HEADLESS=1"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyRun run(BinDir() + "/" + c.program, c.args, c.env);
+        ASSERT_TRUE(run.WaitForRaw());
+        run.Type("\x1b");
+        EXPECT_EQ(run.Wait(), 0) << run.output();
+        const size_t at = run.output().find(note);
+        EXPECT_EQ(at != std::string::npos, c.said) << run.output();
+        if (c.said) {
+            EXPECT_EQ(run.output().find(note, at + 1), std::string::npos) << "once: " << run.output();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vgalab_test

@@ -23,7 +23,8 @@ struct InputCase {
 
 class ImportReads : public testing::TestWithParam<InputCase> {};
 
-// At its own size the picture comes through the 24-bit form unchanged.
+// At its own size and for square pixels the picture comes through the 24-bit
+// form unchanged.
 TEST_P(ImportReads, EveryKindOfPictureAsPillowShowsItOverBlack) {
     const InputCase& c = GetParam();
     const std::string dir = TempDir();
@@ -37,7 +38,7 @@ TEST_P(ImportReads, EveryKindOfPictureAsPillowShowsItOverBlack) {
         std::string said;
         ASSERT_EQ(Shell("convert '" + made + "' " + c.magick + " '" + in + "'", &said), 0) << said;
     }
-    const RunResult run = Import({"--form", "24bit", "--size", "37x23", in, dir + "/out.bmp"});
+    const RunResult run = Import({"--form", "24bit", "--size", "37x23", "--square-pixels", in, dir + "/out.bmp"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const Rgb expected = ReadPpm(dir + "/expected.ppm");
     const Rgb got = PillowDecode(dir + "/out.bmp");
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A picture of 40 x 25 blocks (single pixels below 40 x 25) in 16 colours:
-// each form can hold it exactly.
+// each form can hold it exactly (at its own size, for square pixels).
 std::string BlocksPicture(const std::string& dir, int width = 320, int height = 200) {
     const int block_width = width < 40 ? 1 : 40, block_height = height < 25 ? 1 : 25;
     const std::string ppm = dir + "/blocks.ppm";
@@ -99,7 +100,7 @@ TEST_P(ImportWrites, TheSourcePixelsExactlyAsBothDecodersReadThem) {
     const FormCase& c = GetParam();
     const std::string dir = TempDir();
     const std::string in = BlocksPicture(dir, c.width, c.height);
-    std::vector<std::string> args{"--form", c.form, "--no-dither"};
+    std::vector<std::string> args{"--form", c.form, "--no-dither", "--square-pixels"};
     if (*c.size) args.insert(args.end(), {"--size", c.size});
     args.insert(args.end(), {in, dir + "/out.bmp"});
     const RunResult run = Import(args);
@@ -151,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImportWrites, TheFixedLayoutIs65078BytesWithAllEntriesAndBiClrUsedZero) {
     const std::string dir = TempDir();
-    // A 640 x 200 picture: contained as 320 x 100 between black bars of 50 rows.
+    // A 640 x 200 picture: contained as 320 x 83 between black bars of 58 and
+    // 59 rows (83 x 6 = 320 x 5 x 640 / 200 / 2.4, the 320 x 200 modes' pixels
+    // being 5 wide and 6 high).
     const std::string in = BlocksPicture(dir, 640, 200);
     const RunResult run = Import({"--colours", "32", in, dir + "/out.bmp"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -170,16 +173,16 @@ TEST(ImportWrites, TheFixedLayoutIs65078BytesWithAllEntriesAndBiClrUsedZero) {
     }
     const Rgb got = PillowDecode(dir + "/out.bmp");
     ASSERT_EQ(got.width, 320);
-    for (int y : {0, 49, 150, 199}) {
+    for (int y : {0, 57, 141, 199}) {
         for (int x = 0; x < 320; ++x) {
             ASSERT_EQ(got.At(x, y)[0] | got.At(x, y)[1] | got.At(x, y)[2], 0) << x << "," << y;
         }
     }
-    // The blocks halve: 20 x 12.5 pixels each; the middle of a block keeps its colour.
+    // The blocks become 20 x 10.4 pixels; the middle of a block keeps its colour.
     const Rgb source = PillowDecode(in);
     for (int bx = 0; bx < 16; ++bx) {
         const uint8_t* want = source.At(bx * 40 + 20, 12);
-        const uint8_t* have = got.At(bx * 20 + 10, 50 + 6);
+        const uint8_t* have = got.At(bx * 20 + 10, 58 + 5);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(have[k], want[k], 6) << bx;
     }
 }
@@ -246,10 +249,12 @@ TEST(ImportWrites, Rle8ShowsInBmprle8AsPillowDecodesIt) {
 }
 
 TEST(ImportDark0, MakesTheLumhistSampleFromTheSamePicture) {
-    // chelsea-dark0.bmp is chelsea.bmp with its darkest entry moved to 0.
+    // chelsea-dark0.bmp is chelsea.bmp with its darkest entry moved to 0. The
+    // picture's pixels are the screen's already: --square-pixels keeps them.
     const std::string dir = TempDir();
     Pillow("convert", Sample("chelsea.bmp"), dir + "/chelsea.png");
-    ASSERT_EQ(Import({"--dark0", "--no-dither", dir + "/chelsea.png", dir + "/dark0.bmp"}).exit_code, 0);
+    ASSERT_EQ(
+        Import({"--dark0", "--no-dither", "--square-pixels", dir + "/chelsea.png", dir + "/dark0.bmp"}).exit_code, 0);
     const std::vector<uint8_t> made = ReadFile(dir + "/dark0.bmp");
     const std::vector<uint8_t> sample = ReadFile(Sample("chelsea-dark0.bmp"));
     ASSERT_EQ(made.size(), 65078u);
@@ -307,7 +312,7 @@ TEST(ImportOptions, CoverFillsTheFrameAndStretchIgnoresTheAspect) {
         } else if (f == "stretch") {
             EXPECT_TRUE(near(got.At(5, 50), source.At(20, 100)));  // 10 x 12.5 blocks
         } else {
-            EXPECT_EQ(got.At(80, 10)[0] | got.At(80, 10)[1] | got.At(80, 10)[2], 0);  // a bar of 25 rows
+            EXPECT_EQ(got.At(80, 10)[0] | got.At(80, 10)[1] | got.At(80, 10)[2], 0);  // a bar of 29 rows
             EXPECT_TRUE(near(got.At(5, 50), source.At(20, 100)));
         }
     }
@@ -323,8 +328,8 @@ TEST(ImportOptions, ShrinkingAveragesRatherThanPicksPixels) {
     Pillow("convert", dir + "/stripes.ppm", dir + "/stripes.png");
     ASSERT_EQ(Import({"--form", "24bit", dir + "/stripes.png", dir + "/out.bmp"}).exit_code, 0);
     const Rgb got = PillowDecode(dir + "/out.bmp");
-    ASSERT_EQ(got.width, 320);  // 640 x 400 fitted into 320 x 200
-    ASSERT_EQ(got.height, 200);
+    ASSERT_EQ(got.width, 320);  // 640 x 400 fitted into 320 x 200, for pixels 5 wide and 6 high
+    ASSERT_EQ(got.height, 167);
     for (size_t i = 0; i < got.pixels.size(); ++i) ASSERT_NEAR(got.pixels[i], 128, 1) << i;
 }
 
@@ -386,7 +391,6 @@ TEST_P(ImportRefuses, WithOneLineNamingTheFileAndNoOutput) {
     } else {
         Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/in.png");
         in = dir + "/in.png";
-        if (name == "out-in-missing-folder") out = dir + "/nowhere/out.bmp";
         if (name == "out-is-folder") out = dir + "/out";
         if (name == "out-below-a-file") out = in + "/out.bmp";
     }
@@ -413,7 +417,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{.name = "truncated-png", .exit_code = 1, .reason = "truncated PNG"},
                     BadCase{.name = "corrupt-png", .exit_code = 1, .reason = "PNG"},
                     BadCase{.name = "truncated-jpeg", .exit_code = 1, .reason = "truncated JPEG"},
-                    BadCase{.name = "out-in-missing-folder", .exit_code = 1, .reason = "cannot write"},
                     BadCase{.name = "out-is-folder", .exit_code = 1, .reason = "it is a folder"},
                     BadCase{.name = "out-below-a-file", .exit_code = 1, .reason = "cannot write"}),
     [](const testing::TestParamInfo<BadCase>& param_info) {
@@ -445,6 +448,7 @@ TEST(ImportRefuses, BadCommandLinesWith64) {
         {"--fit", "zoom", in, out},        {"--form", "8bit", "--size", "0x5", in, out},
         {"--form", "8bit", "--size", "4096x10", in, out}, {"--form", "8bit", "--size", "big", in, out},
         {"--size", "100x100", in, out},    {in},                                 {in, out, "extra"},
+        {"--dither", "--no-dither", in, out},
     };
     for (const auto& line : lines) {
         const RunResult run = Import(line);
@@ -454,9 +458,318 @@ TEST(ImportRefuses, BadCommandLinesWith64) {
     EXPECT_FALSE(fs::exists(out));
     const RunResult help = Import({"--help"});
     EXPECT_EQ(help.exit_code, 0);
-    for (const char* part : {"--form", "--size", "--fit", "--colours", "--no-dither", "--dark0", "Exit codes"}) {
+    for (const char* part : {"--form", "--size", "--fit", "--colours", "--no-dither", "--dark0", "Exit codes",
+                             "--square-pixels", "5 wide and 6 high"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
+}
+
+// OUT as the file system has it: the picture read, links, modes, long names
+// and folders still to be made.
+class ImportOut : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = TempDir();
+        Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/in.png");
+        in = dir + "/in.png";
+        in_bytes = ReadFile(in);
+    }
+    static struct stat Stat(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+    // The files of the folder: nothing left behind, no temporary file.
+    std::set<std::string> Entries(const std::string& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string dir, in;
+    std::vector<uint8_t> in_bytes;
+};
+
+struct SameCase {
+    const char* name;
+    const char* out;   // in the test's folder
+    const char* link;  // "symbolic" or "hard": OUT made a link to IN first; else empty
+};
+
+void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportOutIsIn : public ImportOut, public testing::WithParamInterface<SameCase> {};
+
+TEST_P(ImportOutIsIn, IsRefusedBeforeAnythingIsWritten) {
+    const SameCase& c = GetParam();
+    const std::string out = dir + "/" + c.out;
+    if (std::string(c.link) == "symbolic") fs::create_symlink("in.png", out);
+    if (std::string(c.link) == "hard") fs::create_hard_link(in, out);
+    const std::set<std::string> before = Entries(dir);
+    const RunResult run = Import({in, out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.starts_with("vgalab-import: " + out + ": ")) << run.err;
+    EXPECT_NE(run.err.find("the picture being read"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(in), in_bytes);
+    EXPECT_EQ(Entries(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ImportOutIsIn,
+    testing::Values(SameCase{.name = "same_name", .out = "in.png", .link = ""},
+                    SameCase{.name = "same_file_by_another_path", .out = "./in.png", .link = ""},
+                    SameCase{.name = "symbolic_link_to_in", .out = "link.bmp", .link = "symbolic"},
+                    SameCase{.name = "hard_link_of_in", .out = "other.bmp", .link = "hard"}),
+    [](const testing::TestParamInfo<SameCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ImportOut, ASymbolicLinkIsWrittenThroughAndStaysALink) {
+    fs::create_directories(dir + "/pictures");
+    WriteFile(dir + "/pictures", "real.bmp", {'o', 'l', 'd'});
+    fs::create_symlink("pictures/real.bmp", dir + "/out.bmp");
+    // A link to a link, and a dangling link: the file it names is made.
+    fs::create_symlink(dir + "/out.bmp", dir + "/again.bmp");
+    fs::create_symlink("pictures/new.bmp", dir + "/dangling.bmp");
+    for (const char* name : {"out.bmp", "again.bmp", "dangling.bmp"}) {
+        const RunResult run = Import({in, dir + "/" + name});
+        ASSERT_EQ(run.exit_code, 0) << name << ": " << run.err;
+        EXPECT_TRUE(S_ISLNK(Stat(dir + "/" + name).st_mode)) << name;
+    }
+    EXPECT_EQ(ReadFile(dir + "/pictures/real.bmp").size(), 65078u);
+    EXPECT_EQ(ReadFile(dir + "/pictures/new.bmp").size(), 65078u);
+    EXPECT_EQ(Entries(dir + "/pictures"), (std::set<std::string>{"real.bmp", "new.bmp"}));
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.png", "pictures", "out.bmp", "again.bmp", "dangling.bmp"}));
+}
+
+TEST_F(ImportOut, AHardLinkedOutIsRefusedAndStaysLinked) {
+    const std::vector<uint8_t> old{'o', 'l', 'd'};
+    const std::string out = WriteFile(dir, "out.bmp", old);
+    fs::create_hard_link(out, dir + "/other-name.bmp");
+    const RunResult run = Import({in, out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.err.starts_with("vgalab-import: " + out + ": ")) << run.err;
+    EXPECT_NE(run.err.find("hard link"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(out), old);
+    EXPECT_EQ(Stat(out).st_ino, Stat(dir + "/other-name.bmp").st_ino);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.png", "out.bmp", "other-name.bmp"}));
+}
+
+TEST_F(ImportOut, KeepsTheModeOfTheFileItReplaces) {
+    const std::string out = WriteFile(dir, "out.bmp", {'o', 'l', 'd'});
+    for (const mode_t mode : {0600, 0640, 0664, 0755}) {
+        ASSERT_EQ(::chmod(out.c_str(), mode), 0);
+        const RunResult run = Import({in, out});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(Stat(out).st_mode & 07777, mode);
+        EXPECT_EQ(ReadFile(out).size(), 65078u);
+    }
+    // A new file: as the umask allows.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_EQ(Import({in, dir + "/new.bmp"}).exit_code, 0);
+    EXPECT_EQ(Stat(dir + "/new.bmp").st_mode & 07777, 0666 & ~mask);
+}
+
+TEST_F(ImportOut, NamesUpToTheLongestTheFolderTakes) {
+    const long longest = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 8);
+    // The longest plain name; and one whose end lies within a letter of two bytes.
+    const std::string plain = std::string(size_t(longest) - 4, 'a') + ".bmp";
+    std::string accented;
+    while (accented.size() + 2 + 4 <= size_t(longest)) accented += "\xC3\xA9";
+    accented += ".bmp";
+    for (const std::string& name : {plain, accented, plain.substr(1)}) {
+        const std::string out = dir + "/" + name;
+        const RunResult run = Import({in, out});
+        ASSERT_EQ(run.exit_code, 0) << name.size() << " bytes: " << run.err;
+        EXPECT_EQ(ReadFile(out).size(), 65078u);
+    }
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.png", plain, accented, plain.substr(1)}));
+    // One byte more is the file system's refusal, and leaves nothing.
+    const RunResult run = Import({in, dir + "/" + plain + "x"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("File name too long"), std::string::npos) << run.err;
+    EXPECT_EQ(Entries(dir).size(), 4u);
+}
+
+TEST_F(ImportOut, MakesTheFoldersOnTheWayOnlyWhenItWrites) {
+    const RunResult made = Import({in, dir + "/new/deeper/out.bmp"});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    EXPECT_EQ(ReadFile(dir + "/new/deeper/out.bmp").size(), 65078u);
+    // A picture that cannot be read makes no folder.
+    std::vector<uint8_t> half = in_bytes;
+    half.resize(half.size() / 2);
+    const std::string broken = WriteFile(dir, "half.png", half);
+    EXPECT_EQ(Import({broken, dir + "/other/out.bmp"}).exit_code, 1);
+    EXPECT_FALSE(fs::exists(dir + "/other"));
+    // A file on the way is refused.
+    WriteFile(dir + "/new", "file", {});
+    const RunResult below = Import({in, dir + "/new/file/made/out.bmp"});
+    EXPECT_EQ(below.exit_code, 1);
+    EXPECT_NE(below.err.find("cannot write: Not a directory"), std::string::npos) << below.err;
+    // A name too long fails only at the rename: the folders made for it go again.
+    const long longest = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const RunResult too_long = Import({in, dir + "/new/made/more/" + std::string(size_t(longest) + 1, 'a')});
+    EXPECT_EQ(too_long.exit_code, 1);
+    EXPECT_NE(too_long.err.find("File name too long"), std::string::npos) << too_long.err;
+    EXPECT_EQ(Entries(dir + "/new"), (std::set<std::string>{"deeper", "file"}));
+}
+
+// A white disc on grey, its diameter 0.8 of the shorter side.
+std::string DiscPicture(const std::string& dir, int width, int height) {
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    const double radius = 0.4 * std::min(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = x + 0.5 - width / 2.0, dy = y + 0.5 - height / 2.0;
+            bytes.append(3, dx * dx + dy * dy <= radius * radius ? char(255) : char(100));
+        }
+    }
+    WriteFile(dir, "disc.ppm", {bytes.begin(), bytes.end()});
+    Pillow("convert", dir + "/disc.ppm", dir + "/disc.png");
+    return dir + "/disc.png";
+}
+
+struct AspectCase {
+    const char* name;
+    std::vector<std::string> options;
+    int width, height;          // of the picture
+    int out_width, out_height;  // of the file
+    int pixel_width, pixel_height;  // the shape of a pixel on the screen the file is for
+};
+
+void PrintTo(const AspectCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportAspect : public testing::TestWithParam<AspectCase> {};
+
+// Shown with its pixels' shape, the disc is as wide as it is high.
+TEST_P(ImportAspect, ACircleStaysRoundOnTheScreen) {
+    const AspectCase& c = GetParam();
+    const std::string dir = TempDir();
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {DiscPicture(dir, c.width, c.height), dir + "/out.bmp"});
+    const RunResult run = Import(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const Rgb got = PillowDecode(dir + "/out.bmp");
+    ASSERT_EQ(got.width, c.out_width);
+    ASSERT_EQ(got.height, c.out_height);
+    // The disc's extent across and down, in pixels half bright or more.
+    int left = got.width, right = -1, top = got.height, bottom = -1;
+    for (int y = 0; y < got.height; ++y) {
+        for (int x = 0; x < got.width; ++x) {
+            if (got.At(x, y)[1] < 178) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    const double across = double(right - left + 1) * c.pixel_width, down = double(bottom - top + 1) * c.pixel_height;
+    EXPECT_NEAR(across / down, 1.0, 0.02) << right - left + 1 << " x " << bottom - top + 1 << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ImportAspect,
+    testing::Values(
+        AspectCase{.name = "fixed_4_3", .options = {}, .width = 640, .height = 480, .out_width = 320,
+                   .out_height = 200, .pixel_width = 5, .pixel_height = 6},
+        AspectCase{.name = "fixed_square_picture", .options = {}, .width = 400, .height = 400, .out_width = 320,
+                   .out_height = 200, .pixel_width = 5, .pixel_height = 6},
+        // Cover cuts the sides off; the disc is whole.
+        AspectCase{.name = "fixed_cover", .options = {"--fit", "cover"}, .width = 600, .height = 400,
+                   .out_width = 320, .out_height = 200, .pixel_width = 5, .pixel_height = 6},
+        AspectCase{.name = "form8bit_default_size", .options = {"--form", "8bit"}, .width = 640, .height = 480,
+                   .out_width = 320, .out_height = 200, .pixel_width = 5, .pixel_height = 6},
+        AspectCase{.name = "size_240x160", .options = {"--form", "24bit", "--size", "240x160"}, .width = 640,
+                   .height = 480, .out_width = 240, .out_height = 160, .pixel_width = 5, .pixel_height = 6},
+        AspectCase{.name = "size_240x160_cover", .options = {"--form", "rle8", "--size", "240x160", "--fit", "cover"},
+                   .width = 500, .height = 300, .out_width = 240, .out_height = 160, .pixel_width = 5,
+                   .pixel_height = 6},
+        // Only the 640 x 480 screen shows a larger picture: its pixels are square.
+        AspectCase{.name = "size_640x480", .options = {"--form", "8bit", "--size", "640x480"}, .width = 400,
+                   .height = 400, .out_width = 640, .out_height = 480, .pixel_width = 1, .pixel_height = 1},
+        AspectCase{.name = "size_320x240", .options = {"--form", "24bit", "--size", "320x240"}, .width = 400,
+                   .height = 300, .out_width = 320, .out_height = 240, .pixel_width = 1, .pixel_height = 1},
+        AspectCase{.name = "square_pixels", .options = {"--square-pixels", "--form", "24bit", "--size", "240x160"},
+                   .width = 640, .height = 480, .out_width = 240, .out_height = 160, .pixel_width = 1,
+                   .pixel_height = 1},
+        AspectCase{.name = "square_pixels_fixed", .options = {"--square-pixels"}, .width = 640, .height = 480,
+                   .out_width = 320, .out_height = 200, .pixel_width = 1, .pixel_height = 1}),
+    [](const testing::TestParamInfo<AspectCase>& param_info) { return std::string(param_info.param.name); });
+
+// A 4:3 photo fills the 320 x 200 frame: no bars.
+TEST(ImportAspect, A4To3PhotoFillsTheFixedFrame) {
+    const std::string dir = TempDir();
+    ASSERT_EQ(Import({DiscPicture(dir, 640, 480), dir + "/out.bmp"}).exit_code, 0);
+    const Rgb got = PillowDecode(dir + "/out.bmp");
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {319, 0}, {0, 199}, {319, 199}, {0, 100}}) {
+        EXPECT_NEAR(got.At(x, y)[0], 100, 3) << x << "," << y;
+    }
+}
+
+// A bright picture with no black in it: yellow to green, 500 x 400 (it fills
+// 240 x 160 of pixels 5 wide and 6 high, no bars).
+std::string BrightPicture(const std::string& dir) {
+    std::string bytes = "P6\n500 400\n255\n";
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 500; ++x) {
+            bytes += char(255 - x * 200 / 500);
+            bytes += char(200 + y * 55 / 400);
+            bytes += char((x + y) % 64);
+        }
+    }
+    WriteFile(dir, "bright.ppm", {bytes.begin(), bytes.end()});
+    Pillow("convert", dir + "/bright.ppm", dir + "/bright.png");
+    return dir + "/bright.png";
+}
+
+uint32_t PaletteEntry(const std::vector<uint8_t>& file, size_t i) { return Le32(file, 54 + 4 * i) & 0xFFFFFF; }
+
+class ImportEntryZero : public testing::TestWithParam<const char*> {};
+
+// The viewers fill the screen around the picture with entry 0.
+TEST_P(ImportEntryZero, IsBlackSoTheScreenAroundThePictureIsBlack) {
+    const std::string dir = TempDir();
+    const std::string in = BrightPicture(dir);
+    const std::string form = GetParam();
+    std::vector<std::string> args{"--form", form};
+    if (form != "fixed") args.insert(args.end(), {"--size", "240x160"});
+    fs::create_directories(dir + "/run");
+    args.insert(args.end(), {in, dir + "/run/ICE2.BMP"});
+    const RunResult run = Import(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<uint8_t> file = ReadFile(dir + "/run/ICE2.BMP");
+    EXPECT_EQ(PaletteEntry(file, 0), 0u);
+    if (form == "fixed") return;  // it fills the 320 x 200 screen
+    RunOptions options;
+    options.keys = "Esc";
+    options.shots = true;
+    options.working_dir = dir + "/run";
+    const RunResult shown = RunProgram(form == "rle8" ? "bmprle8" : "bmp256", {}, options);
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    ASSERT_FALSE(shown.Shots().empty());
+    const pc::Picture shot = LoadShot(shown.Shots()[0]);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {319, 199}, {39, 100}, {160, 19}}) {
+        const uint8_t index = shot.pixels[size_t(y) * 320 + size_t(x)];
+        EXPECT_EQ(shot.palette[index][0] | shot.palette[index][1] | shot.palette[index][2], 0) << x << "," << y;
+    }
+    // The picture itself is bright: black only around it.
+    const uint8_t middle = shot.pixels[100 * 320 + 160];
+    EXPECT_GT(shot.palette[middle][1], 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ImportEntryZero, testing::Values("fixed", "8bit", "rle8"),
+                         [](const testing::TestParamInfo<const char*>& param_info) {
+                             return std::string("form") + param_info.param;
+                         });
+
+TEST(ImportEntryZero, IsTheDarkestColourWithDark0) {
+    const std::string dir = TempDir();
+    ASSERT_EQ(Import({"--dark0", "--form", "8bit", "--size", "240x160", BrightPicture(dir), dir + "/out.bmp"})
+                  .exit_code,
+              0);
+    const std::vector<uint8_t> file = ReadFile(dir + "/out.bmp");
+    auto luminance = [&file](size_t i) {
+        return 299 * file[54 + 4 * i + 2] + 587 * file[54 + 4 * i + 1] + 114 * file[54 + 4 * i];
+    };
+    EXPECT_NE(PaletteEntry(file, 0), 0u);  // the picture has no black, and no bars here
+    for (size_t i = 1; i < Le32(file, 46); ++i) EXPECT_LE(luminance(0), luminance(i)) << i;
 }
 
 }  // namespace

@@ -26,13 +26,16 @@ TEST_P(ImportQuality, NoWorseThanImageMagicksColours256) {
     const std::string dir = TempDir();
     const std::string photo = dir + "/photo.png";
     Pillow("convert", Sample(GetParam()), photo);
-    // The resized picture both quantisers start from: the fixed file's frame in 24 bits.
-    ASSERT_EQ(Import({"--form", "24bit", "--size", "320x200", photo, dir + "/resized.bmp"}).exit_code, 0);
+    // The resized picture both quantisers start from: the fixed file's frame in
+    // 24 bits. For square pixels, so that the photo fills the frame, no bars
+    // (which both would hold exactly) among the pixels compared.
+    ASSERT_EQ(
+        Import({"--form", "24bit", "--size", "320x200", "--square-pixels", photo, dir + "/resized.bmp"}).exit_code, 0);
     const Rgb resized = PillowDecode(dir + "/resized.bmp");
     for (const bool dither : {true, false}) {
         const std::string ours = dir + (dither ? "/ours.bmp" : "/ours-plain.bmp");
         const std::string theirs = dir + (dither ? "/magick.bmp" : "/magick-plain.bmp");
-        ASSERT_EQ(Import({dither ? "--dither" : "--no-dither", photo, ours}).exit_code, 0);
+        ASSERT_EQ(Import({dither ? "--dither" : "--no-dither", "--square-pixels", photo, ours}).exit_code, 0);
         std::string said;
         ASSERT_EQ(Shell("convert '" + dir + "/resized.bmp' " + (dither ? "" : "+dither ") + "-colors 256 'BMP3:" +
                             theirs + "'",

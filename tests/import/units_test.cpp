@@ -8,8 +8,6 @@
 
 #include "import/bmp_write.h"
 #include "import/resample.h"
-#include "launcher/command_line.h"
-#include "launcher/workbench.h"
 #include "tests/import/tools.h"
 
 namespace vgalab_test {
@@ -120,6 +118,7 @@ TEST(Rle8, MixedPicturesDecodeToTheirPixels) {
 struct PlaceCase {
     int width, height, frame_width, frame_height;
     Fit fit;
+    double pixel_aspect;  // of the frame's pixels
     Placement want;
 };
 
@@ -127,34 +126,58 @@ class Fitting : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(Fitting, PlacesThePicture) {
     const PlaceCase& c = GetParam();
-    const Placement p = Place(c.width, c.height, c.frame_width, c.frame_height, c.fit);
+    const Placement p = Place(c.width, c.height, c.frame_width, c.frame_height, c.fit, c.pixel_aspect);
     EXPECT_EQ(p.x, c.want.x);
     EXPECT_EQ(p.y, c.want.y);
     EXPECT_EQ(p.width, c.want.width);
     EXPECT_EQ(p.height, c.want.height);
-    EXPECT_DOUBLE_EQ(p.source_x, c.want.source_x);
-    EXPECT_DOUBLE_EQ(p.source_y, c.want.source_y);
-    EXPECT_DOUBLE_EQ(p.source_width, c.want.source_width);
-    EXPECT_DOUBLE_EQ(p.source_height, c.want.source_height);
+    // 5/6 has no exact binary fraction: a few units in the last place either way.
+    EXPECT_NEAR(p.source_x, c.want.source_x, 1e-9);
+    EXPECT_NEAR(p.source_y, c.want.source_y, 1e-9);
+    EXPECT_NEAR(p.source_width, c.want.source_width, 1e-9);
+    EXPECT_NEAR(p.source_height, c.want.source_height, 1e-9);
 }
+
+constexpr double kSquare = 1.0, kFiveToSix = 5.0 / 6.0;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fitting,
     testing::Values(
-        // 4:3 into 320 x 200: 267 x 200 between bars of 26 and 27 columns.
-        PlaceCase{4000, 3000, 320, 200, Fit::kContain,
+        // Square pixels: 4:3 into 320 x 200 is 267 x 200 between bars of 26 and 27 columns.
+        PlaceCase{4000, 3000, 320, 200, Fit::kContain, kSquare,
                   {.x = 26, .y = 0, .width = 267, .height = 200, .source_width = 4000, .source_height = 3000}},
-        PlaceCase{640, 200, 320, 200, Fit::kContain,
+        PlaceCase{640, 200, 320, 200, Fit::kContain, kSquare,
                   {.x = 0, .y = 50, .width = 320, .height = 100, .source_width = 640, .source_height = 200}},
         // A small picture grows to fit.
-        PlaceCase{16, 16, 320, 200, Fit::kContain,
+        PlaceCase{16, 16, 320, 200, Fit::kContain, kSquare,
                   {.x = 60, .y = 0, .width = 200, .height = 200, .source_width = 16, .source_height = 16}},
         // Cover keeps the middle 4000 x 2500 of a 4:3 picture.
-        PlaceCase{4000, 3000, 320, 200, Fit::kCover,
+        PlaceCase{4000, 3000, 320, 200, Fit::kCover, kSquare,
                   {.width = 320, .height = 200, .source_x = 0, .source_y = 250, .source_width = 4000,
                    .source_height = 2500}},
-        PlaceCase{4000, 3000, 320, 200, Fit::kStretch,
-                  {.width = 320, .height = 200, .source_width = 4000, .source_height = 3000}}));
+        PlaceCase{4000, 3000, 320, 200, Fit::kStretch, kSquare,
+                  {.width = 320, .height = 200, .source_width = 4000, .source_height = 3000}},
+        // Pixels 5 wide and 6 high, as the 320 x 200 modes show them: 4:3 fills the frame.
+        PlaceCase{4000, 3000, 320, 200, Fit::kContain, kFiveToSix,
+                  {.x = 0, .y = 0, .width = 320, .height = 200, .source_width = 4000, .source_height = 3000}},
+        PlaceCase{4000, 3000, 320, 200, Fit::kCover, kFiveToSix,
+                  {.width = 320, .height = 200, .source_width = 4000, .source_height = 3000}},
+        // A square picture takes 200 rows and 240 columns (240 x 5 = 200 x 6).
+        PlaceCase{16, 16, 320, 200, Fit::kContain, kFiveToSix,
+                  {.x = 40, .y = 0, .width = 240, .height = 200, .source_width = 16, .source_height = 16}},
+        // Cover: all 400 columns over the 320, the middle 300 of the 400 rows.
+        PlaceCase{400, 400, 320, 200, Fit::kCover, kFiveToSix,
+                  {.width = 320, .height = 200, .source_x = 0, .source_y = 50, .source_width = 400,
+                   .source_height = 300}},
+        PlaceCase{640, 200, 320, 200, Fit::kStretch, kFiveToSix,
+                  {.width = 320, .height = 200, .source_width = 640, .source_height = 200}}),
+    [](const testing::TestParamInfo<PlaceCase>& param) {
+        const PlaceCase& c = param.param;
+        const char* fit = c.fit == Fit::kContain ? "contain" : c.fit == Fit::kCover ? "cover" : "stretch";
+        return std::to_string(c.width) + "x" + std::to_string(c.height) + "_into_" + std::to_string(c.frame_width) +
+               "x" + std::to_string(c.frame_height) + "_" + fit + (c.pixel_aspect == kSquare ? "_square" : "_5to6") +
+               "_" + std::to_string(param.index);
+    });
 
 Picture Grey(int width, int height, const std::vector<int>& values) {
     Picture p{.width = width, .height = height, .rgb = {}};
@@ -165,7 +188,7 @@ Picture Grey(int width, int height, const std::vector<int>& values) {
 TEST(Resampling, ShrinkingAveragesTheAreaEachPixelCovers) {
     // 6 x 1 into 4 x 1: each output pixel covers 1.5 source pixels.
     const Picture source = Grey(6, 1, {0, 60, 120, 180, 240, 30});
-    const Picture out = Resample(source, Place(6, 1, 4, 1, Fit::kStretch));
+    const Picture out = Resample(source, Place(6, 1, 4, 1, Fit::kStretch, 1.0));
     const double want[4] = {(0 + 60 * 0.5) / 1.5, (60 * 0.5 + 120) / 1.5, (180 + 240 * 0.5) / 1.5,
                             (240 * 0.5 + 30) / 1.5};
     for (int x = 0; x < 4; ++x) EXPECT_NEAR(out.rgb[size_t(x) * 3], want[x], 0.5) << x;
@@ -175,10 +198,10 @@ TEST(Resampling, TheSameSizeKeepsEveryPixelAndGrowingIsSmooth) {
     std::vector<int> values;
     for (int i = 0; i < 35; ++i) values.push_back((i * 71) % 256);
     const Picture source = Grey(7, 5, values);
-    EXPECT_EQ(Resample(source, Place(7, 5, 7, 5, Fit::kContain)).rgb, source.rgb);
+    EXPECT_EQ(Resample(source, Place(7, 5, 7, 5, Fit::kContain, 1.0)).rgb, source.rgb);
     // A ramp doubled stays a ramp: no steps of two equal pixels, as picking would give.
     const Picture ramp = Grey(8, 1, {0, 32, 64, 96, 128, 160, 192, 224});
-    const Picture big = Resample(ramp, Place(8, 1, 16, 1, Fit::kStretch));
+    const Picture big = Resample(ramp, Place(8, 1, 16, 1, Fit::kStretch, 1.0));
     for (int x = 4; x < 12; ++x) EXPECT_NEAR(big.rgb[size_t(x) * 3], 16 * x - 8, 1) << x;
 }
 
@@ -190,56 +213,6 @@ TEST(Dark0, TheDarkestEntryMovesToZeroAndThePictureStaysTheSame) {
     EXPECT_EQ(picture.palette[0], (std::array<uint8_t, 3>{0, 0, 90}));
     EXPECT_EQ(picture.palette[2], (std::array<uint8_t, 3>{200, 200, 200}));
     EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{2, 1, 0, 3}));
-}
-
-TEST(ImportLauncher, PassesTheArgumentsOnUnchanged) {
-    using launcher::Command;
-    using launcher::ParseCommandLine;
-    const std::vector<std::string> programs{"viewbmp"};
-    const auto line = ParseCommandLine({"import", "--form", "rle8", "--size", "240x160", "a.png", "b.bmp"}, programs);
-    ASSERT_FALSE(line.exit_code.has_value()) << line.text;
-    EXPECT_EQ(line.command, Command::kImport);
-    EXPECT_TRUE(line.import_build);
-    EXPECT_EQ(line.import_args, (std::vector<std::string>{"--form", "rle8", "--size", "240x160", "a.png", "b.bmp"}));
-    const auto unbuilt = ParseCommandLine({"import", "--no-build", "a.png", "b.bmp"}, programs);
-    EXPECT_FALSE(unbuilt.import_build);
-    EXPECT_EQ(unbuilt.import_args, (std::vector<std::string>{"a.png", "b.bmp"}));
-    for (const std::vector<std::string>& help : {std::vector<std::string>{"help", "import"},
-                                                 std::vector<std::string>{"import", "--help"}}) {
-        const auto asked = ParseCommandLine(help, programs);
-        EXPECT_EQ(asked.command, Command::kImport);
-        EXPECT_EQ(asked.import_args, std::vector<std::string>{"--help"});
-    }
-}
-
-TEST(ImportLauncher, ImportSourcesMakeOnlyTheImporterStale) {
-    namespace fs = std::filesystem;
-    const fs::path tree = TempDir();
-    for (const char* file : {"import/decode.cpp", "palette/viewbmp.cpp"}) {
-        fs::create_directories((tree / file).parent_path());
-        WriteFile((tree / file).parent_path().string(), (tree / file).filename().string(), {});
-    }
-    auto has = [](const std::vector<fs::path>& inputs, const char* name) {
-        return std::any_of(inputs.begin(), inputs.end(), [name](const fs::path& p) { return p.filename() == name; });
-    };
-    const auto programs = launcher::BuildInputs(tree, launcher::Consumer::kPrograms);
-    EXPECT_FALSE(has(programs, "decode.cpp"));
-    EXPECT_TRUE(has(programs, "viewbmp.cpp"));
-    const auto importer = launcher::BuildInputs(tree, launcher::Consumer::kImporter);
-    EXPECT_TRUE(has(importer, "decode.cpp"));
-    EXPECT_TRUE(has(importer, "viewbmp.cpp"));  // palette/fixed_layout.h is one of its inputs
-}
-
-TEST(ImportLauncher, RunsTheImporterAndPassesItsExitCodeOn) {
-    const std::string dir = TempDir();
-    Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/coffee.png");
-    const RunResult made = RunProgram("vgalab-launcher", {"import", "--no-build", "--form", "rle8", "--size",
-                                                          "240x160", dir + "/coffee.png", dir + "/ice2.bmp"});
-    ASSERT_EQ(made.exit_code, 0) << made.err;
-    EXPECT_EQ(PillowDecode(dir + "/ice2.bmp").width, 240);
-    const RunResult missing = RunProgram("vgalab-launcher", {"import", "--no-build", dir + "/none.png", dir + "/x.bmp"});
-    EXPECT_EQ(missing.exit_code, 2);
-    EXPECT_NE(missing.err.find("none.png: cannot open"), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(LauncherDemoPage, ASectionShowsRecordingLastPictureKeysCommandStillsAndOutp
               "<figure><img src=\"07-thresh/final.png\" alt=\"thresh: last picture\" loading=\"lazy\">"
               "<figcaption>at the end</figcaption></figure>\n"
               "</div>\n"
-              "<p>Keys: <kbd>x</kbd> <kbd>&lt;1&gt;*2</kbd> <kbd>Esc</kbd></p>\n"
+              "<p>Keys: <kbd>x</kbd> <kbd>&lt;1&gt;</kbd> x2 <kbd>Esc</kbd></p>\n"
               "<p><code>./vgalab run --record out/07-thresh.webp --keys 'x &lt;1&gt;*2 Esc' thresh samples/camera.bmp"
               "</code>: exit code 255</p>\n"
               "<details><summary>The picture at each key read (4)</summary><div class=\"screens\">\n"
@@ -96,26 +96,101 @@ TEST(LauncherDemoPage, EachShotIsLabelledWithTheKeysTypedBeforeIt) {
     }
 }
 
-TEST(LauncherDemoPage, TheIndexLinksEveryRunOnALinePerProgram) {
-    const std::string page = DemoPageStart({{"00-viewbmp", "viewbmp", "samples/astronaut.bmp"},
-                                            {"01-viewbmp", "viewbmp", "samples/camera.bmp"},
-                                            {"02-linedda", "linedda", ""},
-                                            {"03-tcgrad", "tcgrad", ""},
-                                            {"04-a<b", "a<b", ""},
-                                            {"05-tcgrad", "tcgrad", ""}});
+DemoIndexEntry Entry(const std::string& folder, const std::string& name, const std::string& picture,
+                     const std::string& group, const std::string& adapter = "") {
+    DemoIndexEntry entry;
+    entry.folder = folder;
+    entry.name = name;
+    entry.picture = picture;
+    entry.group = group;
+    entry.adapter = adapter;
+    entry.keys = "Esc";
+    entry.thumbnail = folder + "/000.png";
+    return entry;
+}
+
+TEST(LauncherDemoPage, TheIndexIsAGridOfLastPicturesByFolder) {
+    std::vector<DemoIndexEntry> index{Entry("00-viewbmp", "viewbmp", "samples/astronaut.bmp", "palette"),
+                                      Entry("01-linedda", "linedda", "", "lines"),
+                                      Entry("02-viewbmp", "viewbmp", "samples/camera.bmp", "palette"),
+                                      Entry("03-a<b", "a<b", "", "demos")};
+    index[1].caption = "Lines & more";
+    index[1].keys = "x*20 Esc";
+    const std::string page = DemoPageStart(index);
     EXPECT_TRUE(page.starts_with("<!doctype html>"));
     EXPECT_NE(page.find("<meta name=\"viewport\""), std::string::npos) << "readable on a phone";
-    EXPECT_EQ(page.find("<script"), std::string::npos);
-    EXPECT_NE(page.find("<nav><ul>\n"
-                        "<li><b>viewbmp</b> <a href=\"#00-viewbmp\">astronaut.bmp</a> <a href=\"#01-viewbmp\">camera.bmp</a>"
-                        "</li>\n"
-                        "<li><a href=\"#02-linedda\">linedda</a></li>\n"
-                        "<li><b>tcgrad</b> <a href=\"#03-tcgrad\">1</a> <a href=\"#05-tcgrad\">2</a></li>\n"
-                        "<li><a href=\"#04-a&lt;b\">a&lt;b</a></li>\n"
-                        "</ul></nav>\n"),
+    // The folders in the order their first run comes, each run once, linked to its section.
+    const size_t palette = page.find("<h2 class=\"group\">palette/</h2>");
+    const size_t lines = page.find("<h2 class=\"group\">lines/</h2>");
+    const size_t demos = page.find("<h2 class=\"group\">demos/</h2>");
+    ASSERT_NE(palette, std::string::npos) << page;
+    EXPECT_LT(palette, lines);
+    EXPECT_LT(lines, demos);
+    EXPECT_LT(page.find("href=\"#02-viewbmp\""), lines) << "grouped by folder, not in the list's order";
+    EXPECT_NE(page.find("<a class=\"card\" href=\"#01-linedda\"><span class=\"thumb\"><img src=\"01-linedda/000.png\" "
+                        "alt=\"\" loading=\"lazy\"></span><span class=\"name\"><b>linedda</b></span>"
+                        "<span class=\"caption\">Lines &amp; more</span>"
+                        "<span class=\"keys\"><kbd>x</kbd> x20 <kbd>Esc</kbd></span></a>\n"),
               std::string::npos)
         << page;
+    EXPECT_NE(page.find("<a class=\"card\" href=\"#03-a&lt;b\">"), std::string::npos);
     EXPECT_EQ(DemoPageStart().find("<nav>"), std::string::npos) << "no runs, no index";
+    // The players' module in the head, to compile while the page is read; no script without players.
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(DemoPageStart(index, true).find("<script src=\"web/player.js\"></script>\n</head>"), std::string::npos);
+    EXPECT_NE(DemoPageStart(index, true).find("<script async src=\"web/samples.js\"></script>\n"), std::string::npos);
+}
+
+TEST(LauncherDemoPage, ARunIsNamedByWhatTellsItFromItsProgramsOtherRuns) {
+    const std::vector<DemoIndexEntry> index{
+        Entry("00-viewbmp", "viewbmp", "samples/astronaut.bmp", "palette"),
+        Entry("01-viewbmp", "viewbmp", "samples/camera.bmp", "palette"),
+        Entry("02-tcgrad", "tcgrad", "", "demos"), Entry("03-tcgrad", "tcgrad", "", "demos", "svga-32bpp"),
+        Entry("04-bmp256", "bmp256", "samples/a.bmp", "viewers"), Entry("05-bmp256", "bmp256", "samples/b.bmp", "viewers", "vga"),
+        Entry("06-fadeout", "fadeout", "samples/rocket.bmp", "palette")};
+    EXPECT_EQ(RunVariant(index, 0), "astronaut.bmp");
+    EXPECT_EQ(RunVariant(index, 1), "camera.bmp");
+    EXPECT_EQ(RunVariant(index, 2), "on svga");  // the default adapter by its name
+    EXPECT_EQ(RunVariant(index, 3), "on svga-32bpp");
+    EXPECT_EQ(RunVariant(index, 4), "a.bmp on svga");
+    EXPECT_EQ(RunVariant(index, 5), "b.bmp on vga");
+    EXPECT_EQ(RunVariant(index, 6), "") << "a program of one run needs no name for it";
+}
+
+TEST(LauncherDemoPage, KeysShowAsKeyCapsRepeatsAsACount) {
+    EXPECT_EQ(KeyCaps("Space x 2 Esc"), "<kbd>Space</kbd> <kbd>x</kbd> <kbd>2</kbd> <kbd>Esc</kbd>");
+    EXPECT_EQ(KeyCaps("x*20 Esc"), "<kbd>x</kbd> x20 <kbd>Esc</kbd>");
+    EXPECT_EQ(KeyCaps("4*30 <*2"), "<kbd>4</kbd> x30 <kbd>&lt;</kbd> x2");
+    EXPECT_EQ(KeyCaps("*"), "<kbd>*</kbd>") << "a star alone is a key";
+    EXPECT_EQ(KeyCaps(""), "");
+}
+
+TEST(LauncherDemoPage, ARunThatReadsNoKeySaysSo) {
+    DemoIndexEntry entry = Entry("00-tcgrad", "tcgrad", "", "demos", "vga");
+    entry.reads_keys = false;
+    entry.thumbnail.clear();
+    entry.text = "video mode error\n";
+    const std::string page = DemoPageStart({entry});
+    EXPECT_NE(page.find("<span class=\"thumb\"><span class=\"text\">video mode error\n</span></span>"),
+              std::string::npos) << page;
+    EXPECT_NE(page.find("<span class=\"keys\">reads no key</span>"), std::string::npos) << page;
+    DemoRun run;
+    run.name = "tcgrad";
+    run.keys = "Esc";
+    run.folder = "00-tcgrad";
+    run.reads_keys = false;
+    EXPECT_NE(DemoSection(run).find("<p>Keys: reads no key</p>"), std::string::npos) << DemoSection(run);
+}
+
+TEST(LauncherDemoPage, ALonePixelIsShownEnlargedAroundIt) {
+    DemoIndexEntry entry = Entry("00-svgapix", "svgapix", "", "demos");
+    entry.spot = PixelSpot{.x = 320, .y = 240, .width = 640, .height = 480};
+    const std::string page = DemoPageStart({entry});
+    // The pixel's middle in percent of the picture, and 12 pixels across the inset.
+    EXPECT_NE(page.find("<span class=\"inset\" style=\"--x:50.0781%;--y:50.1042%;--zoom:53\">"
+                        "<img src=\"00-svgapix/000.png\" alt=\"\" loading=\"lazy\"></span>"),
+              std::string::npos)
+        << page;
 }
 
 TEST(LauncherDemoPage, FoldersAreNumberedAndShotsComeInOrderWithTheFinalLast) {

@@ -411,19 +411,26 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
         SCOPED_TRACE(folder);
         EXPECT_TRUE(fs::exists(out + "/" + folder + ".txt"));
         // Each run in the index and in a section of its own, with its recording.
-        EXPECT_EQ(Count(page, "<a href=\"#" + folder + "\">"), 1u);
+        EXPECT_EQ(Count(page, "<a class=\"card\" href=\"#" + folder + "\">"), 1u);
         EXPECT_EQ(Count(page, "<section id=\"" + folder + "\">"), 1u);
         EXPECT_EQ(launcher::FileText(out + "/" + folder + ".webp").substr(8, 4), "WEBP");
-        EXPECT_NE(page.find("<kbd>" + launcher::HtmlEscape(list.lines[i].keys.substr(0, list.lines[i].keys.find(' '))) +
-                            "</kbd>"),
+        const std::string first_key = list.lines[i].keys.substr(0, list.lines[i].keys.find_first_of(" *"));
+        EXPECT_NE(page.find("<kbd>" + launcher::HtmlEscape(first_key) + "</kbd>"),
                   std::string::npos);
     }
     EXPECT_NE(page.find("<section id=\"00-viewbmp\"><h2>viewbmp astronaut.bmp</h2>\n"), std::string::npos);
     EXPECT_NE(page.find("<figure><img src=\"00-viewbmp.webp\" alt=\"viewbmp: recording\" loading=\"lazy\">"),
               std::string::npos);
-    EXPECT_NE(page.find("<figure><img src=\"00-viewbmp/000.png\" alt=\"viewbmp: last picture\" loading=\"lazy\">"
-                        "<figcaption>last picture, before any key</figcaption></figure>\n"),
-              std::string::npos);
+    // The last picture: as a player's picture until it plays when the browser build is there.
+    if (fs::exists(out + "/web/vgalab-wasm.js")) {
+        EXPECT_NE(page.find("<img class=\"poster\" src=\"00-viewbmp/000.png\" alt=\"viewbmp: last picture, before any key\""),
+                  std::string::npos);
+        EXPECT_EQ(Count(page, "<div class=\"player\""), list.lines.size());
+    } else {
+        EXPECT_NE(page.find("<figure><img src=\"00-viewbmp/000.png\" alt=\"viewbmp: last picture\" loading=\"lazy\">"
+                            "<figcaption>last picture, before any key</figcaption></figure>\n"),
+                  std::string::npos);
+    }
     EXPECT_NE(page.find("<p><code>./vgalab run --record " + out + "/00-viewbmp.webp --shots " + out +
                         "/00-viewbmp --seed 1 --keys Esc viewbmp samples/astronaut.bmp</code>: exit code 0</p>\n"),
               std::string::npos);

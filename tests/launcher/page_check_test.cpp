@@ -1,6 +1,7 @@
 // The demo page check's verdict on what Chromium printed, and its options.
 #include "launcher/page_check.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,12 @@ const std::string kSound =
     "picture 1 00-viewbmp.webp\npicture 1 00-viewbmp/final.png\npicture 1 01-thresh/000.png\nend\n";
 
 struct Verdict {
+    const char* name;
     std::string printed;
     std::vector<std::string> fragments;  // one per fault, in order; none: sound
 };
+
+void PrintTo(const Verdict& v, std::ostream* os) { *os << v.name; }
 
 class PageVerdict : public testing::TestWithParam<Verdict> {};
 
@@ -40,17 +44,18 @@ TEST_P(PageVerdict, OneLinePerFault) {
 INSTANTIATE_TEST_SUITE_P(
     DemoPage, PageVerdict,
     testing::Values(
-        Verdict{Printed(kSound), {}},
-        Verdict{Printed("section 00-viewbmp\nsection 01-thresh\npicture 1 a.png\n"
+        Verdict{"sound", Printed(kSound), {}},
+        Verdict{"pictures_missing", Printed("section 00-viewbmp\nsection 01-thresh\npicture 1 a.png\n"
                         "picture 0 01-thresh/00&amp;1.png\npicture 0 b.webp\npicture 0 b.webp\nend\n"),
                 {"a picture does not load: 01-thresh/00&1.png", "a picture does not load: b.webp"}},
-        Verdict{Printed("section 00-viewbmp\nlink 00-viewbmp\nlink 01-thresh\npicture 1 a.png\nend\n"),
+        Verdict{"section_missing", Printed("section 00-viewbmp\nlink 00-viewbmp\nlink 01-thresh\npicture 1 a.png\nend\n"),
                 {"no section for thresh (#01-thresh)", "the index links to #01-thresh"}},
-        Verdict{Printed("section 00-viewbmp\nsection 01-thresh\nend\n"), {"no pictures at all"}},
-        Verdict{Printed("section 00-viewbmp\nsection 01-thresh\npicture 1 a.png\n"), {"cut short"}},
+        Verdict{"no_pictures", Printed("section 00-viewbmp\nsection 01-thresh\nend\n"), {"no pictures at all"}},
+        Verdict{"cut_short", Printed("section 00-viewbmp\nsection 01-thresh\npicture 1 a.png\n"), {"cut short"}},
         // Chromium printed the page before the script reported: the page never finished loading.
-        Verdict{"<html><body><section id=\"00-viewbmp\"></section></body></html>", {"gave no report"}},
-        Verdict{"", {"gave no report"}}));
+        Verdict{"no_report", "<html><body><section id=\"00-viewbmp\"></section></body></html>", {"gave no report"}},
+        Verdict{"nothing_printed", "", {"gave no report"}}),
+    [](const testing::TestParamInfo<Verdict>& param) { return std::string(param.param.name); });
 
 TEST(DemoPageVerdict, AProgramThatDidNotRunIsMissing) {
     const std::vector<std::string> problems = PageProblems(Printed("section 00-viewbmp\npicture 1 a.png\nend\n"),

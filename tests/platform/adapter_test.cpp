@@ -121,8 +121,26 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"map_a000_128k", {{0x3CE, 0x0106}}, 0x1235, 0x1234, 0x2, 0x5A},
         MappingCase{"map_b000", {{0x3CE, 0x0906}}, 0x1235, 0x1234, 0, 0xFF},
         MappingCase{"map_b800_unchained", {{0x3C4, 0x0604}, {0x3CE, 0x0D06}}, 100, 100, 0, 0xFF},
-        MappingCase{"map_back_at_a000", {{0x3CE, 0x0D06}, {0x3CE, 0x0506}}, 0x1235, 0x1234, 0x2, 0x5A}),
+        MappingCase{"map_back_at_a000", {{0x3CE, 0x0D06}, {0x3CE, 0x0506}}, 0x1235, 0x1234, 0x2, 0x5A},
+        // Chain-4 picks the plane from the offset; the map mask still gates it.
+        MappingCase{"chain4_plane_closed", {{0x3C4, 0x0102}}, 0x0001, 0x0000, 0, 0},
+        MappingCase{"chain4_plane_open", {{0x3C4, 0x0202}}, 0x1235, 0x1234, 0x2, 0x5A},
+        MappingCase{"chain4_mask_open_again", {{0x3C4, 0x0102}, {0x3C4, 0x0F02}}, 0x0001, 0x0000, 0x2, 0x5A},
+        MappingCase{"chain4_on_under_a_closed_mask", {{0x3C4, 0x0604}, {0x3C4, 0x0102}, {0x3C4, 0x0E04}}, 0x0001,
+                    0x0000, 0, 0}),
     [](const ::testing::TestParamInfo<MappingCase>& p) { return std::string(p.param.name); });
+
+// A block move under chain-4 takes the map mask as single stores do.
+TEST(Adapter, Chain4BlockMovesHeedTheMapMask) {
+    TestMachine m;
+    ASSERT_TRUE(SetVideoMode(0x13));
+    pc::PortOutW(0x3C4, 0x0502);  // planes 0 and 2
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    pc::PokeBlock(VideoSegment, 0x100, bytes, sizeof bytes);
+    for (uint16_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(m.adapter().Memory()[0x100 + i], (i % 2 == 0) ? bytes[i] : 0) << "offset " << (0x100 + i);
+    }
+}
 
 TEST(Adapter, StatusPortShowsTheVerticalRetraceOncePerFrame) {
     TestMachine m;

@@ -17,14 +17,16 @@ public:
     int frames = 0;
 };
 
-enum class Step { SequencerIndex, MapMask, PlanarStore, Chain4Store };
+enum class Step { SequencerIndex, MapMask, PlanarStore, Chain4Store, Chain4StoreToAClosedPlane };
 
 TEST(FrameRequest, TheNextWriteHandsTheFrameOverAndTakesEffect) {
-    for (Step step : {Step::SequencerIndex, Step::MapMask, Step::PlanarStore, Step::Chain4Store}) {
+    for (Step step : {Step::SequencerIndex, Step::MapMask, Step::PlanarStore, Step::Chain4Store,
+                      Step::Chain4StoreToAClosedPlane}) {
         TestMachine m;
         ASSERT_TRUE(SetVideoMode(0x13));
-        if (step != Step::Chain4Store) pc::PortOutW(0x3C4, 0x0604);  // unchained
-        pc::PortOutW(0x3C4, 0x0F02);                                   // all planes
+        const bool chained = step == Step::Chain4Store || step == Step::Chain4StoreToAClosedPlane;
+        if (!chained) pc::PortOutW(0x3C4, 0x0604);  // unchained
+        pc::PortOutW(0x3C4, step == Step::Chain4StoreToAClosedPlane ? 0x0B02 : 0x0F02);  // all planes, or all but 2
         CountingSink sink;
         m.adapter().SetFrameSink(&sink);
         m.adapter().RequestFrame();
@@ -45,6 +47,10 @@ TEST(FrameRequest, TheNextWriteHandsTheFrameOverAndTakesEffect) {
             case Step::Chain4Store:
                 pc::Poke(VideoSegment, 10, 0x5A);
                 EXPECT_EQ(m.adapter().PlaneByte(2, 8), 0x5A);  // offset 10: plane 2, address 8
+                break;
+            case Step::Chain4StoreToAClosedPlane:
+                pc::Poke(VideoSegment, 10, 0x5A);
+                EXPECT_EQ(m.adapter().PlaneByte(2, 8), 0);
                 break;
         }
         EXPECT_EQ(sink.frames, 1) << static_cast<int>(step);

@@ -3,12 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <webp/decode.h>
 
+#include "platform/png.h"
+#include "platform/scanout.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -72,6 +77,182 @@ TEST(Outputs, AConsoleNobodyReadsIsNoReasonToDie) {
                        "os.execv(sys.argv[1], sys.argv[1:])"};
     const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     EXPECT_EQ(run.exit_code, 255) << run.err;
+}
+
+// The trace and the recording go where they are asked to, as shots do: into
+// folders made for them, and under any name a file may have, however close
+// to the longest (the temporary name they are written under must fit too).
+struct OutputPathCase {
+    const char* name;
+    const char* variable;
+    std::string path;  // below a fresh folder
+};
+
+void PrintTo(const OutputPathCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputPath : public ::testing::TestWithParam<OutputPathCase> {};
+
+TEST_P(OutputPath, TheOutputStandsThereAndNothingElse) {
+    const OutputPathCase& c = GetParam();
+    const std::string dir = TempDir() + "/outputs";
+    std::filesystem::create_directory(dir);
+    RunOptions options;
+    options.keys = "Esc";
+    options.env[c.variable] = dir + "/" + c.path;
+    const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_GT(std::filesystem::file_size(dir + "/" + c.path), 0u);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(entry.path().string(), dir + "/" + c.path) << "no temporary file left";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputPath,
+    ::testing::Values(OutputPathCase{"trace_in_new_folders", "VGALAB_TRACE", "new/folders/trace.txt"},
+                      OutputPathCase{"recording_in_new_folders", "VGALAB_RECORD", "new/folders/run.webp"},
+                      OutputPathCase{"trace_named_255_bytes", "VGALAB_TRACE", std::string(251, 't') + ".txt"},
+                      OutputPathCase{"recording_named_255_bytes", "VGALAB_RECORD", std::string(250, 'r') + ".webp"},
+                      OutputPathCase{"recording_named_255_bytes_ending_part", "VGALAB_RECORD",
+                                     std::string(250, 'p') + ".part"}),
+    [](const ::testing::TestParamInfo<OutputPathCase>& p) { return std::string(p.param.name); });
+
+// A picture under the longest name a file may have: its temporary name fits too.
+TEST(Outputs, APngUnderTheLongestNameIsWritten) {
+    const std::string path = TempDir() + "/" + std::string(251, 's') + ".png";
+    pc::Picture picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.indexed = true;
+    picture.pixels = {1, 2, 3, 4};
+    std::string error;
+    ASSERT_TRUE(pc::WritePng(picture, path, &error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                            std::filesystem::directory_iterator{}),
+              1);
+}
+
+// The program run by a shell that closed some of its standard descriptors first.
+RunOptions Closing(const char* redirections) {
+    RunOptions options;
+    options.wrapper = {"/bin/sh", "-c", std::string("exec \"$@\" ") + redirections, "sh"};
+    return options;
+}
+
+bool WebPOpens(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    int width = 0, height = 0;
+    return WebPGetInfo(bytes.data(), bytes.size(), &width, &height) != 0;
+}
+
+// A closed descriptor is never handed to an output file: the console text
+// does not land in the recording, and it is still lost as without one.
+TEST(Outputs, AClosedStandardOutputTakesNoOutputFileAndTheConsoleIsLost) {
+    const std::string dir = TempDir();
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record ? "recorded" : "plain");
+        RunOptions options = Closing(">&-");
+        options.keys = "Esc";
+        if (record) options.env["VGALAB_RECORD"] = dir + "/palread.webp";
+        const RunResult run = RunProgram("palread", {}, options);
+        EXPECT_EQ(run.exit_code, 74) << run.err;
+        EXPECT_NE(run.err.find("console output is lost"), std::string::npos) << run.err;
+        if (record) {
+            EXPECT_TRUE(WebPOpens(dir + "/palread.webp"));
+        }
+    }
+}
+
+// With standard error closed, the run-time error report and the platform's
+// messages go nowhere, and the trace and the recording hold only their own.
+TEST(Outputs, AClosedStandardErrorTakesNoOutputFile) {
+    const std::string dir = TempDir();
+    WriteFile(dir, "ICE2.BMP", std::vector<uint8_t>(100, 'B'));
+    RunOptions options = Closing("2>&-");
+    options.keys = "";  // the key read finds none left: a message on standard error
+    options.working_dir = dir;
+    options.env["VGALAB_TRACE"] = dir + "/trace.txt";
+    const RunResult short_file = RunProgram("fileview", {}, options);
+    EXPECT_EQ(short_file.exit_code, 100);
+    const std::vector<uint8_t> bytes = ReadFile(dir + "/trace.txt");
+    std::istringstream trace(std::string(bytes.begin(), bytes.end()));
+    int lines = 0;
+    for (std::string line; std::getline(trace, line); ++lines) {
+        EXPECT_TRUE(line.rfind("int10 ", 0) == 0 || line.rfind("out ", 0) == 0 || line.rfind("outw ", 0) == 0)
+            << line;
+    }
+    EXPECT_GT(lines, 0);
+    options.env.erase("VGALAB_TRACE");
+    options.env["VGALAB_RECORD"] = dir + "/viewbmp.webp";
+    const RunResult no_keys = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    EXPECT_EQ(no_keys.exit_code, 255);
+    EXPECT_TRUE(WebPOpens(dir + "/viewbmp.webp"));
+}
+
+// With standard input closed, keys read from it end at once, as at the end
+// of input, and the outputs are whole.
+TEST(Outputs, AClosedStandardInputTakesNoOutputFile) {
+    const std::string dir = TempDir();
+    RunOptions options = Closing("<&-");
+    options.env["VGALAB_RECORD"] = dir + "/viewbmp.webp";
+    options.env["VGALAB_TRACE"] = dir + "/trace.txt";
+    const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    EXPECT_EQ(run.exit_code, 255) << run.err;
+    EXPECT_NE(run.err.find("no keys left"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "^C\n");
+    EXPECT_TRUE(WebPOpens(dir + "/viewbmp.webp"));
+    const std::vector<uint8_t> trace = ReadFile(dir + "/trace.txt");
+    EXPECT_EQ(std::string(trace.begin(), trace.end()).rfind("int10 ax=0013", 0), 0u);
+}
+
+// last.png: the picture a mode set replaced, so that a run that draws after
+// its last key read and then leaves for text mode still shows its last picture.
+bool AllBlack(const pc::Picture& picture) {
+    std::vector<uint8_t> rgb;
+    pc::PictureToRgb(picture, rgb);
+    return std::all_of(rgb.begin(), rgb.end(), [](uint8_t v) { return v == 0; });
+}
+
+TEST(Outputs, TheLastShotIsThePictureTheReturnToTextModeReplaced) {
+    RunOptions options;
+    options.shots = true;
+    options.keys = "x";
+    // The key starts the fade; its last reload leaves every entry black, then text mode.
+    const RunResult fade = RunProgram("fadeout", {Sample("rocket.bmp")}, options);
+    ASSERT_EQ(fade.exit_code, 0) << fade.err;
+    EXPECT_FALSE(AllBlack(LoadShot(fade.shots_dir + "/000.png")));
+    EXPECT_TRUE(AllBlack(LoadShot(fade.shots_dir + "/last.png")));
+    EXPECT_FALSE(fade.HasFinal());
+}
+
+TEST(Outputs, TheLastShotHoldsWhatWasDrawnAfterTheLastKey) {
+    RunOptions options;
+    options.shots = true;
+    options.keys = "Esc";
+    options.seed = 1;
+    // Esc draws one last random line before text mode.
+    const RunResult lines = RunProgram("linebres", {}, options);
+    ASSERT_EQ(lines.exit_code, 0) << lines.err;
+    const pc::Picture before = LoadShot(lines.shots_dir + "/000.png");
+    const pc::Picture last = LoadShot(lines.shots_dir + "/last.png");
+    EXPECT_NE(before.pixels, last.pixels);
+    // A program that changes nothing after its key leaves the same picture.
+    const RunResult view = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    ASSERT_EQ(view.exit_code, 0) << view.err;
+    EXPECT_EQ(LoadShot(view.shots_dir + "/000.png").pixels, LoadShot(view.shots_dir + "/last.png").pixels);
+}
+
+TEST(Outputs, ARunInTextModeAloneLeavesNoLastShot) {
+    RunOptions options;
+    options.shots = true;
+    options.keys = "Esc";
+    options.adapter = "vga";  // no VBE: "video mode error", no graphics at all
+    const RunResult run = RunProgram("tcgrad", {}, options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(run.shots_dir + "/last.png"));
 }
 
 }  // namespace

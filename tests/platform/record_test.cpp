@@ -5,16 +5,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -215,8 +218,119 @@ TEST(Record, AnUnfinishedRecordingLeavesNoFile) {
         recorder->Add(&p, 0);
     }
     EXPECT_TRUE(fs::is_empty(dir));
-    EXPECT_FALSE(pc::Recorder::Open(dir + "/missing/rec.webp", &error));
-    EXPECT_NE(error.find("missing/rec.webp.part"), std::string::npos) << error;
+    // A folder that cannot be made: said when it opens.
+    WriteFile(dir, "plain", {1});
+    EXPECT_FALSE(pc::Recorder::Open(dir + "/plain/rec.webp", &error));
+    EXPECT_NE(error.find("plain is not a directory"), std::string::npos) << error;
+}
+
+// Pictures of several sizes, text mode between, each size growing the canvas
+// after frames were written: every frame decodes as the canvas black with
+// the picture in its middle at even offsets, as if the canvas had been the
+// largest from the start.
+TEST(Record, ACanvasThatGrowsLaterPlacesTheEarlierFramesAgain) {
+    struct Step {
+        int w, h;  // 0: text mode
+        uint8_t fill;
+        int dot_x, dot_y;  // -1: none
+    };
+    const Step steps[] = {
+        {64, 40, 1, -1, -1},  {64, 40, 1, 3, 5},    {0, 0, 0, -1, -1},  {100, 61, 2, -1, -1},
+        {100, 61, 2, 99, 60}, {70, 90, 3, -1, -1}, {70, 90, 3, 0, 89}, {64, 40, 4, -1, -1},
+        {64, 40, 4, 63, 0},
+    };
+    const auto picture_of = [](const Step& s) {
+        pc::Picture p = Indexed(s.w, s.h, s.fill, static_cast<uint8_t>(40 * s.fill), 200, static_cast<uint8_t>(255 - 50 * s.fill));
+        for (int y = 0; y < s.h; ++y) p.pixels[static_cast<size_t>(y) * s.w + (y % s.w)] = 7;  // a diagonal
+        p.palette[7][0] = 9;
+        if (s.dot_x >= 0) p.pixels[static_cast<size_t>(s.dot_y) * s.w + s.dot_x] = 8;
+        p.palette[8][1] = 77;
+        return p;
+    };
+    const std::string path = Recorded(
+        [&](pc::Recorder& r) {
+            for (size_t i = 0; i < std::size(steps); ++i) {
+                const pc::Picture p = picture_of(steps[i]);
+                r.Add(steps[i].w == 0 ? nullptr : &p, i * 100'000);
+            }
+        },
+        std::size(steps) * 100'000);
+    const auto decoded = Decode(path);
+    ASSERT_TRUE(decoded);
+    const int cw = 100, ch = 90;
+    EXPECT_EQ(decoded->width, cw);
+    EXPECT_EQ(decoded->height, ch);
+    ASSERT_EQ(decoded->frames.size(), std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Step& s = steps[i];
+        std::vector<uint8_t> want(size_t{cw} * ch * 3, 0);
+        if (s.w != 0) {
+            std::vector<uint8_t> rgb;
+            pc::PictureToRgb(picture_of(s), rgb);
+            const int ox = ((cw - s.w) / 2) & ~1, oy = ((ch - s.h) / 2) & ~1;
+            for (int y = 0; y < s.h; ++y) {
+                std::copy_n(rgb.begin() + static_cast<ptrdiff_t>(y) * s.w * 3, s.w * 3,
+                            want.begin() + (static_cast<ptrdiff_t>(y + oy) * cw + ox) * 3);
+            }
+        }
+        EXPECT_TRUE(decoded->frames[i].rgb == want);
+        EXPECT_EQ(decoded->frames[i].start_ms, static_cast<int>(i) * 100);
+        EXPECT_EQ(decoded->frames[i].end_ms, static_cast<int>(i + 1) * 100);
+    }
+}
+
+// The frames reach the file while the recording goes on, not all at the end:
+// what a recording holds in memory does not grow with its length.
+TEST(Record, FramesGoIntoTheFileAsTheyCome) {
+    const std::string path = TempDir() + "/long.webp";
+    std::string error;
+    auto recorder = pc::Recorder::Open(path, &error);
+    ASSERT_TRUE(recorder) << error;
+    pc::Picture p = Indexed(320, 200, 0, 0, 0, 0);
+    for (int k = 1; k < 256; ++k) p.palette[k][0] = static_cast<uint8_t>(k);
+    for (int i = 0; i < 300; ++i) {
+        p.pixels[static_cast<size_t>(i) * 97] = static_cast<uint8_t>(1 + i % 255);  // a new pixel each time
+        recorder->Add(&p, static_cast<uint64_t>(i) * 14'000);
+    }
+    // Waits for the encoders, however slow the machine: it is the file that is checked, not the time.
+    std::error_code ec;
+    for (int wait = 0; wait < 6000 && fs::file_size(path + ".part", ec) < 10'000; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(fs::file_size(path + ".part", ec), 10'000u) << "frames written before the end";
+    ASSERT_TRUE(recorder->Finish(300 * 14'000, &error)) << error;
+    const auto decoded = Decode(path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->frames.size(), 300u);
+}
+
+// A pipe gets the recording whole at the end, as a file does.
+TEST(Record, IntoAPipe) {
+    const std::string fifo = TempDir() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> got;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        uint8_t buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) got.insert(got.end(), buffer, buffer + n);
+        if (fd >= 0) ::close(fd);
+    });
+    std::string error;
+    auto recorder = pc::Recorder::Open(fifo, &error);
+    EXPECT_TRUE(recorder) << error;
+    if (recorder) {
+        const pc::Picture a = Indexed(320, 200, 1, 10, 20, 30), b = Indexed(320, 200, 1, 40, 50, 60);
+        recorder->Add(&a, 0);
+        recorder->Add(&b, 500'000);
+        EXPECT_TRUE(recorder->Finish(1'000'000, &error)) << error;
+        recorder.reset();
+    }
+    reader.join();
+    const auto decoded = Decode(WriteFile(TempDir(), "copy.webp", got));
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->frames.size(), 2u);
+    EXPECT_EQ(Pixel(decoded->frames[1], 320, 0, 0), (Rgb{40, 50, 60}));
 }
 
 // ---- Whole programs ----
@@ -307,10 +421,13 @@ TEST(RecordedRun, EachKeyIsAPauseSoStepsCanBeFollowed) {
 TEST(RecordedRun, ARecordingThatCannotBeWritten) {
     RunOptions options;
     options.keys = "Esc";
-    // A folder that is not there: said at the start.
-    const RunResult missing = RunRecorded("viewbmp", {Sample("astronaut.bmp")}, options, TempDir() + "/no/r.webp");
+    // A folder that cannot be made: said at the start.
+    const std::string dir = TempDir();
+    WriteFile(dir, "plain", {1});
+    const RunResult missing = RunRecorded("viewbmp", {Sample("astronaut.bmp")}, options, dir + "/plain/r.webp");
     EXPECT_EQ(missing.exit_code, 64);
-    EXPECT_NE(missing.err.find("VGALAB_RECORD: cannot write"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("VGALAB_RECORD: " + dir + "/plain is not a directory"), std::string::npos)
+        << missing.err;
     // A full disk: found at the end, 74 in place of the program's code.
     const RunResult full = RunRecorded("viewbmp", {Sample("astronaut.bmp")}, options, "/dev/full");
     EXPECT_EQ(full.exit_code, 74);

@@ -1,0 +1,45 @@
+// The live part of the demo page: each section's player, and the files the
+// players need beside the page (the WebAssembly build of the programs, the
+// player, the samples), all as scripts, so the page works from file:// and
+// from any static host with nothing fetched.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launcher {
+
+// What a player needs of its run.
+struct LiveRun {
+    int number = -1;                // the run's line in programs.txt from 0 (index.html?run=N)
+    std::string program;
+    std::vector<std::string> args;  // the program's own, paths as programs.txt gives them
+    std::string picture;            // the sample the run shows; empty: none
+    bool picture_as_file = false;   // the sample is ICE2.BMP of the run's folder, not an argument
+    std::string adapter, seed, keys;
+    std::string usage, sample;      // for the explanation of an exit code (ExitContext)
+};
+
+// The folder beside the page that holds the players' files.
+constexpr const char* kLiveFolder = "web";
+
+// OUT/web/: the module, its bytes, the player and the samples SAMPLES (paths
+// in SOURCE_DIR); false with the reason when a file is missing or cannot be written.
+bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::path& web_build,
+                    const std::filesystem::path& source_dir, const std::vector<std::string>& samples,
+                    std::string* error);
+
+// RFC 4648 base64, with padding.
+std::string Base64(std::string_view bytes);
+
+// The scripts in the page's head: the module starts compiling, and a linked
+// run (index.html?run=N) starting, while the rest of the page is read.
+std::string LiveHeadScripts();
+
+// A section's player: the monitor (the last picture POSTER until it plays),
+// its buttons and its status line.
+std::string LivePlayer(const LiveRun& run, const std::string& poster, const std::string& poster_alt);
+
+}  // namespace launcher

@@ -1,0 +1,103 @@
+// The live part of the demo page: each section's player, and the files it
+// needs beside the page.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "launcher/live_page.h"
+#include "launcher/text.h"
+#include "tests/support/run.h"
+
+namespace launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Base64Case {
+    const char* name;
+    std::string bytes, text;
+};
+
+class LiveBase64 : public testing::TestWithParam<Base64Case> {};
+
+TEST_P(LiveBase64, EncodesAsTheStandardDoes) { EXPECT_EQ(Base64(GetParam().bytes), GetParam().text); }
+
+// The standard's own examples, and bytes with the top bits set.
+INSTANTIATE_TEST_SUITE_P(Cases, LiveBase64,
+                         testing::Values(Base64Case{"Empty", "", ""}, Base64Case{"OneByte", "f", "Zg=="},
+                                         Base64Case{"TwoBytes", "fo", "Zm8="}, Base64Case{"ThreeBytes", "foo", "Zm9v"},
+                                         Base64Case{"FourBytes", "foob", "Zm9vYg=="},
+                                         Base64Case{"SixBytes", "foobar", "Zm9vYmFy"},
+                                         Base64Case{"HighBits", std::string("\xff\xfe\x00\x80", 4), "//4AgA=="}),
+                         [](const testing::TestParamInfo<Base64Case>& c) { return std::string(c.param.name); });
+
+LiveRun Viewer() {
+    LiveRun run;
+    run.number = 20;
+    run.program = "bmp256";
+    run.picture = "samples/coffee & cream.bmp";
+    run.picture_as_file = true;
+    run.seed = "1";
+    run.keys = "x*2 Esc";
+    run.usage = "bmp256";
+    run.sample = "-";
+    return run;
+}
+
+TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
+    EXPECT_EQ(LivePlayer(Viewer(), "20-bmp256/000.png", "bmp256: last picture"),
+              "<div class=\"player\" tabindex=\"0\" data-run=\"20\" data-program=\"bmp256\""
+              " data-picture=\"samples/coffee &amp; cream.bmp\" data-picture-as=\"file\" data-seed=\"1\""
+              " data-keys=\"x*2 Esc\" data-usage=\"bmp256\" data-sample=\"-\">\n"
+              "<div class=\"screen\"><img class=\"poster\" src=\"20-bmp256/000.png\" alt=\"bmp256: last picture\""
+              " loading=\"lazy\"><canvas width=\"320\" height=\"200\" hidden></canvas><pre class=\"console\" hidden>"
+              "</pre></div>\n"
+              "<div class=\"controls\"><button class=\"play\" type=\"button\">Play</button> "
+              "<button class=\"script\" type=\"button\">Type the keys</button> "
+              "<button class=\"stop\" type=\"button\" disabled>Stop</button> "
+              "<label class=\"file\">Your BMP <input type=\"file\" accept=\".bmp,image/bmp\"></label></div>\n"
+              "<p class=\"status\">Press Play, then type on the picture; or drop a BMP of your own on it.</p></div>\n");
+}
+
+TEST(LivePlayer, ArgumentsGoOneALineAndARunWithoutPictureHasNoFileButton) {
+    LiveRun run;
+    run.number = 52;
+    run.program = "tcgrad";
+    run.adapter = "vga";
+    run.args = {"one", "two words"};
+    const std::string player = LivePlayer(run, "", "");
+    EXPECT_NE(player.find(" data-args=\"one\ntwo words\""), std::string::npos) << player;
+    EXPECT_NE(player.find(" data-adapter=\"vga\""), std::string::npos) << player;
+    EXPECT_EQ(player.find("data-picture"), std::string::npos) << player;
+    EXPECT_EQ(player.find("type=\"file\""), std::string::npos) << player;
+    // No picture to show before it plays: the text screen is the monitor.
+    EXPECT_EQ(player.find("poster"), std::string::npos) << player;
+    EXPECT_NE(player.find("<pre class=\"console\"></pre>"), std::string::npos) << player;
+}
+
+TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
+    const fs::path build = vgalab_test::TempDir();
+    std::ofstream(build / "vgalab.js") << "var VgalabModule;\n";
+    std::ofstream(build / "vgalab.wasm", std::ios::binary) << std::string("\0asm", 4);
+    const fs::path out = vgalab_test::TempDir();
+    std::string error;
+    ASSERT_TRUE(WriteLiveFiles(out, build, vgalab_test::SourceDir(), {"samples/camera.bmp"}, &error)) << error;
+    EXPECT_EQ(FileText(out / "web/vgalab.js"), "var VgalabModule;\n");
+    EXPECT_EQ(FileText(out / "web/vgalab-wasm.js"), "window.VGALAB_WASM = \"AGFzbQ==\";\n");
+    EXPECT_EQ(FileText(out / "web/player.js"), FileText(vgalab_test::SourceDir() + "/web/player.js"));
+    EXPECT_EQ(FileText(out / "web/samples.js"), "window.VGALAB_SAMPLES = {\n\"samples/camera.bmp\": \"" +
+                                                 Base64(FileText(vgalab_test::Sample("camera.bmp"))) + "\",\n};\n");
+}
+
+TEST(LiveFiles, AMissingBuildIsSaidAndWritesNoModule) {
+    const fs::path out = vgalab_test::TempDir();
+    std::string error;
+    EXPECT_FALSE(WriteLiveFiles(out, out / "nowhere", vgalab_test::SourceDir(), {}, &error));
+    EXPECT_EQ(error, "cannot read " + (out / "nowhere" / "vgalab.js").string());
+    EXPECT_FALSE(fs::exists(out / "web/vgalab.js"));
+}
+
+}  // namespace
+}  // namespace launcher

@@ -1,0 +1,320 @@
+// The demo page's players in headless Chromium (web/browser_check.js), against
+// the native runs of the same page: every run of programs.txt plays its key
+// script and ends with the native run's exit code, its canvas holding the
+// native run's last picture pixel for pixel, its text screen the native run's
+// output; a dropped picture, Stop in the middle of a long script, a link's
+// empty script, keys typed on a player, and a phone's screen. Needs the browser build, Chromium and the driver, which
+// ./vgalab test installs; without them it is skipped.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "launcher/demo_page.h"
+#include "launcher/programs_list.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+#include "platform/scanout.h"
+#include "tests/support/run.h"
+
+namespace vgalab_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A check's results: key value pairs (browser_check.js).
+using Results = std::map<std::string, std::string>;
+
+constexpr const char* kChromium = "/usr/bin/chromium";
+constexpr const char* kDriverModule = "driver/node_modules/playwright-core";
+
+fs::path WebBuildDir() {
+    if (const char* dir = std::getenv("VGALAB_WEB_BUILD_DIR"); dir && *dir) return fs::absolute(dir);
+    return fs::path(BinDir()).parent_path() / "web";
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+
+std::map<std::string, Results> ReadResults(const fs::path& path) {
+    std::map<std::string, Results> checks;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string name, key, value;
+        words >> name;
+        while (words >> key >> value) checks[name][key] = value;
+    }
+    return checks;
+}
+
+// The native run's exit code, as its section of the page gives it.
+int NativeExitCode(const std::string& page, const std::string& folder) {
+    const size_t section = page.find("<section id=\"" + folder + "\">");
+    const std::string said = "</code>: exit code ";
+    const size_t at = page.find(said, section);
+    if (section == std::string::npos || at == std::string::npos) return -1;
+    return std::atoi(page.c_str() + at + said.size());
+}
+
+// The canvas, RGBA, as RGB; empty when its alpha is not opaque everywhere.
+std::vector<uint8_t> CanvasRgb(const fs::path& path) {
+    const std::string rgba = Slurp(path);
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i + 4 <= rgba.size(); i += 4) {
+        if (static_cast<uint8_t>(rgba[i + 3]) != 255) return {};
+        for (size_t k = 0; k < 3; ++k) rgb.push_back(static_cast<uint8_t>(rgba[i + k]));
+    }
+    return rgb;
+}
+
+// The native run's last picture in a graphics mode: at its end when it ended
+// in one, else the one its last mode set replaced; none when it showed text only.
+std::optional<pc::Picture> NativeLastPicture(const fs::path& folder) {
+    for (const char* name : {"final.png", pc::Machine::kLastShotName}) {
+        if (fs::exists(folder / name)) return LoadShot((folder / name).string());
+    }
+    return std::nullopt;
+}
+
+// How many pixels differ, and the first of them.
+std::string Difference(const pc::Picture& native, const std::vector<uint8_t>& canvas) {
+    std::vector<uint8_t> rgb;
+    pc::PictureToRgb(native, rgb);
+    if (rgb.size() != canvas.size()) return "sizes differ";
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        if (rgb[i] != canvas[i] || rgb[i + 1] != canvas[i + 1] || rgb[i + 2] != canvas[i + 2]) {
+            if (differing++ == 0) first = i / 3;
+        }
+    }
+    if (differing == 0) return "";
+    return std::to_string(differing) + " pixels differ, the first at (" + std::to_string(first % native.width) + ", " +
+           std::to_string(first / native.width) + ")";
+}
+
+class Browser : public testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path web = WebBuildDir();
+        if (!fs::exists(web / "vgalab.wasm") || !fs::exists(web / kDriverModule) || ::access(kChromium, X_OK) != 0) {
+            GTEST_SKIP() << "no browser build, driver or Chromium in " << web
+                         << " (./vgalab test builds and installs them)";
+        }
+    }
+
+    // The demo page with its players, and what Chromium made of each of them.
+    static void SetUpTestSuite() {
+        const fs::path web = WebBuildDir();
+        if (!fs::exists(web / "vgalab.wasm") || !fs::exists(web / kDriverModule) || ::access(kChromium, X_OK) != 0) {
+            return;
+        }
+        ASSERT_TRUE(launcher::ReadProgramsList(SourceDir() + "/programs.txt", &list_, &error_)) << error_;
+        out_ = TempDir();
+        RunOptions options;
+        options.env["VGALAB_WEB_BUILD_DIR"] = web.string();
+        const RunResult demo = RunProgram("vgalab-launcher", {"demo", "--no-build", "--out", out_ + "/demo"}, options);
+        ASSERT_EQ(demo.exit_code, 0) << demo.err;
+        page_ = Slurp(out_ + "/demo/index.html");
+        // A picture to drop: the one of another run of the same program.
+        const std::string log = out_ + "/browser.log";
+        const std::string command = "node " + Quoted(SourceDir() + "/web/browser_check.js") + " " +
+                                    Quoted(web.string() + "/driver") + " " + Quoted(out_ + "/demo/index.html") + " " +
+                                    Quoted(out_ + "/check") + " " + Quoted(Sample(kDropped)) + " " +
+                                    std::to_string(LongestScript()) + " >" + Quoted(log) + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_EQ(status, 0) << command << "\n" << Slurp(log);
+        checks_ = ReadResults(out_ + "/check/results.txt");
+    }
+
+    // The run whose script types the most keys.
+    static int LongestScript() {
+        size_t best = 0, most = 0;
+        for (size_t i = 0; i < list_.lines.size(); ++i) {
+            std::vector<pc::KeyEvent> keys;
+            std::string why;
+            if (pc::ParseKeyScript(list_.lines[i].keys, &keys, &why) && keys.size() > most) {
+                most = keys.size();
+                best = i;
+            }
+        }
+        return static_cast<int>(best);
+    }
+
+    // The number of the run of NAME on SAMPLE.
+    static int RunOf(const std::string& name, const std::string& sample) {
+        for (size_t i = 0; i < list_.lines.size(); ++i) {
+            const launcher::ProgramLine& line = list_.lines[i];
+            if (line.name == name && !line.call.args.empty() && line.call.args[0] == sample) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    void EveryRunEndsAsTheNativeRunWithItsLastPicture();
+    void ADroppedPictureIsTheProgramsPicture();
+    void AFileThatIsNoBmpGetsTheProgramsOwnAnswer();
+    void StopEndsALongScriptAtOnceAndRunAgainStartsAfresh();
+    void AfterItsScriptAPlayerWaitsForTheKeyboard();
+    void KeysTypedOnAPlayerHaveThePcsCodes();
+    void OnAPhoneThePageFitsAndTheMonitorStaysFourByThree();
+
+    static constexpr const char* kDropped = "camera.bmp";
+    static inline launcher::ProgramsList list_;
+    static inline std::string error_, out_, page_;
+    static inline std::map<std::string, Results> checks_;
+};
+
+void Browser::EveryRunEndsAsTheNativeRunWithItsLastPicture() {
+    ASSERT_EQ(checks_.count("run-0"), 1u) << "no results";
+    int number = -1;
+    for (const launcher::ProgramLine& line : list_.lines) {
+        ++number;
+        const std::string folder = launcher::DemoFolderName(number, line.name);
+        SCOPED_TRACE(folder + " (index.html?run=" + std::to_string(number) + ")");
+        const Results& web = checks_["run-" + std::to_string(number)];
+        ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+        EXPECT_EQ(web.at("errors"), "0") << "errors on the page, or a fetch from outside it (browser.log)";
+        EXPECT_EQ(std::stoi(web.at("exitCode")), NativeExitCode(page_, folder));
+        // The text screen shows what the native run wrote to its output.
+        EXPECT_EQ(Slurp(out_ + "/check/" + web.at("console")), Slurp(out_ + "/demo/" + folder + ".txt"));
+        const std::optional<pc::Picture> native = NativeLastPicture(out_ + "/demo/" + folder);
+        if (!native) {
+            EXPECT_EQ(web.at("shown"), "0") << "the native run showed text only";
+            continue;
+        }
+        ASSERT_EQ(web.at("shown"), "1");
+        ASSERT_EQ(std::stoi(web.at("width")), native->width);
+        ASSERT_EQ(std::stoi(web.at("height")), native->height);
+        const std::vector<uint8_t> canvas = CanvasRgb(out_ + "/check/" + web.at("pixels"));
+        ASSERT_FALSE(canvas.empty()) << "the canvas is not opaque";
+        EXPECT_EQ(Difference(*native, canvas), "");
+    }
+}
+
+void Browser::ADroppedPictureIsTheProgramsPicture() {
+    // Dropped on run 0's player, it shows as the native run on that sample does.
+    ASSERT_EQ(list_.lines[0].name, "viewbmp");
+    const int same = RunOf("viewbmp", "samples/" + std::string(kDropped));
+    ASSERT_GE(same, 0);
+    const Results& web = checks_["drop"];
+    ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+    EXPECT_EQ(std::stoi(web.at("exitCode")), NativeExitCode(page_, launcher::DemoFolderName(same, "viewbmp")));
+    const std::optional<pc::Picture> native = NativeLastPicture(out_ + "/demo/" + launcher::DemoFolderName(same, "viewbmp"));
+    ASSERT_TRUE(native);
+    EXPECT_EQ(Difference(*native, CanvasRgb(out_ + "/check/" + web.at("pixels"))), "");
+}
+
+void Browser::AFileThatIsNoBmpGetsTheProgramsOwnAnswer() {
+    const std::string dir = TempDir();
+    const std::string file = WriteFile(dir, "notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r',
+                                                          'e', '\n'});
+    RunOptions options;
+    options.keys = "Esc";
+    options.shots = true;
+    const RunResult native = RunProgram("viewbmp", {file}, options);
+    const Results& web = checks_["drop-no-bmp"];
+    ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+    EXPECT_EQ(std::stoi(web.at("exitCode")), native.exit_code);
+    const std::optional<pc::Picture> picture = NativeLastPicture(native.shots_dir);
+    ASSERT_EQ(web.at("shown"), picture ? "1" : "0");
+    if (picture) {
+        EXPECT_EQ(Difference(*picture, CanvasRgb(out_ + "/check/" + web.at("pixels"))), "");
+    }
+}
+
+void Browser::StopEndsALongScriptAtOnceAndRunAgainStartsAfresh() {
+    const Results& web = checks_["stop"];
+    ASSERT_EQ(web.count("stoppedState"), 1u) << "no result";
+    EXPECT_EQ(web.at("stoppedState"), "stopped");
+    EXPECT_EQ(web.at("stoppedExit"), "none");  // no exit code: the program did not end, it was ended
+    // A second later nothing has moved: no key of the script came after Stop.
+    EXPECT_EQ(web.at("laterState"), "stopped");
+    EXPECT_EQ(web.at("laterSameStatus"), "1");
+    EXPECT_EQ(web.at("pictureStill"), "1");
+    // Run again, ended by Esc typed on the player.
+    EXPECT_EQ(web.at("againExit"), "0");
+}
+
+void Browser::AfterItsScriptAPlayerWaitsForTheKeyboard() {
+    const Results& web = checks_["empty-script"];
+    ASSERT_EQ(web.count("waitingState"), 1u) << "no result";
+    // index.html?run=0&keys= types nothing: a second later the program still waits, no Ctrl-Break.
+    EXPECT_EQ(web.at("waitingState"), "running");
+    EXPECT_EQ(web.at("waitingExit"), "none");
+    EXPECT_EQ(web.at("endedExit"), "0");  // Esc typed on the player ends it
+}
+
+void Browser::KeysTypedOnAPlayerHaveThePcsCodes() {
+    const Results& web = checks_["keys"];
+    ASSERT_EQ(web.count("codes"), 1u) << "no result";
+    // The same keys in a script, natively: the platform's own codes.
+    const std::string dir = TempDir();
+    RunOptions options;
+    options.keys = "a A Enter Esc Backspace Tab Space Up Down Left Right Home End PgUp PgDn Ins Del F1 F10 Alt+X Alt+3 7";
+    const RunResult native = RunProgram("keyecho", {dir + "/keys.txt"}, options);
+    ASSERT_EQ(native.exit_code, 255) << native.err;  // the script's end
+    std::string codes = Slurp(dir + "/keys.txt");
+    codes.resize(codes.rfind("exit 255\n"));
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("codes")), codes);
+}
+
+void Browser::OnAPhoneThePageFitsAndTheMonitorStaysFourByThree() {
+    const Results& web = checks_["phone"];
+    ASSERT_EQ(web.count("viewportWidth"), 1u) << "no result";
+    const double viewport = std::stod(web.at("viewportWidth"));
+    EXPECT_LE(std::stod(web.at("pageWidth")), viewport);
+    EXPECT_GE(std::stod(web.at("screenLeft")), 0);
+    EXPECT_LE(std::stod(web.at("screenRight")), viewport);
+    EXPECT_NEAR(std::stod(web.at("screenHeight")) * 4, std::stod(web.at("screenWidth")) * 3, 4);
+    EXPECT_EQ(web.at("exitCode"), "0");
+}
+
+// One session of the browser for all of it: the page and its runs take a
+// while, and each test of its own would repeat them.
+TEST_F(Browser, PlaysEveryRunAsNativeTakesADroppedPictureStopsAndFitsAPhone) {
+    ASSERT_FALSE(checks_.empty()) << "no results";
+    {
+        SCOPED_TRACE("EveryRunEndsAsTheNativeRunWithItsLastPicture");
+        EveryRunEndsAsTheNativeRunWithItsLastPicture();
+    }
+    {
+        SCOPED_TRACE("ADroppedPictureIsTheProgramsPicture");
+        ADroppedPictureIsTheProgramsPicture();
+    }
+    {
+        SCOPED_TRACE("AFileThatIsNoBmpGetsTheProgramsOwnAnswer");
+        AFileThatIsNoBmpGetsTheProgramsOwnAnswer();
+    }
+    {
+        SCOPED_TRACE("StopEndsALongScriptAtOnceAndRunAgainStartsAfresh");
+        StopEndsALongScriptAtOnceAndRunAgainStartsAfresh();
+    }
+    {
+        SCOPED_TRACE("AfterItsScriptAPlayerWaitsForTheKeyboard");
+        AfterItsScriptAPlayerWaitsForTheKeyboard();
+    }
+    {
+        SCOPED_TRACE("KeysTypedOnAPlayerHaveThePcsCodes");
+        KeysTypedOnAPlayerHaveThePcsCodes();
+    }
+    {
+        SCOPED_TRACE("OnAPhoneThePageFitsAndTheMonitorStaysFourByThree");
+        OnAPhoneThePageFitsAndTheMonitorStaysFourByThree();
+    }
+}
+
+}  // namespace
+}  // namespace vgalab_test

@@ -1,0 +1,84 @@
+// The browser build's figures beside the native ones, in one run: the filter
+// passes and the viewers' draws of web/bench.cpp in headless Chromium, then
+// the native benchmark's same names (./vgalab _bench_web); and the time from
+// opening the page to a player's first frame.
+//   node bench.js DRIVER PAGE NATIVE_BENCH
+'use strict';
+const { execFileSync } = require('child_process');
+const path = require('path');
+
+const [driverDir, pagePath, nativeBench] = process.argv.slice(2);
+const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
+
+const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+if (process.getuid && process.getuid() === 0) CHROMIUM_ARGS.push('--no-sandbox');
+
+function parse(text) {
+  const figures = {};
+  for (const line of text.split('\n')) {
+    const [name, ms] = line.trim().split(/\s+/);
+    if (name && ms !== undefined && !Number.isNaN(Number(ms))) figures[name] = Number(ms);
+  }
+  return figures;
+}
+
+(async () => {
+  const browser = await chromium.launch({ executablePath: process.env.VGALAB_CHROMIUM || '/usr/bin/chromium',
+                                          args: CHROMIUM_ARGS });
+  // From opening the page to the first frame of a player (index.html?run=0), each time in a fresh page.
+  const firstFrames = [];
+  for (let i = 0; i < 7; ++i) {
+    const context = await browser.newContext();
+    const fresh = await context.newPage();
+    await fresh.goto('file://' + path.resolve(pagePath) + '?run=0');
+    await fresh.waitForFunction(() => window.vgalabFirstFrameMs !== undefined);
+    firstFrames.push(await fresh.evaluate(() => window.vgalabFirstFrameMs));
+    await context.close();
+  }
+  firstFrames.sort((a, b) => a - b);
+  console.log(`open to first frame: median ${firstFrames[3].toFixed(0)} ms (${firstFrames.map((t) => t.toFixed(0)).join(', ')})`);
+
+  // fadeout's 100 retrace-timed reloads, from its key (typed at once) to its end.
+  {
+    const context = await browser.newContext();
+    const fade = await context.newPage();
+    await fade.goto('file://' + path.resolve(pagePath));
+    const run = await fade.evaluate(() => document.querySelector('.player[data-program="fadeout"]').dataset.run);
+    await fade.goto('file://' + path.resolve(pagePath) + `?run=${run}&delay=0`);
+    await fade.waitForSelector(`.player[data-run="${run}"][data-exit-code]`, { state: 'attached', timeout: 20000 });
+    const ms = await fade.evaluate((n) => {
+      const player = window.vgalabPlayers.find((p) => p.element.dataset.run === n);
+      return player.endedMs - window.vgalabFirstFrameMs;
+    }, run);
+    console.log(`fadeout's fade: ${(ms / 1000).toFixed(2)} s`);
+    await context.close();
+  }
+
+  const page = await browser.newPage();
+  await page.goto('file://' + path.resolve(pagePath));
+  const web = parse(await page.evaluate(() => window.vgalabBench()));
+  await browser.close();
+
+  const filter = 'BM_(' + Object.keys(web).map((name) => name.replace(/^BM_/, '')).join('|') + ')$';
+  const csv = execFileSync(nativeBench, [`--benchmark_filter=${filter}`, '--benchmark_format=csv'],
+                           { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  const native = {};
+  for (const line of csv.split('\n')) {
+    const fields = line.split(',');
+    const name = (fields[0] || '').replace(/"/g, '');
+    if (!(name in web)) continue;
+    const unit = fields[4];
+    const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[unit];
+    if (scale !== undefined) native[name] = Number(fields[2]) * scale;
+  }
+  console.log('benchmark                        native ms   browser ms   browser / native');
+  for (const name of Object.keys(web)) {
+    const n = native[name];
+    const ratio = n ? (web[name] / n).toFixed(2) : '-';
+    console.log(`${name.padEnd(32)} ${(n === undefined ? '-' : n.toFixed(4)).padStart(9)}   ${web[name].toFixed(4).padStart(10)}   ${ratio.padStart(8)}`);
+  }
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,239 @@
+// Drives headless Chromium through the demo page's players, for the browser
+// test (tests/web/browser_test.cpp), which compares what it writes with the
+// native runs:
+//   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN
+// DRIVER: the folder the npm driver was installed into; PAGE: index.html;
+// OUT: where results.txt (a line per check, each a name and key value
+// pairs) and each canvas's RGBA and console text go; DROP_PICTURE: a BMP to
+// drop on run 0's player; STOP_RUN: a run with a long key script, stopped
+// while it types.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [driverDir, pagePath, outDir, dropPicture, stopRun] = process.argv.slice(2);
+const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
+
+const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+// Chromium's sandbox refuses to start as root.
+if (process.getuid && process.getuid() === 0) CHROMIUM_ARGS.push('--no-sandbox');
+const PAGES_AT_ONCE = 3;
+const RUN_TIMEOUT_MS = 60000;
+
+const pageUrl = 'file://' + path.resolve(pagePath);
+
+// The canvas as toDataURL gives it, decoded again: width, height and RGBA.
+async function canvasPicture(page, run) {
+  return page.evaluate(async (n) => {
+    const canvas = document.querySelector(`.player[data-run="${n}"] canvas`);
+    const image = new Image();
+    image.src = canvas.toDataURL();
+    await image.decode();
+    const copy = document.createElement('canvas');
+    copy.width = image.width;
+    copy.height = image.height;
+    const context = copy.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const data = context.getImageData(0, 0, image.width, image.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 8192) text += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
+    return { width: image.width, height: image.height, rgba: btoa(text) };
+  }, run);
+}
+
+async function savePicture(page, run, name) {
+  const picture = await canvasPicture(page, run);
+  fs.writeFileSync(path.join(outDir, name), Buffer.from(picture.rgba, 'base64'));
+  return { width: picture.width, height: picture.height, pixels: name };
+}
+
+async function playerState(page, run) {
+  return page.evaluate((n) => {
+    const element = document.querySelector(`.player[data-run="${n}"]`);
+    const player = window.vgalabPlayers.find((p) => p.element === element);
+    return { exitCode: element.dataset.exitCode === undefined ? null : Number(element.dataset.exitCode),
+             state: element.dataset.state || '', status: element.querySelector('.status').textContent,
+             shown: player.shownAny ? 1 : 0, console: element.querySelector('.console').textContent };
+  }, run);
+}
+
+function saveConsole(result, name) {
+  fs.writeFileSync(path.join(outDir, name), result.console);
+  result.console = name;
+  return result;
+}
+
+async function waitForEnd(page, run) {
+  await page.waitForSelector(`.player[data-run="${run}"][data-exit-code]`, { timeout: RUN_TIMEOUT_MS, state: 'attached' });
+}
+
+// Every run with its own key script, typed as fast as the program reads.
+async function checkRun(context, run) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  // Nothing from outside the page's folder: its files are all it needs.
+  page.on('request', (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) errors.push(`fetched ${request.url()}`);
+  });
+  await page.goto(`${pageUrl}?run=${run}&delay=0`);
+  await waitForEnd(page, run);
+  const result = Object.assign({ run }, await playerState(page, run), await savePicture(page, run, `run-${run}.rgba`));
+  result.firstFrameMs = await page.evaluate(() => window.vgalabFirstFrameMs === undefined ? -1 : window.vgalabFirstFrameMs);
+  result.errors = errors.length;
+  errors.forEach((error) => console.error(`run ${run}: ${error}`));
+  await page.close();
+  return saveConsole(result, `run-${run}.txt`);
+}
+
+// A BMP dropped on a player becomes its picture; a file that is no BMP gets the program's own answer.
+async function checkDrop(context, name, bytes) {
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  await page.evaluate(({ fileName, base64 }) => {
+    const text = atob(base64);
+    const data = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([data], fileName, { type: 'image/bmp' }));
+    const player = document.querySelector('.player[data-run="0"]');
+    player.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, { fileName: name, base64: bytes.toString('base64') });
+  // The run waits for its key: the script's Esc ends it.
+  await page.waitForFunction(() => document.querySelector('.player[data-run="0"]').dataset.state === 'running');
+  await page.click('.player[data-run="0"] .script');
+  await waitForEnd(page, 0);
+  const result = Object.assign({}, await playerState(page, 0), await savePicture(page, 0, `drop-${name}.rgba`));
+  await page.close();
+  return saveConsole(result, `drop-${name}.txt`);
+}
+
+// Stop in the middle of a long key script ends the run at once; Run again starts afresh.
+async function checkStop(context, run) {
+  const page = await context.newPage();
+  await page.goto(`${pageUrl}?run=${run}`);
+  const selector = `.player[data-run="${run}"]`;
+  await page.waitForFunction((s) => /to go/.test(document.querySelector(s + ' .status').textContent), selector);
+  await page.waitForTimeout(1000);
+  await page.click(selector + ' .stop');
+  const stopped = await playerState(page, run);
+  const before = await canvasPicture(page, run);
+  await page.waitForTimeout(1000);
+  const later = await playerState(page, run);
+  const after = await canvasPicture(page, run);
+  // Run again, and end it with the player's own keyboard.
+  await page.click(selector + ' .play');
+  await page.waitForFunction((s) => document.querySelector(s).dataset.state === 'running', selector);
+  await page.waitForTimeout(300);
+  await page.focus(selector);
+  await page.keyboard.press('Escape');
+  await waitForEnd(page, run);
+  const again = await playerState(page, run);
+  await page.close();
+  return { stoppedState: stopped.state, stoppedExit: stopped.exitCode === null ? 'none' : stopped.exitCode,
+           laterState: later.state, laterSameStatus: later.status === stopped.status ? 1 : 0,
+           pictureStill: before.rgba === after.rgba ? 1 : 0, againExit: again.exitCode };
+}
+
+// A link with an empty script types nothing: the player waits for the keyboard, never ending the run itself.
+async function checkEmptyScript(context) {
+  const page = await context.newPage();
+  await page.goto(`${pageUrl}?run=0&keys=`);
+  await page.waitForFunction(() => window.vgalabFirstFrameMs !== undefined);
+  await page.waitForTimeout(1000);
+  const waiting = await playerState(page, 0);
+  await page.focus('.player[data-run="0"]');
+  await page.keyboard.press('Escape');
+  await waitForEnd(page, 0);
+  const ended = await playerState(page, 0);
+  await page.close();
+  return { waitingState: waiting.state, waitingExit: waiting.exitCode, endedExit: ended.exitCode };
+}
+
+// Keys typed on a player reach the program with the PC's codes: keyecho (a
+// program of the tests) writes each code it reads to a file.
+const TYPED_KEYS = ['a', 'Shift+A', 'Enter', 'Escape', 'Backspace', 'Tab', 'Space', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
+  'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', 'F1', 'F10', 'Alt+KeyX', 'Alt+Digit3', '7'];
+async function checkKeys(context) {
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  await page.evaluate(() => {
+    const template = document.querySelector('.player');
+    const element = template.cloneNode(true);
+    element.dataset.run = 'keys';
+    element.dataset.program = 'keyecho';
+    element.dataset.args = 'keys.txt';
+    element.dataset.keys = '';
+    delete element.dataset.picture;
+    delete element.dataset.pictureAs;
+    document.body.prepend(element);
+    window.vgalabAddPlayer(element).start({});
+  });
+  await page.waitForFunction(() => window.vgalabPlayers.some((p) => p.element.dataset.run === 'keys' && p.wake));
+  await page.focus('.player[data-run="keys"]');
+  for (const key of TYPED_KEYS) await page.keyboard.press(key);
+  await page.waitForTimeout(300);
+  const codes = await page.evaluate(() => {
+    const player = window.vgalabPlayers.find((p) => p.element.dataset.run === 'keys');
+    return new TextDecoder().decode(player.instance.FS.readFile('/vgalab/keys.txt'));
+  });
+  await page.click('.player[data-run="keys"] .stop');
+  await page.close();
+  fs.writeFileSync(path.join(outDir, 'keys.txt'), codes);
+  return { codes: 'keys.txt', typed: TYPED_KEYS.length };
+}
+
+// A phone: the page fits its width, the monitor stays 4:3, a run plays.
+async function checkPhone(browser) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
+                                             deviceScaleFactor: 3 });
+  const page = await context.newPage();
+  await page.goto(`${pageUrl}?run=0&delay=0`);
+  await waitForEnd(page, 0);
+  const layout = await page.evaluate(() => {
+    const screen = document.querySelector('.player[data-run="0"] .screen').getBoundingClientRect();
+    return { viewportWidth: window.innerWidth, pageWidth: document.documentElement.scrollWidth,
+             screenLeft: screen.left, screenRight: screen.right, screenWidth: screen.width, screenHeight: screen.height };
+  });
+  layout.exitCode = (await playerState(page, 0)).exitCode;
+  await context.close();
+  return layout;
+}
+
+(async () => {
+  fs.mkdirSync(outDir, { recursive: true });
+  const browser = await chromium.launch({ executablePath: process.env.VGALAB_CHROMIUM || '/usr/bin/chromium',
+                                          args: CHROMIUM_ARGS });
+  const context = await browser.newContext();
+  const first = await context.newPage();
+  await first.goto(pageUrl);
+  const runs = await first.evaluate(() => Array.from(document.querySelectorAll('.player'), (p) => Number(p.dataset.run)));
+  await first.close();
+
+  const lines = [];
+  // A check's name, then its results as key value pairs: no value holds a blank.
+  const record = (name, result) => {
+    const pairs = Object.keys(result).filter((key) => typeof result[key] !== 'string' || !/\s/.test(result[key]))
+      .map((key) => `${key} ${result[key] === null ? 'none' : result[key]}`);
+    lines.push(`${name} ${pairs.join(' ')}`);
+  };
+  const queue = runs.slice();
+  await Promise.all(Array.from({ length: PAGES_AT_ONCE }, async () => {
+    while (queue.length) {
+      const run = queue.shift();
+      record(`run-${run}`, await checkRun(context, run));
+    }
+  }));
+  record('drop', await checkDrop(context, 'mine.bmp', fs.readFileSync(dropPicture)));
+  record('drop-no-bmp', await checkDrop(context, 'notes.txt', Buffer.from('not a picture\n')));
+  record('stop', await checkStop(context, Number(stopRun)));
+  record('empty-script', await checkEmptyScript(context));
+  record('keys', await checkKeys(context));
+  record('phone', await checkPhone(browser));
+  fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
+  await browser.close();
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

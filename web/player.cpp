@@ -1,0 +1,189 @@
+// The browser front end: a page's player runs one program on the same machine
+// as the native builds, its canvas standing for the monitor and its key queue
+// for the keyboard.
+//
+// The page has one thread, so the program gives it back: at each key wait and
+// every few milliseconds of a retrace wait it suspends (Asyncify: the program
+// is plain blocking code, and a worker would need SharedArrayBuffer to block,
+// which neither file:// nor a plain static host allows). While it is
+// suspended, the page's animation clock asks for the frame of each retrace
+// (BrowserPresent), the keys come in and Stop simply never resumes it.
+// Each run is a fresh instance of the module: a program's globals start as a
+// new process's do.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launcher/exit_meaning.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/retrace.h"
+#include "platform/scanout.h"
+#include "web/programs.h"
+
+// The page's side (web/player_lib.js).
+extern "C" {
+// Suspends until a key comes: kind << 8 | code, kind as KeyEvent::Kind.
+int vgalab_wait_key();
+// Suspends until the page has had its turn.
+void vgalab_yield();
+// The picture on the monitor: RGBA, width x height.
+void vgalab_show(const uint8_t* rgba, int width, int height);
+}
+
+namespace pc {
+namespace {
+
+// A program waiting for the retrace gives the page its turn this often.
+constexpr double kYieldEveryMs = 8;
+
+// The input status port follows the page's clock, as it follows the real one in a window.
+class BrowserClock final : public RetraceClock {
+public:
+    uint64_t OnStatusPoll() override { return NowUs(); }
+    uint64_t NowUs() const { return static_cast<uint64_t>((emscripten_get_now() - start_ms_) * 1000); }
+
+private:
+    const double start_ms_ = emscripten_get_now();
+};
+
+class BrowserFrontEnd final : public FrontEnd {
+public:
+    explicit BrowserFrontEnd(Machine& machine) : machine_(machine) { machine_.adapter().SetClock(&clock_); }
+    ~BrowserFrontEnd() override { machine_.adapter().SetClock(nullptr); }
+
+    void BeforeModeSet() override { Show(); }  // the last picture of the mode being left
+    void OnModeSet() override {
+        shown_.clear();
+        Show();
+    }
+    void OnStatusPoll() override {
+        if (emscripten_get_now() - last_yield_ms_ < kYieldEveryMs) return;
+        vgalab_yield();
+        last_yield_ms_ = emscripten_get_now();
+    }
+    std::optional<KeyEvent> WaitKey() override {
+        Show();  // the picture the key is awaited on, exactly
+        const int key = vgalab_wait_key();
+        last_yield_ms_ = emscripten_get_now();
+        return KeyEvent{static_cast<KeyEvent::Kind>(key >> 8), static_cast<uint8_t>(key)};
+    }
+    void OnEnd() override { Show(); }
+
+    // The frame of each retrace begun since the last one shown.
+    void Present() {
+        const RetraceTiming timing(machine_.adapter().RefreshHz());
+        const uint64_t retraces = timing.RetracesBy(clock_.NowUs());
+        if (retraces == retraces_shown_) return;
+        retraces_shown_ = retraces;
+        Show();
+    }
+
+private:
+    // The picture to the canvas when it differs from the one there; text mode shows none.
+    void Show() {
+        if (!machine_.adapter().IsGraphics() || !Scanout(machine_.adapter(), picture_)) return;
+        PictureToRgb(picture_, rgb_);
+        const size_t count = static_cast<size_t>(picture_.width) * picture_.height;
+        rgba_.resize(count * 4);
+        for (size_t i = 0; i < count; ++i) {
+            rgba_[4 * i] = rgb_[3 * i];
+            rgba_[4 * i + 1] = rgb_[3 * i + 1];
+            rgba_[4 * i + 2] = rgb_[3 * i + 2];
+            rgba_[4 * i + 3] = 255;
+        }
+        if (picture_.width == shown_width_ && picture_.height == shown_height_ && rgba_ == shown_) return;
+        shown_ = rgba_;
+        shown_width_ = picture_.width;
+        shown_height_ = picture_.height;
+        vgalab_show(rgba_.data(), picture_.width, picture_.height);
+    }
+
+    Machine& machine_;
+    BrowserClock clock_;
+    double last_yield_ms_ = emscripten_get_now();
+    uint64_t retraces_shown_ = 0;
+    Picture picture_;
+    std::vector<uint8_t> rgb_, rgba_, shown_;
+    int shown_width_ = 0, shown_height_ = 0;
+};
+
+BrowserFrontEnd* g_front_end = nullptr;
+
+std::vector<std::string> Lines(const char* text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += *p;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+}  // namespace pc
+
+extern "C" {
+
+// Runs PROGRAM with the arguments of ARGS (one a line) on ADAPTER, the
+// random numbers from SEED when it is not empty; the exit code, as the
+// process around a native program gives it (frontend/main.cpp). 64 for a
+// bad setting or an unknown program.
+EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const char* adapter, const char* seed) {
+    const ProgramMainFunction main_block = FindProgram(program);
+    pc::RunSettings settings;
+    if (*adapter) settings.adapter = adapter;
+    pc::AdapterProfile profile;
+    if (!main_block || !pc::FindAdapterProfile(settings.adapter, &profile)) {
+        std::fprintf(stderr, "vgalab: no program %s or no adapter %s\n", program, settings.adapter.c_str());
+        return 64;
+    }
+    if (*seed) settings.seed = std::strtoull(seed, nullptr, 10);
+    std::vector<std::string> words = pc::Lines(args);
+    words.insert(words.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    pc::Machine machine(std::move(settings), profile, static_cast<int>(argv.size()), argv.data());
+    pc::SetCurrentMachine(&machine);
+    pc::BrowserFrontEnd front_end(machine);
+    pc::g_front_end = &front_end;
+    machine.SetFrontEnd(&front_end);
+    int exit_code = 0;
+    try {
+        main_block();
+    } catch (const pc::ProgramEnd& end) {
+        exit_code = end.exit_code;
+    }
+    machine.Finish();
+    machine.SetFrontEnd(nullptr);
+    pc::g_front_end = nullptr;
+    pc::SetCurrentMachine(nullptr);
+    return exit_code;
+}
+
+// Called by the page's animation clock while the program is suspended.
+EMSCRIPTEN_KEEPALIVE void vgalab_present() {
+    if (pc::g_front_end) pc::g_front_end->Present();
+}
+
+// The launcher's words for an exit code; the context as ExitContext has it.
+EMSCRIPTEN_KEEPALIVE const char* vgalab_exit_meaning(int exit_code, const char* program, const char* usage,
+                                                     const char* sample, const char* picture_path,
+                                                     const char* adapter) {
+    static std::string meaning;
+    meaning = launcher::ExitMeaning(exit_code, {.program = program, .usage = usage, .sample = sample,
+                                                .picture_path = picture_path, .adapter = adapter});
+    return meaning.c_str();
+}
+
+}  // extern "C"
