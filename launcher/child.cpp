@@ -120,6 +120,8 @@ void EndAsChild(const ChildEnd& end) {
     std::exit(end.exit_code);
 }
 
+bool IsExecutable(const std::filesystem::path& path) { return ::access(path.c_str(), X_OK) == 0; }
+
 int ExecInPlace(const std::string& path, const std::vector<std::string>& args) {
     std::vector<std::string> argv_strings = Argv(path, args);
     std::vector<char*> argv = Pointers(argv_strings);

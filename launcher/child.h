@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ ChildEnd RunChild(const ChildSetup& child);
 // Ends the launcher as the child ended: its exit code, or its signal raised
 // again (128 + n if that does not end the launcher).
 [[noreturn]] void EndAsChild(const ChildEnd& end);
+
+// Whether the launcher may run PATH.
+bool IsExecutable(const std::filesystem::path& path);
 
 // Runs PATH with ARGS (after argv[0]) in place of the launcher, in its
 // environment: returns only when it cannot, with the errno.

@@ -7,12 +7,10 @@
 #include <sstream>
 #include <utility>
 
+#include "launcher/text.h"
+
 namespace launcher {
 namespace {
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // The names the key scripts give the keys that are read as 0 and then a code.
 bool IsExtendedKey(std::string_view token) {

@@ -1,7 +1,5 @@
 #include "launcher/fuzz_run.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +70,7 @@ int PrepareFuzzRun(const fs::path& source_dir, const fs::path& build_dir, const 
     run->name = name;
     run->out = source_dir / "out" / "fuzz" / name;
     run->fuzzer = build_dir / "bin" / ("fuzz_" + name);
-    if (::access(run->fuzzer.c_str(), X_OK) != 0) {
+    if (!IsExecutable(run->fuzzer)) {
         std::fprintf(stderr, "vgalab fuzz: %s is not built (no %s)\n", name.c_str(), run->fuzzer.c_str());
         return kBuildFailedExitCode;
     }

@@ -1,0 +1,39 @@
+// ./vgalab demo in its parts: what a demo run of a programs.txt line is, to
+// both of them (demo_command.cpp), playing the tour in the window
+// (demo_tour.cpp), and writing the page (demo_write.cpp).
+#pragma once
+
+#include <string>
+
+#include "launcher/child.h"
+#include "launcher/command_line.h"
+#include "launcher/programs_list.h"
+#include "launcher/workbench.h"
+
+namespace launcher {
+
+// Each demo run's seed, unless its line gives one: noisy runs repeat.
+constexpr const char* kDemoSeed = "1";
+
+// The picture a demo run shows: its --picture, else its first argument.
+std::string ShownPicture(const ProgramLine& line);
+
+// A demo run of LINE, as `run` starts it from the source folder.
+ChildSetup DemoRunChild(const Workbench& workbench, const ProgramLine& line);
+
+// Ctrl-C, or a SIGTERM or SIGHUP the launcher passed on to the run, ends the
+// demo as it ended the run.
+bool EndsTheDemo(const ChildEnd& end);
+
+// The run's code as a shell would give it.
+int DemoExitCode(const ChildEnd& end);
+
+// demo --window: the tour in the window, one run after the other; no page
+// is written, and the one there is stays.
+int PlayTour(const Workbench& workbench, const ProgramsList& list);
+
+// The page: each run headless, its pictures, recording and output beside the
+// page, swapped in whole for the old page when complete; then --check.
+int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const DemoRequest& request);
+
+}  // namespace launcher

@@ -1,0 +1,269 @@
+// The demo page: each run of programs.txt headless, its pictures, recording
+// and output beside the page in a folder swapped in whole when complete
+// (launcher/demo_folder.h), the page's HTML (launcher/demo_page.h) and, with
+// the browser build there, the players (launcher/live_page.h).
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+#include "launcher/demo_command.h"
+#include "launcher/demo_folder.h"
+#include "launcher/demo_page.h"
+#include "launcher/exit_codes.h"
+#include "launcher/page_check.h"
+#include "launcher/picture_folder.h"
+#include "launcher/signals.h"
+#include "launcher/text.h"
+#include "platform/machine.h"
+#include "platform/png.h"
+#include "platform/scanout.h"
+
+namespace launcher {
+namespace fs = std::filesystem;
+namespace {
+
+// The demo's own run line: `run` with the recording and the shots where the demo puts them.
+std::string DemoCommandLine(const ProgramLine& line, const fs::path& source_dir, const fs::path& out,
+                            const std::string& folder, bool aspect_shots) {
+    std::error_code error;
+    fs::path place = fs::relative(out, source_dir, error);
+    if (error || place.empty() || *place.begin() == "..") place = out;
+    const std::string run = "./vgalab run";
+    std::string command = RunCommandLine(line, kDemoSeed);
+    if (command.starts_with(run)) {
+        command.insert(run.size(), " --record " + ShellWord((place / (folder + ".webp")).string()) + " --shots " +
+                                       ShellWord((place / folder).string()) + (aspect_shots ? " --aspect-shots" : ""));
+    }
+    return command;
+}
+
+bool IsReadable(const fs::path& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+// The run's last picture beside the page: at its end, else the one its last
+// mode set replaced, else at its last key read; empty when it showed text only.
+std::string LastPicture(const fs::path& out, const std::string& folder, const std::vector<std::string>& shots) {
+    std::error_code error;
+    for (const char* name : {"final.png", pc::Machine::kLastShotName}) {
+        if (fs::exists(out / folder / name, error)) return folder + "/" + name;
+    }
+    return shots.empty() ? "" : folder + "/" + shots.back();
+}
+
+// Where the one or two pixels of a picture that are not its background are,
+// when that is all it holds.
+std::optional<PixelSpot> LonePixel(const fs::path& shot) {
+    constexpr int kMostPixels = 2;
+    pc::Picture picture;
+    std::string error;
+    if (!pc::ReadPng(shot.string(), &picture, &error) || picture.width <= 0 || picture.height <= 0) return std::nullopt;
+    std::vector<uint8_t> rgb;
+    pc::PictureToRgb(picture, rgb);
+    const auto colour = [&](size_t i) { return uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2]; };
+    const uint32_t background = colour(0);
+    std::optional<PixelSpot> spot;
+    int others = 0;
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        if (colour(i) == background) continue;
+        if (++others > kMostPixels) return std::nullopt;
+        if (!spot) {
+            spot = PixelSpot{.x = static_cast<int>(i % static_cast<size_t>(picture.width)),
+                             .y = static_cast<int>(i / static_cast<size_t>(picture.width)),
+                             .width = picture.width, .height = picture.height};
+        }
+    }
+    return spot;
+}
+
+// Whether the program reads a key on the run: with no keys to type, the first
+// key read ends it and says so.
+bool ReadsAKey(ChildSetup child) {
+    const fs::path output = fs::temp_directory_path() / ("vgalab-keys-" + std::to_string(::getpid()) + ".txt");
+    child.environment["VGALAB_KEYS"] = "";
+    child.environment.erase("VGALAB_SHOTS");
+    child.environment.erase("VGALAB_RECORD");
+    child.output_path = output.string();
+    child.errors_to_output = true;
+    RunChild(child);
+    const bool reads = FileText(output).find("no keys left to read") != std::string::npos;
+    std::error_code error;
+    fs::remove(output, error);
+    return reads;
+}
+
+// What a section's player needs of the line's run.
+LiveRun LiveOf(const ProgramLine& line, int number) {
+    LiveRun run;
+    run.number = number;
+    run.program = line.name;
+    run.args = line.call.args;
+    run.keys = line.keys;
+    run.picture = ShownPicture(line);
+    run.picture_as_file = !line.call.picture.empty();
+    if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) run.adapter = it->second;
+    const auto seed = line.call.settings.find("VGALAB_SEED");
+    run.seed = seed != line.call.settings.end() ? seed->second : kDemoSeed;
+    run.usage = ProgramUsage(line);
+    run.sample = line.call.args.empty() ? std::string("-") : JoinWords(line.call.args);
+    return run;
+}
+
+volatile sig_atomic_t g_demo_stop = 0;
+
+void NoteStop(int signal_number) { g_demo_stop = signal_number; }
+
+// While the page is made, the signals that would end the launcher between two
+// runs only note that it is to end, so that it first removes the unfinished
+// page. During a run RunChild has them as it has them for `run`.
+class DemoStop {
+public:
+    // The signal that came, as a run's end; none: signal 0.
+    ChildEnd Pending() const { return {.signal = g_demo_stop}; }
+
+private:
+    HeldSignals noted_{{SIGINT, SIGTERM, SIGHUP}, NoteStop};
+};
+
+// The page's index, an entry per run of a program that is built, and what
+// --check expects: a program not built has no section.
+std::vector<DemoIndexEntry> IndexOf(const Workbench& workbench, const ProgramsList& list,
+                                    std::vector<ExpectedSection>* expected) {
+    std::vector<DemoIndexEntry> contents;
+    for (const ProgramLine& line : list.lines) {
+        if (!IsExecutable(workbench.BinDir() / line.name)) {
+            expected->push_back({line.name, ""});
+            continue;
+        }
+        DemoIndexEntry entry;
+        entry.folder = DemoFolderName(static_cast<int>(contents.size()), line.name);
+        entry.name = line.name;
+        entry.picture = ShownPicture(line);
+        entry.group = line.folder;
+        if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) {
+            entry.adapter = it->second;
+        }
+        entry.caption = line.caption;
+        entry.keys = line.keys;
+        contents.push_back(entry);
+        expected->push_back({line.name, contents.back().folder});
+    }
+    return contents;
+}
+
+}  // namespace
+
+int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const DemoRequest& request) {
+    const fs::path web_build = workbench.WebBuildDir();
+    const bool live = IsReadable(web_build / "vgalab.js") && IsReadable(web_build / "vgalab.wasm");
+    const fs::path out =
+        request.out_dir.empty() ? workbench.source_dir / "out" / "demo" : fs::absolute(request.out_dir);
+    const DemoStop stop;
+    DemoFolder folder;
+    // A run or the launcher ended by a signal ends the demo so, the page there was left as it was.
+    const auto end_if_stopped = [&](const ChildEnd& end) {
+        if (!EndsTheDemo(end)) return;
+        folder.Abandon();
+        EndAsChild(end);
+    };
+    std::string message;
+    if (const int code = folder.Begin(out, &message); code != 0) {
+        std::fprintf(stderr, "vgalab demo: %s\n", message.c_str());
+        return code;
+    }
+    // The runs and the page go into the folder beside, swapped in when complete.
+    const fs::path& dir = folder.Staging();
+    const fs::path page_path = dir / "index.html";
+    std::ofstream page(page_path, std::ios::binary);
+    if (!page) {
+        std::fprintf(stderr, "vgalab demo: cannot write %s\n", page_path.c_str());
+        return kCannotCreateExitCode;
+    }
+    std::vector<ExpectedSection> expected;  // for --check
+    std::vector<DemoIndexEntry> contents = IndexOf(workbench, list, &expected);
+    // The index shows each run's last picture: it follows the runs.
+    std::string sections;
+    int index = 0;
+    int number = -1;
+    std::vector<std::string> samples;
+    for (const ProgramLine& line : list.lines) {
+        ++number;
+        if (!IsExecutable(workbench.BinDir() / line.name)) continue;
+        const std::string run_folder = DemoFolderName(index++, line.name);
+        ChildSetup child = DemoRunChild(workbench, line);
+        PictureFolder picture;
+        std::string picture_error;
+        if (!line.call.picture.empty() && !picture.Make(workbench.source_dir / line.call.picture, &picture_error)) {
+            picture_error = "vgalab demo: --picture " + line.call.picture + ": " + picture_error + "\n";
+        }
+        child.working_dir = picture.Path().string();
+        child.environment["VGALAB_HEADLESS"] = "1";
+        child.environment["VGALAB_SHOTS"] = (dir / run_folder).string();
+        child.environment["VGALAB_RECORD"] = (dir / (run_folder + ".webp")).string();
+        if (request.aspect_shots) child.environment["VGALAB_ASPECT_SHOTS"] = "1";
+        child.output_path = (dir / (run_folder + ".txt")).string();
+        child.errors_to_output = true;
+        ChildEnd end;
+        if (picture_error.empty()) {
+            end = RunChild(child);
+        } else {
+            end.exit_code = kUsageExitCode;  // as `run` ends on it
+            std::ofstream(child.output_path, std::ios::binary) << picture_error;
+        }
+        end_if_stopped(end);
+        end_if_stopped(stop.Pending());
+        // Shots come at key reads in a graphics mode; without one, ask the program itself.
+        bool reads_keys = true;
+        if (picture_error.empty()) {
+            const std::vector<std::string> shots = ShotFiles(dir / run_folder);
+            reads_keys = (!shots.empty() && shots.front() != "final.png") || ReadsAKey(child);
+        }
+        picture.Remove();
+        std::error_code error;
+        const std::string recording = fs::exists(dir / (run_folder + ".webp"), error) ? run_folder + ".webp" : "";
+        LiveRun player;
+        if (live) {
+            player = LiveOf(line, number);
+            if (!player.picture.empty() && std::find(samples.begin(), samples.end(), player.picture) == samples.end()) {
+                samples.push_back(player.picture);
+            }
+        }
+        DemoIndexEntry& entry = contents[static_cast<size_t>(index - 1)];
+        const std::vector<std::string> shots = ShotFiles(dir / run_folder);
+        entry.reads_keys = reads_keys;
+        entry.thumbnail = LastPicture(dir, run_folder, shots);
+        if (!entry.thumbnail.empty()) entry.spot = LonePixel(dir / entry.thumbnail);
+        entry.text = FileText(dir / (run_folder + ".txt"));
+        sections += DemoSection({.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
+                                 .command = DemoCommandLine(line, workbench.source_dir, out, run_folder,
+                                                            request.aspect_shots),
+                                 .keys = line.keys,
+                                 .folder = run_folder, .recording = recording, .exit_code = DemoExitCode(end),
+                                 .reads_keys = entry.reads_keys,
+                                 .shots = shots, .output = entry.text,
+                                 .live = player});
+    }
+    page << DemoPageStart(contents, live) << sections << DemoPageEnd();
+    page.close();
+    if (!page) {
+        std::fprintf(stderr, "vgalab demo: cannot write %s\n", page_path.c_str());
+        return kCannotCreateExitCode;
+    }
+    if (std::string why; live && !WriteLiveFiles(dir, web_build, workbench.source_dir, samples, &why)) {
+        std::fprintf(stderr, "vgalab demo: the players' files: %s\n", why.c_str());
+        return kCannotCreateExitCode;
+    }
+    end_if_stopped(stop.Pending());
+    if (const int code = folder.Commit(&message); code != 0) {
+        std::fprintf(stderr, "vgalab demo: %s\n", message.c_str());
+        return code;
+    }
+    end_if_stopped(stop.Pending());  // the new page is whole in its place
+    std::printf("%s\n", (out / "index.html").c_str());
+    if (request.check) return CheckDemoPage(workbench, folder.Out() / "index.html", expected);
+    return 0;
+}
+
+}  // namespace launcher
