@@ -15,12 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Slurp(const fs::path& path) { return vgalab_test::ReadText(path.string()); }
 
 struct Base64Case {
     const char* name;
