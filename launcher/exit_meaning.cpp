@@ -3,7 +3,7 @@
 namespace launcher {
 namespace {
 
-// The programs' own codes (README, "Exit codes").
+// The programs' own codes (docs/running.md, "Exit codes").
 constexpr int kWrongArgumentCount = 1;
 constexpr int kCannotOpen = 2;
 constexpr int kNoVideoMode = 3;

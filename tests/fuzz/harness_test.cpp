@@ -3,6 +3,7 @@
 // runs, the program's end caught as its exit code, nothing kept between runs.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -48,6 +49,13 @@ void ReadsItsInput() {
     pc::WaitForKey();  // past the script's end: Ctrl-Break
 }
 
+// A case's words as a test name: letters and digits, the rest as underscores.
+std::string CaseName(const std::string& words) {
+    std::string name;
+    for (const char c : words) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
 struct InputCase {
     std::string file_name;
     std::vector<std::string> args;
@@ -77,7 +85,12 @@ TEST_P(HarnessInput, IsTheNamedFileInTheCurrentFolderAndTheCallersFolderStays) {
 INSTANTIATE_TEST_SUITE_P(Fuzz, HarnessInput,
                          testing::Values(InputCase{"", {}, {'B', 'M', 0, 255, 13}},
                                          InputCase{"PIC.BMP", {"PIC.BMP", "-x"}, {1, 2, 3}},
-                                         InputCase{"", {}, {}}));
+                                         InputCase{"", {}, {}}),
+                         [](const testing::TestParamInfo<InputCase>& param) {
+                             const InputCase& c = param.param;
+                             return CaseName((c.file_name.empty() ? std::string("ICE2.BMP") : c.file_name) + " of " +
+                                             std::to_string(c.input.size()) + " bytes");
+                         });
 
 struct EndCase {
     const char* what;
@@ -102,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"run-time error 100", [] { pc::StopWithRuntimeError(100); }, "Esc", 100},
                     EndCase{"ends with the key's code", [] { pc::EndProgram(pc::WaitForKey()); }, "x", 'x'},
                     EndCase{"reads past the script", [] { for (;;) pc::WaitForKey(); }, "a b", 255},
-                    EndCase{"no keys at all", [] { pc::WaitForKey(); }, "", 255}));
+                    EndCase{"no keys at all", [] { pc::WaitForKey(); }, "", 255}),
+    [](const testing::TestParamInfo<EndCase>& param) { return CaseName(param.param.what); });
 
 // Sets mode 13h and draws the random number it reads after seeding.
 void RecordsMachineState() {

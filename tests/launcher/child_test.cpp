@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/text.h"
 #include "tests/support/run.h"
 
 namespace launcher {
@@ -81,7 +80,7 @@ TEST(LauncherChild, TakesItsArgumentsEnvironmentFilesAndFolder) {
     child.working_dir = (dir / "work").string();
     const ChildEnd end = RunChild(child);
     EXPECT_EQ(end.exit_code, 0);
-    EXPECT_EQ(FileText(dir / "output.txt"),
+    EXPECT_EQ(vgalab_test::ReadText((dir / "output.txt").string()),
               "sh two words set unset kept\n" + fs::canonical(dir / "work").string() + "\nerror\n");
 
     // Standard error stays the launcher's unless asked for.
@@ -89,7 +88,7 @@ TEST(LauncherChild, TakesItsArgumentsEnvironmentFilesAndFolder) {
     testing::internal::CaptureStderr();
     RunChild(child);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error\n");
-    EXPECT_EQ(FileText(dir / "output.txt"),
+    EXPECT_EQ(vgalab_test::ReadText((dir / "output.txt").string()),
               "sh two words set unset kept\n" + fs::canonical(dir / "work").string() + "\n");
     ::unsetenv("VGALAB_CHILD_TEST_GONE");
     ::unsetenv("VGALAB_CHILD_TEST_KEPT");
@@ -111,7 +110,7 @@ TEST(LauncherChild, AnOutputOrFolderThatCannotBeHadIsAStartError) {
     both.output_path = (dir / "output.txt").string();
     both.working_dir = (dir / "work").string();
     EXPECT_EQ(RunChild(both).exec_error, 0);
-    EXPECT_EQ(FileText(dir / "output.txt"), "here\n");
+    EXPECT_EQ(vgalab_test::ReadText((dir / "output.txt").string()), "here\n");
 }
 
 // Ctrl-C is the child's to take as the launcher had it before: a shell's

@@ -9,7 +9,6 @@
 
 #include "launcher/commands.h"
 #include "launcher/programs_list.h"
-#include "launcher/text.h"
 #include "tests/launcher/setting.h"
 #include "tests/support/run.h"
 
@@ -45,9 +44,10 @@ TEST(LauncherDemoCommand, PlayingTheTourInTheWindowLeavesThePageWhole) {
     const int code = DemoCommand(workbench, list, request);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0) << err;
-    EXPECT_EQ(FileText(ran), "window=1 shots=\nwindow=1 shots=\n");
-    EXPECT_EQ(FileText(out / "index.html"), "<!doctype html><title>vgalab demo</title><section id=\"00-viewbmp\">");
-    EXPECT_EQ(FileText(out / "00-viewbmp" / "000.png"), "shot");
+    EXPECT_EQ(vgalab_test::ReadText(ran.string()), "window=1 shots=\nwindow=1 shots=\n");
+    EXPECT_EQ(vgalab_test::ReadText((out / "index.html").string()),
+              "<!doctype html><title>vgalab demo</title><section id=\"00-viewbmp\">");
+    EXPECT_EQ(vgalab_test::ReadText((out / "00-viewbmp" / "000.png").string()), "shot");
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
 }

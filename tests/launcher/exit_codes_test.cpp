@@ -33,7 +33,7 @@ TEST(LauncherExitCodes, AreTheNumbersOfSysexitsAndTheShell) {
 TEST(LauncherExitCodes, TheScriptUsesTheSame) {
     const std::map<std::string, int> shared = {
         {"EX_USAGE", kUsageExitCode}, {"EX_UNAVAILABLE", kNoPackageExitCode}, {"EX_SOFTWARE", kBuildFailedExitCode}};
-    std::istringstream script(FileText(vgalab_test::SourceDir() + "/vgalab"));
+    std::istringstream script(vgalab_test::ReadText(vgalab_test::SourceDir() + "/vgalab"));
     std::map<std::string, int> found;
     // Lines of the form EX_NAME=NUMBER.
     for (std::string line; std::getline(script, line);) {

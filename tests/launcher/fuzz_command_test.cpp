@@ -16,7 +16,6 @@
 
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
-#include "launcher/text.h"
 #include "tests/launcher/setting.h"
 #include "tests/support/run.h"
 
@@ -45,7 +44,7 @@ struct FuzzTree {
                               << "\n";
         ::chmod(script.c_str(), 0755);
     }
-    std::string Calls() const { return FileText(calls); }
+    std::string Calls() const { return vgalab_test::ReadText(calls.string()); }
 };
 
 struct NamesCase {
@@ -123,7 +122,9 @@ struct BuiltFuzzTree {
             ::chmod(fuzzer.c_str(), 0755);
         }
     }
-    std::string Log(const std::string& name) const { return FileText(out / name / "fuzz.log"); }
+    std::string Log(const std::string& name) const {
+        return vgalab_test::ReadText((out / name / "fuzz.log").string());
+    }
 };
 
 struct FuzzEnd {
@@ -180,7 +181,7 @@ TEST(LauncherFuzzCommand, EachTargetRunsOnItsCorpusAndGetsItsLine) {
     EXPECT_EQ(tree.Log("clean"), "args: -max_total_time=5 -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 "
                                  "-close_fd_mask=1 -artifact_prefix=" + out + "/clean/ " + out + "/clean/corpus\n"
                                  "stdin: \nubsan: print_stacktrace=1\nto-stderr\n");
-    EXPECT_EQ(FileText(tree.out / "clean" / "corpus" / "seed"), "seed");
+    EXPECT_EQ(vgalab_test::ReadText((tree.out / "clean" / "corpus" / "seed").string()), "seed");
 }
 
 TEST(LauncherFuzzCommand, AnInterruptedRunIs130AndACrashFoundBeforeIsNotFoundAgain) {

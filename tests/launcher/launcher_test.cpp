@@ -19,7 +19,6 @@
 #include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/programs_list.h"
-#include "launcher/text.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -123,7 +122,7 @@ TEST(Launcher, RunOptionsReachTheProgram) {
                                     "--seed", "5", "viewbmp", Sample("astronaut.bmp")});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir + "/shots/000.png"));
-    EXPECT_NE(launcher::FileText(dir + "/trace.txt").find("int10 ax=0013"), std::string::npos);
+    EXPECT_NE(ReadText(dir + "/trace.txt").find("int10 ax=0013"), std::string::npos);
 }
 
 // The folder in which `run --picture` makes its scratch folders, empty again
@@ -399,7 +398,7 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
     const RunResult run = Launcher({"demo", "--out", out});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, out + "/index.html\n");
-    const std::string page = launcher::FileText(out + "/index.html");
+    const std::string page = ReadText(out + "/index.html");
     EXPECT_TRUE(page.starts_with("<!doctype html>"));
     EXPECT_TRUE(page.ends_with("</body></html>\n"));
     launcher::ProgramsList list;
@@ -413,7 +412,7 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
         // Each run in the index and in a section of its own, with its recording.
         EXPECT_EQ(Count(page, "<a class=\"card\" href=\"#" + folder + "\">"), 1u);
         EXPECT_EQ(Count(page, "<section id=\"" + folder + "\">"), 1u);
-        EXPECT_EQ(launcher::FileText(out + "/" + folder + ".webp").substr(8, 4), "WEBP");
+        EXPECT_EQ(ReadText(out + "/" + folder + ".webp").substr(8, 4), "WEBP");
         const std::string first_key = list.lines[i].keys.substr(0, list.lines[i].keys.find_first_of(" *"));
         EXPECT_NE(page.find("<kbd>" + launcher::HtmlEscape(first_key) + "</kbd>"),
                   std::string::npos);
@@ -440,14 +439,14 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
     fs::remove_all(out + "/00-viewbmp");
     EXPECT_EQ(Launcher({"demo", "--out", out}).exit_code, 0);
     EXPECT_TRUE(fs::exists(out + "/00-viewbmp/000.png"));
-    EXPECT_EQ(launcher::FileText(out + "/index.html"), page);
+    EXPECT_EQ(ReadText(out + "/index.html"), page);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out).parent_path()), fs::directory_iterator()), 1);
     // A file of the user's in it, and the page is not the demo's to replace any more.
     std::ofstream{out + "/notes.txt"} << "mine";
     const RunResult third = Launcher({"demo", "--out", out});
     EXPECT_EQ(third.exit_code, launcher::kUsageExitCode);
     EXPECT_NE(third.err.find("holds notes.txt, which no demo wrote: not replacing it"), std::string::npos) << third.err;
-    EXPECT_EQ(launcher::FileText(out + "/index.html"), page);
+    EXPECT_EQ(ReadText(out + "/index.html"), page);
 }
 
 TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
@@ -456,7 +455,7 @@ TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
     const RunResult run = Launcher({"demo", "--out", out});
     EXPECT_EQ(run.exit_code, launcher::kUsageExitCode);
     EXPECT_NE(run.err.find("holds notes.txt, which no demo wrote: not replacing it"), std::string::npos) << run.err;
-    EXPECT_EQ(launcher::FileText(out + "/notes.txt"), "mine");
+    EXPECT_EQ(ReadText(out + "/notes.txt"), "mine");
     // A website: its page is no demo's page, and all of it stays.
     const std::string site = TempDir() + "/site";
     fs::create_directories(site + "/sub");
@@ -467,8 +466,8 @@ TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
     EXPECT_EQ(website.err, "vgalab demo: " + site +
                                " holds index.html, which no demo wrote: not replacing it (give --out a new or empty "
                                "folder, or one a demo wrote)\n");
-    EXPECT_EQ(launcher::FileText(site + "/index.html"), "<p>mine</p>");
-    EXPECT_EQ(launcher::FileText(site + "/notes.txt"), "notes");
+    EXPECT_EQ(ReadText(site + "/index.html"), "<p>mine</p>");
+    EXPECT_EQ(ReadText(site + "/notes.txt"), "notes");
     EXPECT_TRUE(fs::is_directory(site + "/sub"));
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(site).parent_path()), fs::directory_iterator()), 1);
 }
@@ -489,7 +488,7 @@ TEST(Launcher, ADemoWhosePathIsLostEndsWith74AndThePageInPlace) {
     const std::string out = TempDir() + "/page";
     const RunResult run = Launcher({"demo", "--out", out}, options);
     EXPECT_EQ(run.exit_code, launcher::kOutputLostExitCode) << run.err;
-    EXPECT_NE(launcher::FileText(out + "/index.html").find("<section id=\"00-viewbmp\">"), std::string::npos);
+    EXPECT_NE(ReadText(out + "/index.html").find("<section id=\"00-viewbmp\">"), std::string::npos);
 }
 
 struct Stop {
@@ -545,7 +544,7 @@ TEST_P(AStoppedDemo, LeavesTheOldPageAsItWasAndNothingBeside) {
     }
     ASSERT_EQ(ended, pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signal) << status;
-    EXPECT_EQ(launcher::FileText(out + "/index.html"), "the old page");
+    EXPECT_EQ(ReadText(out + "/index.html"), "the old page");
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out).parent_path()), fs::directory_iterator()), 1);
 }

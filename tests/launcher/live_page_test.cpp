@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "launcher/live_page.h"
-#include "launcher/text.h"
 #include "tests/support/run.h"
 
 namespace launcher {
@@ -84,11 +83,14 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
     const fs::path out = vgalab_test::TempDir();
     std::string error;
     ASSERT_TRUE(WriteLiveFiles(out, build, vgalab_test::SourceDir(), {"samples/camera.bmp"}, &error)) << error;
-    EXPECT_EQ(FileText(out / "web/vgalab.js"), "var VgalabModule;\n");
-    EXPECT_EQ(FileText(out / "web/vgalab-wasm.js"), "window.VGALAB_WASM = \"AGFzbQ==\";\n");
-    EXPECT_EQ(FileText(out / "web/player.js"), FileText(vgalab_test::SourceDir() + "/web/player.js"));
-    EXPECT_EQ(FileText(out / "web/samples.js"), "window.VGALAB_SAMPLES = {\n\"samples/camera.bmp\": \"" +
-                                                 Base64(FileText(vgalab_test::Sample("camera.bmp"))) + "\",\n};\n");
+    const std::string web = (out / "web").string();
+    EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab.js"), "var VgalabModule;\n");
+    EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab-wasm.js"), "window.VGALAB_WASM = \"AGFzbQ==\";\n");
+    EXPECT_EQ(vgalab_test::ReadText(web + "/player.js"),
+              vgalab_test::ReadText(vgalab_test::SourceDir() + "/web/player.js"));
+    EXPECT_EQ(vgalab_test::ReadText(web + "/samples.js"),
+              "window.VGALAB_SAMPLES = {\n\"samples/camera.bmp\": \"" +
+                  Base64(vgalab_test::ReadText(vgalab_test::Sample("camera.bmp"))) + "\",\n};\n");
 }
 
 TEST(LiveFiles, AMissingBuildIsSaidAndWritesNoModule) {

@@ -30,7 +30,7 @@ TEST_P(ShellWordOf, IsTheTextAsOneWord) {
     const fs::path echoed = fs::path(vgalab_test::TempDir()) / "echoed";
     const std::string command = "printf %s " + GetParam().word + " > " + ShellWord(echoed.string());
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_EQ(FileText(echoed), GetParam().text);
+    EXPECT_EQ(vgalab_test::ReadText(echoed.string()), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,12 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct TempRoot {
     std::string path;
@@ -78,8 +72,15 @@ std::string WriteFile(const std::string& dir, const std::string& name, const std
     return path;
 }
 
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 std::vector<uint8_t> ReadFile(const std::string& path) {
-    const std::string s = Slurp(path);
+    const std::string s = ReadText(path);
     return {s.begin(), s.end()};
 }
 
@@ -180,10 +181,10 @@ RunResult RunProgram(const std::string& name, const std::vector<std::string>& ar
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = Slurp(out_path);
-    result.err = Slurp(err_path);
+    result.out = ReadText(out_path);
+    result.err = ReadText(err_path);
     if (options.trace) {
-        std::istringstream lines(Slurp(trace_path));
+        std::istringstream lines(ReadText(trace_path));
         for (std::string line; std::getline(lines, line);) result.trace.push_back(line);
     }
     return result;

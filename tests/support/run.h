@@ -47,6 +47,8 @@ std::string Sample(const std::string& file);  // SOURCE/samples/file
 std::string TempDir();
 std::string WriteFile(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
+// The file's whole text; empty when it cannot be read.
+std::string ReadText(const std::string& path);
 
 // A picture of the fixed layout: header bytes up to the palette, 256 palette
 // entries (blue, green, red, 0), then the pixels bottom row first.
