@@ -1,6 +1,7 @@
 // The launcher's small text helpers.
 #include "launcher/text.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -12,8 +13,6 @@
 
 namespace launcher {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct WordCase {
     const char* name;
@@ -27,10 +26,10 @@ class ShellWordOf : public testing::TestWithParam<WordCase> {};
 TEST_P(ShellWordOf, IsTheTextAsOneWord) {
     EXPECT_EQ(ShellWord(GetParam().text), GetParam().word);
     // What a shell makes of the word is the text again.
-    const fs::path echoed = fs::path(vgalab_test::TempDir()) / "echoed";
-    const std::string command = "printf %s " + GetParam().word + " > " + ShellWord(echoed.string());
+    const std::string echoed = vgalab_test::TempDir() + "/echoed";
+    const std::string command = "printf %s " + GetParam().word + " > " + ShellWord(echoed);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_EQ(vgalab_test::ReadText(echoed.string()), GetParam().text);
+    EXPECT_EQ(vgalab_test::ReadText(echoed), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WordCase>& tested) { return std::string(tested.param.name); });
 
 TEST(LauncherText, AFileIsReadWholeBytesAsTheyAre) {
-    const fs::path dir = vgalab_test::TempDir();
+    const std::filesystem::path dir = vgalab_test::TempDir();
     const std::string bytes("one\r\ntwo\0three\n\xff", 16);
     std::ofstream(dir / "file", std::ios::binary) << bytes;
     std::string text = "old";
