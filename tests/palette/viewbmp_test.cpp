@@ -166,11 +166,7 @@ TEST(Viewbmp, FileTheUserMayNotReadIsAnOpenFailure) {
     ::chmod(path.c_str(), 0000);
     RunOptions options;
     options.keys = "Esc";
-    if (::geteuid() == 0) {
-        // Root reads everything: run the case as an ordinary user.
-        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is missing";
-        options.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    }
+    options.wrapper = AsOrdinaryUser();  // root reads everything
     const RunResult run = RunProgram("viewbmp", {path}, options);
     EXPECT_EQ(run.exit_code, 2) << run.err;
 }

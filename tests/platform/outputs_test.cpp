@@ -55,14 +55,14 @@ TEST(Outputs, ATraceStandsUnderItsNameOnlyWhenComplete) {
 }
 
 TEST(Outputs, ShotsIntoAFolderThatCannotBeWrittenAreRefusedAtTheStart) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     const std::string dir = TempDir() + "/locked";
     ASSERT_EQ(::mkdir(dir.c_str(), 0555), 0);
     RunOptions options;
     options.keys = "Esc";
     options.env["VGALAB_SHOTS"] = dir;
+    options.wrapper = AsOrdinaryUser();  // root writes into any folder
     const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
-    EXPECT_EQ(run.exit_code, 64);
+    EXPECT_EQ(run.exit_code, 64) << run.err;
     EXPECT_NE(run.err.find("VGALAB_SHOTS: cannot write into"), std::string::npos) << run.err;
 }
 

@@ -62,6 +62,11 @@ std::string BinDir() { return VGALAB_BIN_DIR; }
 std::string SourceDir() { return VGALAB_SOURCE_DIR; }
 std::string Sample(const std::string& file) { return SourceDir() + "/samples/" + file; }
 
+std::vector<std::string> AsOrdinaryUser() {
+    if (::geteuid() != 0) return {};
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
 std::string TempDir() {
     // Tests run programs from threads of their own too.
     static std::atomic<int> counter{0};
