@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,6 +27,11 @@ struct Shape {
     int aspect_w, aspect_h;  // one pixel's width to height on the 4:3 monitor
     int big_w, big_h;        // the enlarged picture
 };
+
+// "320x200" in the test's name and in a failure's message.
+std::string SizeName(const Shape& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << SizeName(s); }
 
 class AspectOfSize : public testing::TestWithParam<Shape> {};
 
@@ -49,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Shape{360, 480, 16, 9, 3240, 2400},
                     // Exactly 16 x 15 is past it too, and any larger whole factor than 3 x 4
                     // passes the largest side: as it is, its pHYs alone says the shape.
-                    Shape{1280, 1024, 16, 15, 1280, 1024}));
+                    Shape{1280, 1024, 16, 15, 1280, 1024}),
+    [](const testing::TestParamInfo<Shape>& p) { return SizeName(p.param); });
 
 // The pHYs chunk of a PNG file, read straight from its bytes: x and y pixels per unit, unit.
 std::optional<std::vector<uint32_t>> PhysChunk(const std::string& path) {
