@@ -21,6 +21,7 @@
 #include "platform/machine.h"
 #include "platform/png.h"
 #include "platform/scanout.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -123,9 +124,9 @@ std::optional<PixelSpot> LonePixel(const fs::path& shot) {
 // key read ends it and says so.
 bool ReadsAKey(ChildSetup child) {
     const fs::path output = fs::temp_directory_path() / ("vgalab-keys-" + std::to_string(::getpid()) + ".txt");
-    child.environment["VGALAB_KEYS"] = "";
-    child.environment.erase("VGALAB_SHOTS");
-    child.environment.erase("VGALAB_RECORD");
+    child.environment[pc::kKeysVariable] = "";
+    child.environment.erase(pc::kShotsVariable);
+    child.environment.erase(pc::kRecordVariable);
     child.output_path = output.string();
     child.errors_to_output = true;
     RunChild(child);
@@ -144,8 +145,8 @@ LiveRun LiveOf(const ProgramLine& line, int number) {
     run.keys = line.keys;
     run.picture = ShownPicture(line);
     run.picture_as_file = !line.call.picture.empty();
-    if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) run.adapter = it->second;
-    const auto seed = line.call.settings.find("VGALAB_SEED");
+    if (const auto it = line.call.settings.find(pc::kAdapterVariable); it != line.call.settings.end()) run.adapter = it->second;
+    const auto seed = line.call.settings.find(pc::kSeedVariable);
     run.seed = seed != line.call.settings.end() ? seed->second : kDemoSeed;
     run.usage = ProgramUsage(line);
     run.sample = line.call.args.empty() ? std::string("-") : JoinWords(line.call.args);
@@ -164,8 +165,8 @@ ChildSetup DemoRunChild(const Workbench& workbench, const ProgramLine& line) {
     child.path = (workbench.BinDir() / line.name).string();
     child.input_from_null = true;
     child.args = ArgumentsFrom(workbench.source_dir, line.call.args);
-    child.environment["VGALAB_KEYS"] = line.keys;
-    child.environment["VGALAB_SEED"] = kDemoSeed;
+    child.environment[pc::kKeysVariable] = line.keys;
+    child.environment[pc::kSeedVariable] = kDemoSeed;
     for (const auto& [variable, value] : line.call.settings) child.environment[variable] = value;
     return child;
 }
@@ -220,8 +221,8 @@ int PlayTour(const Workbench& workbench, const ProgramsList& list) {
         }
         child.working_dir = picture.Path().string();
         std::fprintf(stderr, "%s: %s\n", line.name.c_str(), line.caption.c_str());
-        child.environment["VGALAB_HEADLESS"] = "0";
-        child.environment["VGALAB_WINDOW"] = "1";
+        child.environment[pc::kHeadlessVariable] = "0";
+        child.environment[pc::kWindowVariable] = "1";
         child.output_path = "/dev/null";
         const ChildEnd end = RunChild(child);
         picture.Remove();
@@ -287,9 +288,9 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
         } else if (!line->call.picture.empty()) {
             context.picture_path = Resolved(kPictureName);  // what the program looks for
         }
-        if (const auto it = request.settings.find("VGALAB_ADAPTER"); it != request.settings.end()) {
+        if (const auto it = request.settings.find(pc::kAdapterVariable); it != request.settings.end()) {
             context.adapter = it->second;
-        } else if (const char* adapter = std::getenv("VGALAB_ADAPTER")) {
+        } else if (const char* adapter = std::getenv(pc::kAdapterVariable)) {
             context.adapter = adapter;
         }
         std::fprintf(stderr, "vgalab run: %s ended with exit code %d: %s\n", request.name.c_str(), end.exit_code,
@@ -348,7 +349,7 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
         entry.name = line.name;
         entry.picture = ShownPicture(line);
         entry.group = line.folder;
-        if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) {
+        if (const auto it = line.call.settings.find(pc::kAdapterVariable); it != line.call.settings.end()) {
             entry.adapter = it->second;
         }
         entry.caption = line.caption;
@@ -372,10 +373,10 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
             picture_error = "vgalab demo: --picture " + line.call.picture + ": " + picture_error + "\n";
         }
         child.working_dir = picture.Path().string();
-        child.environment["VGALAB_HEADLESS"] = "1";
-        child.environment["VGALAB_SHOTS"] = (dir / run_folder).string();
-        child.environment["VGALAB_RECORD"] = (dir / (run_folder + ".webp")).string();
-        if (request.aspect_shots) child.environment["VGALAB_ASPECT_SHOTS"] = "1";
+        child.environment[pc::kHeadlessVariable] = "1";
+        child.environment[pc::kShotsVariable] = (dir / run_folder).string();
+        child.environment[pc::kRecordVariable] = (dir / (run_folder + ".webp")).string();
+        if (request.aspect_shots) child.environment[pc::kAspectShotsVariable] = "1";
         child.output_path = (dir / (run_folder + ".txt")).string();
         child.errors_to_output = true;
         ChildEnd end;

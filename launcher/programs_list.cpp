@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/settings_names.h"
+
 namespace launcher {
 namespace {
 
@@ -26,8 +28,8 @@ struct RunOption {
 };
 constexpr RunOption kRunOptions[] = {
     {.name = "--picture", .variable = ""},
-    {.name = "--adapter", .variable = "VGALAB_ADAPTER"},
-    {.name = "--seed", .variable = "VGALAB_SEED"},
+    {.name = "--adapter", .variable = pc::kAdapterVariable},
+    {.name = "--seed", .variable = pc::kSeedVariable},
 };
 constexpr const char* kRunForm = "--picture FILE, --adapter NAME, --seed N, then the program's arguments; - for none";
 
@@ -180,7 +182,7 @@ std::string RunCommandLine(const ProgramLine& line, const std::string& default_s
     std::string command = "./vgalab run";
     if (!line.call.picture.empty()) command += " --picture " + ShellWord(line.call.picture);
     std::map<std::string, std::string> settings = line.call.settings;
-    if (!default_seed.empty()) settings.emplace("VGALAB_SEED", default_seed);
+    if (!default_seed.empty()) settings.emplace(pc::kSeedVariable, default_seed);
     for (const RunOption& option : kRunOptions) {
         const auto it = settings.find(option.variable);
         if (*option.variable != '\0' && it != settings.end()) {

@@ -12,6 +12,7 @@
 #include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/scanout.h"
+#include "platform/settings_names.h"
 
 namespace pc {
 Machine* g_current_machine = nullptr;
@@ -35,39 +36,39 @@ bool PlainDigits(const char* v) {
 
 bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
     auto get = [](const char* name) -> const char* { return std::getenv(name); };
-    if (const char* v = get("VGALAB_ADAPTER"); v && *v) {
+    if (const char* v = get(kAdapterVariable); v && *v) {
         AdapterProfile profile;
         if (!FindAdapterProfile(v, &profile)) {
-            *error = std::string("VGALAB_ADAPTER: unknown adapter '") + v + "' (known: " +
+            *error = std::string(kAdapterVariable) + ": unknown adapter '" + v + "' (known: " +
                      AdapterProfileNames() + ")";
             return false;
         }
         settings->adapter = v;
     }
-    if (const char* v = get("VGALAB_KEYS")) {
+    if (const char* v = get(kKeysVariable)) {
         std::vector<KeyEvent> keys;
         std::string why;
         if (!ParseKeyScript(v, &keys, &why)) {
-            *error = "VGALAB_KEYS: " + why;
+            *error = std::string(kKeysVariable) + ": " + why;
             return false;
         }
         settings->keys = std::move(keys);
     }
-    if (const char* v = get("VGALAB_SHOTS"); v && *v) {
+    if (const char* v = get(kShotsVariable); v && *v) {
         std::string why;
         if (!MakeDirectories(v, &why)) {
-            *error = "VGALAB_SHOTS: " + why;
+            *error = std::string(kShotsVariable) + ": " + why;
             return false;
         }
         settings->shots_dir = v;
     }
-    if (const char* v = get("VGALAB_TRACE"); v && *v) settings->trace_path = v;
-    if (const char* v = get("VGALAB_RECORD"); v && *v) settings->record_path = v;
-    if (const char* v = get("VGALAB_SEED"); v && *v) {
+    if (const char* v = get(kTraceVariable); v && *v) settings->trace_path = v;
+    if (const char* v = get(kRecordVariable); v && *v) settings->record_path = v;
+    if (const char* v = get(kSeedVariable); v && *v) {
         errno = 0;
         const unsigned long long seed = std::strtoull(v, nullptr, 10);
         if (!PlainDigits(v) || errno != 0) {
-            *error = std::string("VGALAB_SEED: not a whole number from 0 to 2^64-1: '") + v + "'";
+            *error = std::string(kSeedVariable) + ": not a whole number from 0 to 2^64-1: '" + v + "'";
             return false;
         }
         settings->seed = seed;
@@ -89,11 +90,11 @@ bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
         return true;
     };
     int headless = -1, window = -1, aspect_shots = -1;
-    if (!flag("VGALAB_HEADLESS", &headless) || !flag("VGALAB_WINDOW", &window)) return false;
-    if (!flag("VGALAB_ASPECT_SHOTS", &aspect_shots)) return false;
+    if (!flag(kHeadlessVariable, &headless) || !flag(kWindowVariable, &window)) return false;
+    if (!flag(kAspectShotsVariable, &aspect_shots)) return false;
     settings->aspect_shots = aspect_shots == 1;
     if (headless == 1 && window == 1) {
-        *error = "VGALAB_HEADLESS=1 and VGALAB_WINDOW=1 ask for no window and for one";
+        *error = std::string(kHeadlessVariable) + "=1 and " + kWindowVariable + "=1 ask for no window and for one";
         return false;
     }
     if (window == 1) {
@@ -101,11 +102,11 @@ bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
     } else if (headless == 1) {
         settings->view = RunSettings::View::Headless;
     }
-    if (const char* v = get("VGALAB_KEY_DELAY_MS"); v && *v) {
+    if (const char* v = get(kKeyDelayVariable); v && *v) {
         errno = 0;
         const long ms = std::strtol(v, nullptr, 10);
         if (!PlainDigits(v) || errno != 0 || ms > 60000) {
-            *error = std::string("VGALAB_KEY_DELAY_MS: not a whole number of milliseconds from 0 to 60000: '") + v + "'";
+            *error = std::string(kKeyDelayVariable) + ": not a whole number of milliseconds from 0 to 60000: '" + v + "'";
             return false;
         }
         settings->key_delay_ms = static_cast<int>(ms);

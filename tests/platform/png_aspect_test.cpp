@@ -17,6 +17,7 @@
 
 #include "platform/machine.h"
 #include "platform/record.h"
+#include "platform/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -160,15 +161,15 @@ TEST(PngAspect, TheSettingIsYesOrNoAndStrict) {
     for (const Case c : {Case{"1", true, true}, Case{"yes", true, true}, Case{"0", true, false},
                          Case{"", true, false}, Case{"2", false, false}, Case{"on", false, false}}) {
         SCOPED_TRACE(c.value);
-        ::setenv("VGALAB_ASPECT_SHOTS", c.value, 1);
+        ::setenv(pc::kAspectShotsVariable, c.value, 1);
         pc::RunSettings settings;
         std::string error;
         EXPECT_EQ(pc::SettingsFromEnvironment(&settings, &error), c.ok);
         EXPECT_EQ(settings.aspect_shots, c.on);
         if (!c.ok) {
-            EXPECT_NE(error.find("VGALAB_ASPECT_SHOTS"), std::string::npos) << error;
+            EXPECT_NE(error.find(pc::kAspectShotsVariable), std::string::npos) << error;
         }
-        ::unsetenv("VGALAB_ASPECT_SHOTS");
+        ::unsetenv(pc::kAspectShotsVariable);
     }
 }
 
@@ -213,7 +214,7 @@ TEST(PngAspect, ARunWithTheSettingShotsAt4To3) {
     plain.keys = "Esc";
     plain.shots = true;
     RunOptions big = plain;
-    big.env["VGALAB_ASPECT_SHOTS"] = "1";
+    big.env[pc::kAspectShotsVariable] = "1";
     const RunResult small_run = RunProgram("viewbmp", {Sample("camera.bmp")}, plain);
     const RunResult big_run = RunProgram("viewbmp", {Sample("camera.bmp")}, big);
     ASSERT_EQ(small_run.exit_code, 0) << small_run.err;
