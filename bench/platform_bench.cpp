@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "tests/support/machine.h"
 #include "platform/scanout.h"
+#include "platform/settings_names.h"
 #include "video/video.h"
 
 namespace {
@@ -127,7 +128,7 @@ BENCHMARK(BM_ScanoutMode13hToRgb)->Unit(benchmark::kMicrosecond);
 void BM_HeadlessViewbmpProcess(benchmark::State& state) {
     std::string program = std::string(VGALAB_BIN_DIR) + "/viewbmp";
     std::string picture = Sample("astronaut.bmp");
-    std::string keys = "VGALAB_KEYS=Esc", headless = "VGALAB_HEADLESS=1";
+    std::string keys = std::string(pc::kKeysVariable) + "=Esc", headless = std::string(pc::kHeadlessVariable) + "=1";
     char* argv[] = {program.data(), picture.data(), nullptr};
     char* envp[] = {keys.data(), headless.data(), nullptr};
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/record.h"
+#include "platform/settings_names.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -57,7 +58,7 @@ void BM_FadeoutRun(benchmark::State& state) {
     for (auto _ : state) {
         vgalab_test::RunOptions options;
         options.keys.emplace("x");  // assigning the literal trips a false -Wrestrict in GCC 12
-        if (record) options.env["VGALAB_RECORD"] = path;
+        if (record) options.env[pc::kRecordVariable] = path;
         const vgalab_test::RunResult run =
             vgalab_test::RunProgram("fadeout", {vgalab_test::Sample("rocket.bmp")}, options);
         if (run.exit_code != 0) state.SkipWithError(run.err.c_str());

@@ -11,6 +11,7 @@
 #include "frontend/factory.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/settings_names.h"
 
 namespace {
 
@@ -51,11 +52,11 @@ int main(int argc, char** argv) {
     pc::Machine machine(std::move(settings), profile, argc, argv);
     if (output_closed) machine.CloseConsole();
     if (!machine.settings().trace_path.empty() && !machine.Tracing()) {
-        std::fprintf(stderr, "vgalab: VGALAB_TRACE: %s\n", machine.TraceOpenError().c_str());
+        std::fprintf(stderr, "vgalab: %s: %s\n", pc::kTraceVariable, machine.TraceOpenError().c_str());
         return 64;
     }
     if (!machine.settings().record_path.empty() && !machine.Recording()) {
-        std::fprintf(stderr, "vgalab: VGALAB_RECORD: %s\n", machine.RecordOpenError().c_str());
+        std::fprintf(stderr, "vgalab: %s: %s\n", pc::kRecordVariable, machine.RecordOpenError().c_str());
         return 64;
     }
     pc::SetCurrentMachine(&machine);

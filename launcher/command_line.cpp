@@ -10,6 +10,7 @@
 #include "launcher/nearest_name.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace {
@@ -23,22 +24,22 @@ struct ValueOption {
     bool path = false;  // a path of the caller's folder, also when the program runs in another
 };
 constexpr ValueOption kValueOptions[] = {
-    {.name = "--keys", .value_name = "SCRIPT", .variable = "VGALAB_KEYS",
+    {.name = "--keys", .value_name = "SCRIPT", .variable = pc::kKeysVariable,
      .help = "keys to type, blank-separated: any one character, Esc Enter Space\n"
              "Tab Backspace Up Down Left Right Home End PgUp PgDn Ins Del\n"
              "F1..F10 Alt+X Ctrl+Break; TOKEN*N types it N times. The script's\n"
              "end acts as Ctrl-Break"},
-    {.name = "--shots", .value_name = "DIR", .variable = "VGALAB_SHOTS",
+    {.name = "--shots", .value_name = "DIR", .variable = pc::kShotsVariable,
      .help = "DIR/000.png at each key read, DIR/final.png at the end in graphics", .path = true},
-    {.name = "--trace", .value_name = "FILE", .variable = "VGALAB_TRACE",
+    {.name = "--trace", .value_name = "FILE", .variable = pc::kTraceVariable,
      .help = "one line per INT 10h call and port write", .path = true},
-    {.name = "--record", .value_name = "FILE", .variable = "VGALAB_RECORD",
+    {.name = "--record", .value_name = "FILE", .variable = pc::kRecordVariable,
      .help = "an animated lossless WebP of what the monitor showed: a frame at each\n"
              "change, timed by the program's clock (each key a pause headless)", .path = true},
-    {.name = "--adapter", .value_name = "NAME", .variable = "VGALAB_ADAPTER",
+    {.name = "--adapter", .value_name = "NAME", .variable = pc::kAdapterVariable,
      .help = "svga (default), svga-gran16, svga-gran4, svga-32bpp, vga, ega"},
-    {.name = "--seed", .value_name = "N", .variable = "VGALAB_SEED", .help = "fixed seed for the random numbers"},
-    {.name = "--key-delay", .value_name = "MS", .variable = "VGALAB_KEY_DELAY_MS",
+    {.name = "--seed", .value_name = "N", .variable = pc::kSeedVariable, .help = "fixed seed for the random numbers"},
+    {.name = "--key-delay", .value_name = "MS", .variable = pc::kKeyDelayVariable,
      .help = "pause between scripted keys (default 250 in the window, 0 headless;\n"
              "a headless recording counts 500 for each key)"},
 };
@@ -209,13 +210,13 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
             }
             run.settings[kValueOptions[i].variable] = value;
         }
-        if (*headless) run.settings["VGALAB_HEADLESS"] = "1";
+        if (*headless) run.settings[pc::kHeadlessVariable] = "1";
         if (*window) {
-            run.settings["VGALAB_HEADLESS"] = "0";
-            run.settings["VGALAB_WINDOW"] = "1";
+            run.settings[pc::kHeadlessVariable] = "0";
+            run.settings[pc::kWindowVariable] = "1";
         }
         run.build = !*no_build;
-        if (*aspect_shots) run.settings["VGALAB_ASPECT_SHOTS"] = "1";
+        if (*aspect_shots) run.settings[pc::kAspectShotsVariable] = "1";
         const std::vector<std::string> misplaced = LauncherOptionsAmong(*app, run.args);
         if (!misplaced.empty()) {
             l->notes.push_back("vgalab run: " + JoinNames(misplaced) + " after " + run.name + " go" +

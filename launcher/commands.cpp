@@ -12,6 +12,7 @@
 #include "launcher/exit_meaning.h"
 #include "launcher/picture_folder.h"
 #include "launcher/text.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -90,9 +91,9 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
         } else if (!line->call.picture.empty()) {
             context.picture_path = Resolved(kPictureName);  // what the program looks for
         }
-        if (const auto it = request.settings.find("VGALAB_ADAPTER"); it != request.settings.end()) {
+        if (const auto it = request.settings.find(pc::kAdapterVariable); it != request.settings.end()) {
             context.adapter = it->second;
-        } else if (const char* adapter = std::getenv("VGALAB_ADAPTER")) {
+        } else if (const char* adapter = std::getenv(pc::kAdapterVariable)) {
             context.adapter = adapter;
         }
         std::fprintf(stderr, "vgalab run: %s ended with exit code %d: %s\n", request.name.c_str(), end.exit_code,

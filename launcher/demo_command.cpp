@@ -7,6 +7,7 @@
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
 #include "launcher/picture_folder.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -30,9 +31,9 @@ ChildSetup DemoRunChild(const Workbench& workbench, const ProgramLine& line) {
     child.path = (workbench.BinDir() / line.name).string();
     child.input_from_null = true;
     child.args = ArgumentsFrom(workbench.source_dir, line.call.args);
-    child.environment["VGALAB_KEYS"] = line.keys;
+    child.environment[pc::kKeysVariable] = line.keys;
     // A string, not the literal: GCC 12 sees an overlap (-Wrestrict) in the literal's assignment.
-    child.environment["VGALAB_SEED"] = std::string(kDemoSeed);
+    child.environment[pc::kSeedVariable] = std::string(kDemoSeed);
     for (const auto& [variable, value] : line.call.settings) child.environment[variable] = value;
     return child;
 }

@@ -4,6 +4,7 @@
 #include "launcher/demo_command.h"
 #include "launcher/exit_codes.h"
 #include "launcher/picture_folder.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 
@@ -20,8 +21,8 @@ int PlayTour(const Workbench& workbench, const ProgramsList& list) {
         child.working_dir = picture.Path().string();
         std::fprintf(stderr, "%s: %s\n", line.name.c_str(), line.caption.c_str());
         // Strings, not the literals: GCC 12 sees an overlap (-Wrestrict) in the literals' assignment.
-        child.environment["VGALAB_HEADLESS"] = std::string("0");
-        child.environment["VGALAB_WINDOW"] = std::string("1");
+        child.environment[pc::kHeadlessVariable] = std::string("0");
+        child.environment[pc::kWindowVariable] = std::string("1");
         child.output_path = "/dev/null";
         const ChildEnd end = RunChild(child);
         picture.Remove();

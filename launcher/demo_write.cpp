@@ -21,6 +21,7 @@
 #include "platform/machine.h"
 #include "platform/png.h"
 #include "platform/scanout.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -82,9 +83,9 @@ std::optional<PixelSpot> LonePixel(const fs::path& shot) {
 // key read ends it and says so.
 bool ReadsAKey(ChildSetup child) {
     const fs::path output = fs::temp_directory_path() / ("vgalab-keys-" + std::to_string(::getpid()) + ".txt");
-    child.environment["VGALAB_KEYS"] = "";
-    child.environment.erase("VGALAB_SHOTS");
-    child.environment.erase("VGALAB_RECORD");
+    child.environment[pc::kKeysVariable] = "";
+    child.environment.erase(pc::kShotsVariable);
+    child.environment.erase(pc::kRecordVariable);
     child.output_path = output.string();
     child.errors_to_output = true;
     RunChild(child);
@@ -103,8 +104,8 @@ LiveRun LiveOf(const ProgramLine& line, int number) {
     run.keys = line.keys;
     run.picture = ShownPicture(line);
     run.picture_as_file = !line.call.picture.empty();
-    if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) run.adapter = it->second;
-    const auto seed = line.call.settings.find("VGALAB_SEED");
+    if (const auto it = line.call.settings.find(pc::kAdapterVariable); it != line.call.settings.end()) run.adapter = it->second;
+    const auto seed = line.call.settings.find(pc::kSeedVariable);
     run.seed = seed != line.call.settings.end() ? seed->second : kDemoSeed;
     run.usage = ProgramUsage(line);
     run.sample = line.call.args.empty() ? std::string("-") : JoinWords(line.call.args);
@@ -142,7 +143,7 @@ std::vector<DemoIndexEntry> IndexOf(const Workbench& workbench, const ProgramsLi
         entry.name = line.name;
         entry.picture = ShownPicture(line);
         entry.group = line.folder;
-        if (const auto it = line.call.settings.find("VGALAB_ADAPTER"); it != line.call.settings.end()) {
+        if (const auto it = line.call.settings.find(pc::kAdapterVariable); it != line.call.settings.end()) {
             entry.adapter = it->second;
         }
         entry.caption = line.caption;
@@ -199,10 +200,10 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
             picture_error = "vgalab demo: --picture " + line.call.picture + ": " + picture_error + "\n";
         }
         child.working_dir = picture.Path().string();
-        child.environment["VGALAB_HEADLESS"] = "1";
-        child.environment["VGALAB_SHOTS"] = (dir / run_folder).string();
-        child.environment["VGALAB_RECORD"] = (dir / (run_folder + ".webp")).string();
-        if (request.aspect_shots) child.environment["VGALAB_ASPECT_SHOTS"] = "1";
+        child.environment[pc::kHeadlessVariable] = "1";
+        child.environment[pc::kShotsVariable] = (dir / run_folder).string();
+        child.environment[pc::kRecordVariable] = (dir / (run_folder + ".webp")).string();
+        if (request.aspect_shots) child.environment[pc::kAspectShotsVariable] = "1";
         child.output_path = (dir / (run_folder + ".txt")).string();
         child.errors_to_output = true;
         ChildEnd end;

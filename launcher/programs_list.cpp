@@ -2,6 +2,8 @@
 
 #include "launcher/text.h"
 
+#include "platform/settings_names.h"
+
 namespace launcher {
 namespace {
 
@@ -25,8 +27,8 @@ struct RunOption {
 };
 constexpr RunOption kRunOptions[] = {
     {.name = "--picture", .variable = ""},
-    {.name = "--adapter", .variable = "VGALAB_ADAPTER"},
-    {.name = "--seed", .variable = "VGALAB_SEED"},
+    {.name = "--adapter", .variable = pc::kAdapterVariable},
+    {.name = "--seed", .variable = pc::kSeedVariable},
 };
 constexpr const char* kRunForm = "--picture FILE, --adapter NAME, --seed N, then the program's arguments; - for none";
 
@@ -168,7 +170,7 @@ std::string RunCommandLine(const ProgramLine& line, const std::string& default_s
     std::string command = "./vgalab run";
     if (!line.call.picture.empty()) command += " --picture " + ShellWord(line.call.picture);
     std::map<std::string, std::string> settings = line.call.settings;
-    if (!default_seed.empty()) settings.emplace("VGALAB_SEED", default_seed);
+    if (!default_seed.empty()) settings.emplace(pc::kSeedVariable, default_seed);
     for (const RunOption& option : kRunOptions) {
         const auto it = settings.find(option.variable);
         if (*option.variable != '\0' && it != settings.end()) {

@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
-#include "platform/output_file.h"
 #include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/scanout.h"
@@ -18,99 +16,6 @@ Machine* g_current_machine = nullptr;
 void SetCurrentMachine(Machine* machine) {
     g_current_machine = machine;
     Adapter::MakeCurrent(machine ? &machine->adapter() : nullptr);
-}
-
-namespace {
-
-// Digits and nothing else: no sign, no blanks, which strtoull would take.
-bool PlainDigits(const char* v) {
-    if (*v == '\0') return false;
-    for (const char* p = v; *p; ++p) {
-        if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool SettingsFromEnvironment(RunSettings* settings, std::string* error) {
-    auto get = [](const char* name) -> const char* { return std::getenv(name); };
-    if (const char* v = get("VGALAB_ADAPTER"); v && *v) {
-        AdapterProfile profile;
-        if (!FindAdapterProfile(v, &profile)) {
-            *error = std::string("VGALAB_ADAPTER: unknown adapter '") + v + "' (known: " +
-                     AdapterProfileNames() + ")";
-            return false;
-        }
-        settings->adapter = v;
-    }
-    if (const char* v = get("VGALAB_KEYS")) {
-        std::vector<KeyEvent> keys;
-        std::string why;
-        if (!ParseKeyScript(v, &keys, &why)) {
-            *error = "VGALAB_KEYS: " + why;
-            return false;
-        }
-        settings->keys = std::move(keys);
-    }
-    if (const char* v = get("VGALAB_SHOTS"); v && *v) {
-        std::string why;
-        if (!MakeDirectories(v, &why)) {
-            *error = "VGALAB_SHOTS: " + why;
-            return false;
-        }
-        settings->shots_dir = v;
-    }
-    if (const char* v = get("VGALAB_TRACE"); v && *v) settings->trace_path = v;
-    if (const char* v = get("VGALAB_RECORD"); v && *v) settings->record_path = v;
-    if (const char* v = get("VGALAB_SEED"); v && *v) {
-        errno = 0;
-        const unsigned long long seed = std::strtoull(v, nullptr, 10);
-        if (!PlainDigits(v) || errno != 0) {
-            *error = std::string("VGALAB_SEED: not a whole number from 0 to 2^64-1: '") + v + "'";
-            return false;
-        }
-        settings->seed = seed;
-    }
-    // Yes or no: -1 when unset.
-    auto flag = [&](const char* name, int* out) {
-        *out = -1;
-        const char* v = get(name);
-        if (!v || !*v) return true;
-        const std::string s = v;
-        if (s == "1" || s == "yes" || s == "true") {
-            *out = 1;
-        } else if (s == "0" || s == "no" || s == "false") {
-            *out = 0;
-        } else {
-            *error = std::string(name) + ": expected 1 or 0, got '" + s + "'";
-            return false;
-        }
-        return true;
-    };
-    int headless = -1, window = -1, aspect_shots = -1;
-    if (!flag("VGALAB_HEADLESS", &headless) || !flag("VGALAB_WINDOW", &window)) return false;
-    if (!flag("VGALAB_ASPECT_SHOTS", &aspect_shots)) return false;
-    settings->aspect_shots = aspect_shots == 1;
-    if (headless == 1 && window == 1) {
-        *error = "VGALAB_HEADLESS=1 and VGALAB_WINDOW=1 ask for no window and for one";
-        return false;
-    }
-    if (window == 1) {
-        settings->view = RunSettings::View::Window;
-    } else if (headless == 1) {
-        settings->view = RunSettings::View::Headless;
-    }
-    if (const char* v = get("VGALAB_KEY_DELAY_MS"); v && *v) {
-        errno = 0;
-        const long ms = std::strtol(v, nullptr, 10);
-        if (!PlainDigits(v) || errno != 0 || ms > 60000) {
-            *error = std::string("VGALAB_KEY_DELAY_MS: not a whole number of milliseconds from 0 to 60000: '") + v + "'";
-            return false;
-        }
-        settings->key_delay_ms = static_cast<int>(ms);
-    }
-    return true;
 }
 
 Machine::Machine(RunSettings settings, AdapterProfile profile, int argc, char** argv)
@@ -123,36 +28,12 @@ Machine::Machine(RunSettings settings, AdapterProfile profile, int argc, char** 
         script_.assign(settings_.keys->begin(), settings_.keys->end());
     }
     random_.seed(settings_.seed.value_or(0));
-    if (!settings_.trace_path.empty()) OpenTrace();
+    if (!settings_.trace_path.empty()) trace_ = std::make_unique<TraceWriter>(settings_.trace_path);
     if (!settings_.record_path.empty()) recorder_ = Recorder::Open(settings_.record_path, &record_error_);
     if (recorder_ && settings_.aspect_shots) recorder_->EnlargeToAspect();
 }
 
-Machine::~Machine() {
-    if (trace_) {
-        // Not finished: the run never got going, so no trace stands.
-        std::fclose(trace_);
-        if (trace_writing_ != settings_.trace_path) std::remove(trace_writing_.c_str());
-    }
-}
-
-void Machine::OpenTrace() {
-    const std::string& path = settings_.trace_path;
-    const bool in_place = WritesInPlace(path);
-    if (!in_place && !MakeParentDirectories(path, &trace_error_)) return;
-    trace_writing_ = in_place ? path : TemporaryName(path, ".part");
-    trace_ = std::fopen(trace_writing_.c_str(), "w");
-    if (!trace_) {
-        trace_error_ = "cannot write " + trace_writing_ + ": " + std::strerror(errno);
-        return;
-    }
-    std::setvbuf(trace_, nullptr, _IOFBF, 1 << 16);
-}
-
-void Machine::TraceLine(const char* line) {
-    std::fputs(line, trace_);
-    std::fputc('\n', trace_);
-}
+Machine::~Machine() = default;
 
 std::string Machine::Argument(int n) const {
     if (n < 0 || n >= static_cast<int>(args_.size())) return "";
@@ -188,15 +69,14 @@ uint8_t Machine::WaitForKey() {
         pending_codes_.pop_front();
         return code;
     }
-    if (recorder_) recorder_->AddFrom(adapter_, RecordNowUs());  // the picture while the key is awaited
+    if (recorder_) recorder_->AddNow(adapter_);  // the picture while the key is awaited
     std::optional<KeyEvent> key = NextKey();
     if (!key) {
         std::fprintf(stderr, "vgalab: no keys left to read: ending as Ctrl-Break\n");
         key = KeyEvent::Break();
     }
-    if (recorder_ && !record_live_ && key->kind != KeyEvent::Kind::Break) {
-        // Headless, the picture before a key stands for the key's pause.
-        record_pause_us_ += static_cast<uint64_t>(settings_.key_delay_ms.value_or(kRecordKeyPauseMs)) * 1000;
+    if (recorder_ && key->kind != KeyEvent::Kind::Break) {
+        recorder_->PauseForKey(settings_.key_delay_ms.value_or(kRecordKeyPauseMs));
     }
     switch (key->kind) {
         case KeyEvent::Kind::Break:
@@ -300,51 +180,26 @@ void Machine::WriteShotFile(const Picture& picture, const char* name) {
 }
 
 void Machine::CloseTrace() {
-    if (!trace_) return;
-    const bool written = std::fflush(trace_) == 0 && !std::ferror(trace_);
-    const int write_errno = errno;
-    const bool closed = std::fclose(trace_) == 0;
-    trace_ = nullptr;
-    const bool in_place = trace_writing_ == settings_.trace_path;
-    if (written && closed && (in_place || std::rename(trace_writing_.c_str(), settings_.trace_path.c_str()) == 0)) {
-        return;
+    if (!trace_ || !trace_->IsOpen()) return;
+    std::string why;
+    if (!trace_->Close(&why)) {
+        std::fprintf(stderr, "vgalab: the trace %s is lost: %s\n", settings_.trace_path.c_str(), why.c_str());
+        trace_lost_ = true;
     }
-    if (!in_place) std::remove(trace_writing_.c_str());
-    std::fprintf(stderr, "vgalab: the trace %s is lost: %s\n", settings_.trace_path.c_str(),
-                 std::strerror(written ? errno : write_errno));
-    trace_lost_ = true;
-}
-
-uint64_t Machine::RecordNowUs() const {
-    if (!record_live_) return adapter_.StatusPollUs() + record_pause_us_;
-    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                             record_live_origin_);
-    return record_live_base_us_ + static_cast<uint64_t>(since.count());
-}
-
-void Machine::RecordRetrace() {
-    // A frame at each retrace start, as the monitor shows one.
-    recorder_->AddFrom(adapter_, RecordNowUs());
-    record_next_us_ = RetraceTiming(adapter_.RefreshHz()).NextRetraceUs(adapter_.StatusPollUs());
 }
 
 void Machine::RecordLive() {
-    if (!recorder_ || record_live_) return;
-    record_live_base_us_ = RecordNowUs();
-    record_live_origin_ = std::chrono::steady_clock::now();
-    record_live_ = true;
-    record_next_us_ = 0;  // the status port follows the live view's clock from now on
+    if (recorder_) recorder_->GoLive(adapter_);
 }
 
 void Machine::RecordShown(const Picture* picture) {
-    if (recorder_ && record_live_) recorder_->Add(picture, RecordNowUs());
+    if (recorder_) recorder_->AddShown(picture, adapter_);
 }
 
 void Machine::FinishRecording() {
     if (!recorder_) return;
-    recorder_->AddFrom(adapter_, RecordNowUs());
     std::string error;
-    if (!recorder_->Finish(RecordNowUs(), &error)) {
+    if (!recorder_->FinishNow(adapter_, &error)) {
         std::fprintf(stderr, "vgalab: the recording %s is lost: %s\n", settings_.record_path.c_str(), error.c_str());
         record_lost_ = true;
     }

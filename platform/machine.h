@@ -4,9 +4,7 @@
 // current machine.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -17,30 +15,13 @@
 #include "platform/adapter.h"
 #include "platform/keys.h"
 #include "platform/record.h"
+#include "platform/settings.h"
+#include "platform/trace_writer.h"
 
 namespace pc {
 
 struct CpuRegisters;
 struct Picture;
-
-// The platform's own settings for a run, from the VGALAB_ variables.
-struct RunSettings {
-    std::string adapter = "svga";
-    std::optional<std::vector<KeyEvent>> keys;  // none: read standard input
-    std::string shots_dir;                       // empty: no pictures
-    std::string trace_path;                      // empty: no trace
-    std::string record_path;                     // empty: no recording
-    std::optional<uint64_t> seed;
-    // The live view: a window when a display is there (Auto), none, or a
-    // window insisted on.
-    enum class View : uint8_t { Auto, Headless, Window };
-    View view = View::Auto;
-    std::optional<int> key_delay_ms;  // pause before each scripted key; none: the view's own
-    bool aspect_shots = false;        // shots and the recording enlarged to the monitor's 4:3
-};
-
-// Reads the settings from the environment; false with a message on a bad one.
-bool SettingsFromEnvironment(RunSettings* settings, std::string* error);
 
 // How a run ends; thrown to the one place that ends the program.
 struct ProgramEnd {
@@ -82,12 +63,13 @@ public:
     void SetBiosData(uint16_t offset, uint8_t v) { bios_data_[offset & 0xFF] = v; }
 
     // Trace of the program's INT 10h calls and port writes.
-    bool Tracing() const { return trace_ != nullptr; }
-    const std::string& TraceOpenError() const { return trace_error_; }
-    void TraceLine(const char* line);
-    void FlushTrace() { if (trace_) std::fflush(trace_); }
+    bool Tracing() const { return trace_ && trace_->IsOpen(); }
+    // Why the trace asked for could not be opened.
+    const std::string& TraceOpenError() const { return trace_->OpenError(); }
+    void TraceLine(const char* line) { trace_->Line(line); }
+    void FlushTrace() { if (trace_) trace_->Flush(); }
     // Where the trace is being written: its own name once the run has finished.
-    const std::string& TraceFileNow() const { return trace_ ? trace_writing_ : settings_.trace_path; }
+    const std::string& TraceFileNow() const { return trace_ ? trace_->FileNow() : settings_.trace_path; }
 
     // Recording of what the monitor shows (VGALAB_RECORD): a frame at each
     // retrace start of the status port's clock and at each key read. Headless
@@ -96,7 +78,7 @@ public:
     bool Recording() const { return recorder_ != nullptr; }
     const std::string& RecordOpenError() const { return record_error_; }
     void OnStatusPoll() {
-        if (recorder_ && adapter_.StatusPollUs() >= record_next_us_) RecordRetrace();
+        if (recorder_) recorder_->OnStatusPoll(adapter_);
     }
     // From now on the recording is in real time, and the live view adds what it shows.
     void RecordLive();
@@ -143,11 +125,8 @@ public:
 
 private:
     std::optional<KeyEvent> NextKey();
-    void OpenTrace();
     void WriteShotFile(const Picture& picture, const char* name);
     void CloseTrace();
-    uint64_t RecordNowUs() const;
-    void RecordRetrace();
     void FinishRecording();
 
     RunSettings settings_;
@@ -157,20 +136,13 @@ private:
     std::vector<std::string> args_;
     FrontEnd* front_end_ = nullptr;
 
-    std::FILE* trace_ = nullptr;
-    std::string trace_writing_;  // the trace's name while it is written
-    std::string trace_error_;    // why it could not be opened
+    std::unique_ptr<TraceWriter> trace_;
     bool trace_lost_ = false;
     std::unique_ptr<Recorder> recorder_;
     std::string record_error_;
     bool record_lost_ = false;
     bool console_lost_ = false;  // standard output refused the console text
     bool console_closed_ = false;
-    bool record_live_ = false;
-    uint64_t record_next_us_ = 0;   // the status clock's next retrace start
-    uint64_t record_pause_us_ = 0;  // the keys' pauses so far
-    uint64_t record_live_base_us_ = 0;
-    std::chrono::steady_clock::time_point record_live_origin_;
     int shots_lost_ = 0;
     std::deque<KeyEvent> script_;
     bool use_script_ = false;

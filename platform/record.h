@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/adapter.h"
+#include "platform/retrace.h"
 #include "platform/scanout.h"
 #include "platform/webp_animation.h"
 
@@ -47,6 +49,44 @@ public:
     // Ends the recording at end_us and completes the file; false with the
     // reason when it is lost (then no file stands under its name).
     bool Finish(uint64_t end_us, std::string* error);
+
+    // The recording's clock: headless the status port's clock, which is
+    // virtual, and a pause for each key; from GoLive on, real time, and the
+    // live view adds what it shows.
+    uint64_t NowUs(const Adapter& adapter) const {
+        if (!live_) return adapter.StatusPollUs() + pause_us_;
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                 live_origin_);
+        return live_base_us_ + static_cast<uint64_t>(since.count());
+    }
+    // The adapter's picture now.
+    void AddNow(const Adapter& adapter) { AddFrom(adapter, NowUs(adapter)); }
+    // A frame at each retrace start of the status port's clock, as the monitor shows one.
+    void OnStatusPoll(const Adapter& adapter) {
+        if (adapter.StatusPollUs() < next_retrace_us_) return;
+        AddNow(adapter);
+        next_retrace_us_ = RetraceTiming(adapter.RefreshHz()).NextRetraceUs(adapter.StatusPollUs());
+    }
+    // Headless, the picture before a key stands for the key's pause.
+    void PauseForKey(int ms) {
+        if (!live_) pause_us_ += static_cast<uint64_t>(ms) * 1000;
+    }
+    void GoLive(const Adapter& adapter) {
+        if (live_) return;
+        live_base_us_ = NowUs(adapter);
+        live_origin_ = std::chrono::steady_clock::now();
+        live_ = true;
+        next_retrace_us_ = 0;  // the status port follows the live view's clock from now on
+    }
+    // What the live view shows now; null: text mode.
+    void AddShown(const Picture* picture, const Adapter& adapter) {
+        if (live_) Add(picture, NowUs(adapter));
+    }
+    // Finish at the clock's now, the adapter's picture last.
+    bool FinishNow(const Adapter& adapter, std::string* error) {
+        AddNow(adapter);
+        return Finish(NowUs(adapter), error);
+    }
 
     // From now on each picture is enlarged to the monitor's 4:3 (EnlargedToAspect).
     void EnlargeToAspect() { enlarge_ = true; }
@@ -88,6 +128,13 @@ private:
     const int device_fd_;        // the device or pipe that gets it at the end; -1: none
     bool finished_ = false;
     bool enlarge_ = false;
+
+    // The clock.
+    bool live_ = false;
+    uint64_t next_retrace_us_ = 0;  // the status clock's next retrace start
+    uint64_t pause_us_ = 0;         // the keys' pauses so far
+    uint64_t live_base_us_ = 0;
+    std::chrono::steady_clock::time_point live_origin_;
 
     // The program's thread.
     Picture scratch_, last_picture_;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settings_names.h"
 #include "tests/frontend/echo_file.h"
 #include "tests/support/run.h"
 
@@ -168,7 +169,7 @@ private:
 
 struct Echo {
     std::string out = TempDir() + "/echo";
-    PtyRun run{BinDir() + "/keyecho", {out}, {"VGALAB_HEADLESS=1"}};
+    PtyRun run{BinDir() + "/keyecho", {out}, {std::string(pc::kHeadlessVariable) + "=1"}};
 };
 
 TEST(Terminal, RawKeysWithThePcCodes) {
@@ -231,7 +232,7 @@ TEST(Terminal, RunTimeErrorLeavesTheTerminalAsItWas) {
 }
 
 TEST(Terminal, AProgramReadsItsKeyFromTheTerminal) {
-    PtyRun run(BinDir() + "/viewbmp", {Sample("astronaut.bmp")}, {"VGALAB_HEADLESS=1"});
+    PtyRun run(BinDir() + "/viewbmp", {Sample("astronaut.bmp")}, {std::string(pc::kHeadlessVariable) + "=1"});
     ASSERT_TRUE(run.WaitForRaw());
     run.Type("\x1b");
     EXPECT_EQ(run.Wait(), 0) << run.output();
@@ -254,7 +255,7 @@ TEST(Terminal, WithoutADisplayAGraphicsProgramSaysWhereItsKeysComeFrom) {
     const Case cases[] = {
         {"graphics", "viewbmp", {Sample("astronaut.bmp")}, {}, true},
         {"text_mode", "palread", {}, {}, false},
-        {"headless_asked_for", "viewbmp", {Sample("astronaut.bmp")}, {"VGALAB_HEADLESS=1"}, false},
+        {"headless_asked_for", "viewbmp", {Sample("astronaut.bmp")}, {std::string(pc::kHeadlessVariable) + "=1"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,6 +21,7 @@
 
 #include "frontend/layout.h"
 #include "platform/png.h"
+#include "platform/settings_names.h"
 #include "tests/frontend/echo_file.h"
 #include "tests/support/run.h"
 
@@ -177,8 +178,8 @@ private:
 RunOptions WindowRun(const VirtualDisplay& display) {
     RunOptions options;
     options.env["DISPLAY"] = display.name();
-    options.env["VGALAB_HEADLESS"] = "0";
-    options.env["VGALAB_WINDOW"] = "1";
+    options.env[pc::kHeadlessVariable] = "0";
+    options.env[pc::kWindowVariable] = "1";
     return options;
 }
 
@@ -360,8 +361,8 @@ TEST(Window, ScriptedKeysAndTheRetraceFollowTheClock) {
     NEED_DISPLAY(display);
     const std::string out = TempDir() + "/echo";
     RunOptions options = WindowRun(*display);
-    options.env["VGALAB_KEYS"] = "x r q";
-    options.env["VGALAB_KEY_DELAY_MS"] = "300";
+    options.env[pc::kKeysVariable] = "x r q";
+    options.env[pc::kKeyDelayVariable] = "300";
     const auto start = steady_clock::now();
     const RunResult result = RunProgram("keyecho", {out}, options);
     const auto took = steady_clock::now() - start;
@@ -382,8 +383,8 @@ TEST(Window, ScriptedKeysAndTheRetraceFollowTheClock) {
 TEST(Window, FadeoutTakesAHundredFrames) {
     NEED_DISPLAY(display);
     RunOptions options = WindowRun(*display);
-    options.env["VGALAB_KEYS"] = "x";
-    options.env["VGALAB_KEY_DELAY_MS"] = "0";
+    options.env[pc::kKeysVariable] = "x";
+    options.env[pc::kKeyDelayVariable] = "0";
     options.trace = true;
     const auto start = steady_clock::now();
     const RunResult result = RunProgram("fadeout", {Sample("rocket.bmp")}, options);
@@ -397,28 +398,28 @@ TEST(Window, FadeoutTakesAHundredFrames) {
 TEST(Window, AskedForWhereNoneCanBeHad) {
     RunOptions options;
     options.keys = "Esc";
-    options.env["VGALAB_HEADLESS"] = "0";
-    options.env["VGALAB_WINDOW"] = "1";
+    options.env[pc::kHeadlessVariable] = "0";
+    options.env[pc::kWindowVariable] = "1";
     const RunResult no_display = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     EXPECT_EQ(no_display.exit_code, 64);
     EXPECT_NE(no_display.err.find("vgalab: cannot open a window: no display"), std::string::npos) << no_display.err;
     EXPECT_EQ(no_display.out, "");
 
-    options.env["VGALAB_HEADLESS"] = "1";
+    options.env[pc::kHeadlessVariable] = "1";
     const RunResult both = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     EXPECT_EQ(both.exit_code, 64);
-    EXPECT_NE(both.err.find("VGALAB_HEADLESS=1 and VGALAB_WINDOW=1"), std::string::npos) << both.err;
+    EXPECT_NE(both.err.find(std::string(pc::kHeadlessVariable) + "=1 and " + pc::kWindowVariable + "=1"), std::string::npos) << both.err;
 
     // Without a display and without insisting, the run goes on headless.
-    options.env.erase("VGALAB_WINDOW");
-    options.env["VGALAB_HEADLESS"] = "0";
+    options.env.erase(pc::kWindowVariable);
+    options.env[pc::kHeadlessVariable] = "0";
     EXPECT_EQ(RunProgram("viewbmp", {Sample("astronaut.bmp")}, options).exit_code, 0);
 
     for (const char* bad : {"-1", "fast", "60001", "10ms"}) {
-        options.env["VGALAB_KEY_DELAY_MS"] = bad;
+        options.env[pc::kKeyDelayVariable] = bad;
         const RunResult r = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
         EXPECT_EQ(r.exit_code, 64) << bad;
-        EXPECT_NE(r.err.find("VGALAB_KEY_DELAY_MS"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(pc::kKeyDelayVariable), std::string::npos) << r.err;
     }
 }
 
@@ -427,15 +428,15 @@ TEST(Window, ADisplayThatCannotBeReachedIsNoWindow) {
     // A display nobody serves: SDL would fall back to a driver nobody sees.
     RunOptions options;
     options.env["DISPLAY"] = ":4711";
-    options.env["VGALAB_HEADLESS"] = "0";
-    options.env["VGALAB_WINDOW"] = "1";
+    options.env[pc::kHeadlessVariable] = "0";
+    options.env[pc::kWindowVariable] = "1";
     options.keys = "Esc";
     const RunResult insisted = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     EXPECT_EQ(insisted.exit_code, 64);
     EXPECT_NE(insisted.err.find("cannot open a window: the display cannot be reached"), std::string::npos)
         << insisted.err;
     // Not insisting, it goes on without one, keys from standard input, whose end is Ctrl-Break.
-    options.env.erase("VGALAB_WINDOW");
+    options.env.erase(pc::kWindowVariable);
     options.keys.reset();
     const RunResult fallback = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     EXPECT_EQ(fallback.exit_code, 255);

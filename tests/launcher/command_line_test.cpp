@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/command_line.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace {
@@ -96,14 +97,14 @@ TEST(LauncherCommandLine, RunOptionsSetThePlatformVariablesAndTheRestIsTheProgra
     EXPECT_EQ(line.command, Command::kRun);
     EXPECT_EQ(line.run.name, "median");
     EXPECT_EQ(line.run.args, (std::vector<std::string>{"pic.bmp", "--keys", "--", "-x"}));
-    EXPECT_EQ(line.run.settings, (std::map<std::string, std::string>{{"VGALAB_KEYS", "x 1*2 Esc"},
-                                                                     {"VGALAB_SHOTS", "out/s"},
-                                                                     {"VGALAB_TRACE", "t.txt"},
-                                                                     {"VGALAB_ADAPTER", "ega"},
-                                                                     {"VGALAB_SEED", "7"},
-                                                                     {"VGALAB_KEY_DELAY_MS", "5"},
-                                                                     {"VGALAB_HEADLESS", "0"},
-                                                                     {"VGALAB_WINDOW", "1"}}));
+    EXPECT_EQ(line.run.settings, (std::map<std::string, std::string>{{pc::kKeysVariable, "x 1*2 Esc"},
+                                                                     {pc::kShotsVariable, "out/s"},
+                                                                     {pc::kTraceVariable, "t.txt"},
+                                                                     {pc::kAdapterVariable, "ega"},
+                                                                     {pc::kSeedVariable, "7"},
+                                                                     {pc::kKeyDelayVariable, "5"},
+                                                                     {pc::kHeadlessVariable, "0"},
+                                                                     {pc::kWindowVariable, "1"}}));
     EXPECT_FALSE(line.run.build);
 }
 
@@ -114,12 +115,12 @@ TEST(LauncherCommandLine, WithAPictureTheOutputPathsAreTheCallersFolders) {
                                               kPrograms);
     ASSERT_FALSE(line.exit_code.has_value()) << line.text;
     EXPECT_EQ(line.run.picture, "p.bmp");  // opened from here by the run itself
-    EXPECT_EQ(line.run.settings, (std::map<std::string, std::string>{{"VGALAB_SHOTS", here + "/out/s"},
-                                                                     {"VGALAB_TRACE", "/dev/stderr"},
-                                                                     {"VGALAB_KEYS", "a/b"}}));
+    EXPECT_EQ(line.run.settings, (std::map<std::string, std::string>{{pc::kShotsVariable, here + "/out/s"},
+                                                                     {pc::kTraceVariable, "/dev/stderr"},
+                                                                     {pc::kKeysVariable, "a/b"}}));
     EXPECT_EQ(line.run.args, std::vector<std::string>{"x.bmp"});
     const CommandLine without = ParseCommandLine({"run", "--shots", "out/s", "viewbmp"}, kPrograms);
-    EXPECT_EQ(without.run.settings.at("VGALAB_SHOTS"), "out/s");
+    EXPECT_EQ(without.run.settings.at(pc::kShotsVariable), "out/s");
     EXPECT_TRUE(without.run.picture.empty());
 }
 
@@ -128,14 +129,14 @@ TEST(LauncherCommandLine, RunSettingsTakeTheLastOfARepeatedOptionAndAllowEmptyAn
         ParseCommandLine({"run", "--keys", "a", "--keys", "", "--seed=-", "--headless", "viewbmp"}, kPrograms);
     ASSERT_FALSE(line.exit_code.has_value()) << line.text;
     EXPECT_EQ(line.run.settings, (std::map<std::string, std::string>{
-                                     {"VGALAB_KEYS", ""}, {"VGALAB_SEED", "-"}, {"VGALAB_HEADLESS", "1"}}));
+                                     {pc::kKeysVariable, ""}, {pc::kSeedVariable, "-"}, {pc::kHeadlessVariable, "1"}}));
     EXPECT_TRUE(line.run.args.empty());
     EXPECT_TRUE(line.run.build);
     EXPECT_TRUE(line.notes.empty());
     // --OPTION= is the empty value too, not the next argument; after NAME it is the program's.
     const CommandLine empty = ParseCommandLine({"run", "--keys=", "--seed", "3", "viewbmp", "--keys=", "x"}, kPrograms);
     ASSERT_FALSE(empty.exit_code.has_value()) << empty.text;
-    EXPECT_EQ(empty.run.settings, (std::map<std::string, std::string>{{"VGALAB_KEYS", ""}, {"VGALAB_SEED", "3"}}));
+    EXPECT_EQ(empty.run.settings, (std::map<std::string, std::string>{{pc::kKeysVariable, ""}, {pc::kSeedVariable, "3"}}));
     EXPECT_EQ(empty.run.args, (std::vector<std::string>{"--keys=", "x"}));
     EXPECT_EQ(ParseCommandLine({"demo", "--out=x=y", "--no-build"}, kPrograms).demo.out_dir, "x=y");
 }

@@ -19,6 +19,7 @@
 #include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/programs_list.h"
+#include "platform/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -236,7 +237,7 @@ TEST(Launcher, APictureRunLinksAFileWhateverItsSize) {
         ::close(keys[1]);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
-        ::setenv("VGALAB_HEADLESS", "1", 1);
+        ::setenv(pc::kHeadlessVariable, "1", 1);
         ::setenv("TMPDIR", where.scratch.c_str(), 1);
         ::execl(launcher.c_str(), launcher.c_str(), "run", "--no-build", "--picture", big.c_str(), "--shots",
                 shots.c_str(), "bmp256", nullptr);
@@ -315,7 +316,7 @@ TEST(Launcher, APictureRunEndedByASignalLeavesNoScratchFolder) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::setenv("VGALAB_HEADLESS", "1", 1);
+        ::setenv(pc::kHeadlessVariable, "1", 1);
         ::setenv("TMPDIR", where.scratch.c_str(), 1);
         ::execl(launcher.c_str(), launcher.c_str(), "run", "--no-build", "--picture", picture.c_str(), "--shots",
                 shots.c_str(), "viewbmp", "ICE2.BMP", nullptr);
@@ -365,7 +366,7 @@ TEST(Launcher, ASignalThatEndsTheLauncherEndsTheProgramAndTheLauncherAlike) {
         ::dup2(keys[0], 0);
         ::dup2(output[1], 1);
         ::dup2(output[1], 2);
-        ::setenv("VGALAB_HEADLESS", "1", 1);
+        ::setenv(pc::kHeadlessVariable, "1", 1);
         ::execl(launcher.c_str(), launcher.c_str(), "run", "--no-build", "--shots", shots.c_str(), "viewbmp",
                 picture.c_str(), nullptr);
         ::_exit(127);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/command_line.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace {
@@ -87,7 +88,7 @@ TEST(DemoPageVerdict, DemoTakesCheckAndAspectShotsRunTakesAspectShots) {
     EXPECT_NE(both.text.find("--check and --window exclude each other"), std::string::npos) << both.text;
     const CommandLine run = ParseCommandLine({"run", "--aspect-shots", "viewbmp", "x.bmp"}, programs);
     ASSERT_FALSE(run.exit_code.has_value()) << run.text;
-    EXPECT_EQ(run.run.settings, (std::map<std::string, std::string>{{"VGALAB_ASPECT_SHOTS", "1"}}));
+    EXPECT_EQ(run.run.settings, (std::map<std::string, std::string>{{pc::kAspectShotsVariable, "1"}}));
     EXPECT_EQ(run.run.args, std::vector<std::string>{"x.bmp"});
 }
 

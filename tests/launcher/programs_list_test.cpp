@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/programs_list.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace {
@@ -58,11 +59,11 @@ TEST(LauncherProgramsList, TheRunFieldIsTheLaunchersOptionsThenTheProgramsArgume
         {"samples/chelsea.bmp", {.picture = "", .settings = {}, .args = {"samples/chelsea.bmp"}}},
         {"--picture samples/coffee-240x160-rle8.bmp",
          {.picture = "samples/coffee-240x160-rle8.bmp", .settings = {}, .args = {}}},
-        {"--adapter svga-32bpp", {.picture = "", .settings = {{"VGALAB_ADAPTER", "svga-32bpp"}}, .args = {}}},
+        {"--adapter svga-32bpp", {.picture = "", .settings = {{pc::kAdapterVariable, "svga-32bpp"}}, .args = {}}},
         {"  --seed=3\t--adapter  vga a.bmp b.bmp ",
-         {.picture = "", .settings = {{"VGALAB_SEED", "3"}, {"VGALAB_ADAPTER", "vga"}}, .args = {"a.bmp", "b.bmp"}}},
+         {.picture = "", .settings = {{pc::kSeedVariable, "3"}, {pc::kAdapterVariable, "vga"}}, .args = {"a.bmp", "b.bmp"}}},
         {"--picture p.bmp --seed 18446744073709551615 -x",
-         {.picture = "p.bmp", .settings = {{"VGALAB_SEED", "18446744073709551615"}}, .args = {"-x"}}},
+         {.picture = "p.bmp", .settings = {{pc::kSeedVariable, "18446744073709551615"}}, .args = {"-x"}}},
     };
     for (const Case& c : cases) {
         RunField run;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -166,11 +167,7 @@ TEST(Viewbmp, FileTheUserMayNotReadIsAnOpenFailure) {
     ::chmod(path.c_str(), 0000);
     RunOptions options;
     options.keys = "Esc";
-    if (::geteuid() == 0) {
-        // Root reads everything: run the case as an ordinary user.
-        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is missing";
-        options.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    }
+    options.wrapper = AsOrdinaryUser();  // root reads everything
     const RunResult run = RunProgram("viewbmp", {path}, options);
     EXPECT_EQ(run.exit_code, 2) << run.err;
 }
@@ -210,9 +207,9 @@ TEST(Viewbmp, KeysFromStandardInputWithoutAScript) {
 
 TEST(Viewbmp, BadPlatformSettingsGive64) {
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"VGALAB_ADAPTER", "cga"}, {"VGALAB_KEYS", "Esc Bogus"}, {"VGALAB_SEED", "-3"},
-             {"VGALAB_SEED", " -1"}, {"VGALAB_SEED", "+7"}, {"VGALAB_KEY_DELAY_MS", "+5"},
-             {"VGALAB_HEADLESS", "maybe"}, {"VGALAB_KEYS", "x*0x"}}) {
+             {pc::kAdapterVariable, "cga"}, {pc::kKeysVariable, "Esc Bogus"}, {pc::kSeedVariable, "-3"},
+             {pc::kSeedVariable, " -1"}, {pc::kSeedVariable, "+7"}, {pc::kKeyDelayVariable, "+5"},
+             {pc::kHeadlessVariable, "maybe"}, {pc::kKeysVariable, "x*0x"}}) {
         RunOptions options;
         options.env[name] = value;
         const RunResult run = RunProgram("viewbmp", {Sample("rocket.bmp")}, options);

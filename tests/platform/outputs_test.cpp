@@ -14,6 +14,7 @@
 
 #include "platform/png.h"
 #include "platform/scanout.h"
+#include "platform/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -22,7 +23,7 @@ namespace {
 TEST(Outputs, ATraceThatCannotBeWrittenEndsTheRunWith74) {
     RunOptions options;
     options.keys = "Esc";
-    options.env["VGALAB_TRACE"] = "/dev/full";
+    options.env[pc::kTraceVariable] = "/dev/full";
     const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     EXPECT_EQ(run.exit_code, 74) << run.err;
     EXPECT_NE(run.err.find("trace /dev/full is lost"), std::string::npos) << run.err;
@@ -44,7 +45,7 @@ TEST(Outputs, ATraceStandsUnderItsNameOnlyWhenComplete) {
     const std::string dir = TempDir();
     RunOptions options;
     options.keys = "Esc";
-    options.env["VGALAB_TRACE"] = dir + "/trace.txt";
+    options.env[pc::kTraceVariable] = dir + "/trace.txt";
     const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::vector<uint8_t> bytes = ReadFile(dir + "/trace.txt");
@@ -55,15 +56,15 @@ TEST(Outputs, ATraceStandsUnderItsNameOnlyWhenComplete) {
 }
 
 TEST(Outputs, ShotsIntoAFolderThatCannotBeWrittenAreRefusedAtTheStart) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     const std::string dir = TempDir() + "/locked";
     ASSERT_EQ(::mkdir(dir.c_str(), 0555), 0);
     RunOptions options;
     options.keys = "Esc";
-    options.env["VGALAB_SHOTS"] = dir;
+    options.env[pc::kShotsVariable] = dir;
+    options.wrapper = AsOrdinaryUser();  // root writes into any folder
     const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
-    EXPECT_EQ(run.exit_code, 64);
-    EXPECT_NE(run.err.find("VGALAB_SHOTS: cannot write into"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exit_code, 64) << run.err;
+    EXPECT_NE(run.err.find(std::string(pc::kShotsVariable) + ": cannot write into"), std::string::npos) << run.err;
 }
 
 TEST(Outputs, AConsoleNobodyReadsIsNoReasonToDie) {
@@ -111,11 +112,11 @@ TEST_P(OutputPath, TheOutputStandsThereAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, OutputPath,
-    ::testing::Values(OutputPathCase{"trace_in_new_folders", "VGALAB_TRACE", "new/folders/trace.txt"},
-                      OutputPathCase{"recording_in_new_folders", "VGALAB_RECORD", "new/folders/run.webp"},
-                      OutputPathCase{"trace_named_255_bytes", "VGALAB_TRACE", std::string(251, 't') + ".txt"},
-                      OutputPathCase{"recording_named_255_bytes", "VGALAB_RECORD", std::string(250, 'r') + ".webp"},
-                      OutputPathCase{"recording_named_255_bytes_ending_part", "VGALAB_RECORD",
+    ::testing::Values(OutputPathCase{"trace_in_new_folders", pc::kTraceVariable, "new/folders/trace.txt"},
+                      OutputPathCase{"recording_in_new_folders", pc::kRecordVariable, "new/folders/run.webp"},
+                      OutputPathCase{"trace_named_255_bytes", pc::kTraceVariable, std::string(251, 't') + ".txt"},
+                      OutputPathCase{"recording_named_255_bytes", pc::kRecordVariable, std::string(250, 'r') + ".webp"},
+                      OutputPathCase{"recording_named_255_bytes_ending_part", pc::kRecordVariable,
                                      std::string(250, 'p') + ".part"}),
     [](const ::testing::TestParamInfo<OutputPathCase>& p) { return std::string(p.param.name); });
 
@@ -156,7 +157,7 @@ TEST(Outputs, AClosedStandardOutputTakesNoOutputFileAndTheConsoleIsLost) {
         SCOPED_TRACE(record ? "recorded" : "plain");
         RunOptions options = Closing(">&-");
         options.keys = "Esc";
-        if (record) options.env["VGALAB_RECORD"] = dir + "/palread.webp";
+        if (record) options.env[pc::kRecordVariable] = dir + "/palread.webp";
         const RunResult run = RunProgram("palread", {}, options);
         EXPECT_EQ(run.exit_code, 74) << run.err;
         EXPECT_NE(run.err.find("console output is lost"), std::string::npos) << run.err;
@@ -174,7 +175,7 @@ TEST(Outputs, AClosedStandardErrorTakesNoOutputFile) {
     RunOptions options = Closing("2>&-");
     options.keys = "";  // the key read finds none left: a message on standard error
     options.working_dir = dir;
-    options.env["VGALAB_TRACE"] = dir + "/trace.txt";
+    options.env[pc::kTraceVariable] = dir + "/trace.txt";
     const RunResult short_file = RunProgram("fileview", {}, options);
     EXPECT_EQ(short_file.exit_code, 100);
     const std::vector<uint8_t> bytes = ReadFile(dir + "/trace.txt");
@@ -185,8 +186,8 @@ TEST(Outputs, AClosedStandardErrorTakesNoOutputFile) {
             << line;
     }
     EXPECT_GT(lines, 0);
-    options.env.erase("VGALAB_TRACE");
-    options.env["VGALAB_RECORD"] = dir + "/viewbmp.webp";
+    options.env.erase(pc::kTraceVariable);
+    options.env[pc::kRecordVariable] = dir + "/viewbmp.webp";
     const RunResult no_keys = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     EXPECT_EQ(no_keys.exit_code, 255);
     EXPECT_TRUE(WebPOpens(dir + "/viewbmp.webp"));
@@ -197,8 +198,8 @@ TEST(Outputs, AClosedStandardErrorTakesNoOutputFile) {
 TEST(Outputs, AClosedStandardInputTakesNoOutputFile) {
     const std::string dir = TempDir();
     RunOptions options = Closing("<&-");
-    options.env["VGALAB_RECORD"] = dir + "/viewbmp.webp";
-    options.env["VGALAB_TRACE"] = dir + "/trace.txt";
+    options.env[pc::kRecordVariable] = dir + "/viewbmp.webp";
+    options.env[pc::kTraceVariable] = dir + "/trace.txt";
     const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
     EXPECT_EQ(run.exit_code, 255) << run.err;
     EXPECT_NE(run.err.find("no keys left"), std::string::npos) << run.err;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "platform/machine.h"
 #include "platform/record.h"
+#include "platform/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -26,6 +28,11 @@ struct Shape {
     int aspect_w, aspect_h;  // one pixel's width to height on the 4:3 monitor
     int big_w, big_h;        // the enlarged picture
 };
+
+// "320x200" in the test's name and in a failure's message.
+std::string SizeName(const Shape& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << SizeName(s); }
 
 class AspectOfSize : public testing::TestWithParam<Shape> {};
 
@@ -49,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Shape{360, 480, 16, 9, 3240, 2400},
                     // Exactly 16 x 15 is past it too, and any larger whole factor than 3 x 4
                     // passes the largest side: as it is, its pHYs alone says the shape.
-                    Shape{1280, 1024, 16, 15, 1280, 1024}));
+                    Shape{1280, 1024, 16, 15, 1280, 1024}),
+    [](const testing::TestParamInfo<Shape>& p) { return SizeName(p.param); });
 
 // The pHYs chunk of a PNG file, read straight from its bytes: x and y pixels per unit, unit.
 std::optional<std::vector<uint32_t>> PhysChunk(const std::string& path) {
@@ -153,15 +161,15 @@ TEST(PngAspect, TheSettingIsYesOrNoAndStrict) {
     for (const Case c : {Case{"1", true, true}, Case{"yes", true, true}, Case{"0", true, false},
                          Case{"", true, false}, Case{"2", false, false}, Case{"on", false, false}}) {
         SCOPED_TRACE(c.value);
-        ::setenv("VGALAB_ASPECT_SHOTS", c.value, 1);
+        ::setenv(pc::kAspectShotsVariable, c.value, 1);
         pc::RunSettings settings;
         std::string error;
         EXPECT_EQ(pc::SettingsFromEnvironment(&settings, &error), c.ok);
         EXPECT_EQ(settings.aspect_shots, c.on);
         if (!c.ok) {
-            EXPECT_NE(error.find("VGALAB_ASPECT_SHOTS"), std::string::npos) << error;
+            EXPECT_NE(error.find(pc::kAspectShotsVariable), std::string::npos) << error;
         }
-        ::unsetenv("VGALAB_ASPECT_SHOTS");
+        ::unsetenv(pc::kAspectShotsVariable);
     }
 }
 
@@ -206,7 +214,7 @@ TEST(PngAspect, ARunWithTheSettingShotsAt4To3) {
     plain.keys = "Esc";
     plain.shots = true;
     RunOptions big = plain;
-    big.env["VGALAB_ASPECT_SHOTS"] = "1";
+    big.env[pc::kAspectShotsVariable] = "1";
     const RunResult small_run = RunProgram("viewbmp", {Sample("camera.bmp")}, plain);
     const RunResult big_run = RunProgram("viewbmp", {Sample("camera.bmp")}, big);
     ASSERT_EQ(small_run.exit_code, 0) << small_run.err;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "platform/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -337,7 +338,7 @@ TEST(Record, IntoAPipe) {
 
 RunResult RunRecorded(const std::string& name, const std::vector<std::string>& args, RunOptions options,
                       const std::string& path) {
-    options.env["VGALAB_RECORD"] = path;
+    options.env[pc::kRecordVariable] = path;
     return RunProgram(name, args, options);
 }
 
@@ -426,7 +427,7 @@ TEST(RecordedRun, ARecordingThatCannotBeWritten) {
     WriteFile(dir, "plain", {1});
     const RunResult missing = RunRecorded("viewbmp", {Sample("astronaut.bmp")}, options, dir + "/plain/r.webp");
     EXPECT_EQ(missing.exit_code, 64);
-    EXPECT_NE(missing.err.find("VGALAB_RECORD: " + dir + "/plain is not a directory"), std::string::npos)
+    EXPECT_NE(missing.err.find(std::string(pc::kRecordVariable) + ": " + dir + "/plain is not a directory"), std::string::npos)
         << missing.err;
     // A full disk: found at the end, 74 in place of the program's code.
     const RunResult full = RunRecorded("viewbmp", {Sample("astronaut.bmp")}, options, "/dev/full");
@@ -483,9 +484,9 @@ TEST(RecordedRun, InTheWindowWhatTheWindowShowedInRealTime) {
     ASSERT_EQ(RunRecorded("fadeout", {Sample("rocket.bmp")}, options, headless_path).exit_code, 0);
     const std::string window_path = TempDir() + "/window.webp";
     options.env["DISPLAY"] = display.name();
-    options.env["VGALAB_HEADLESS"] = "0";
-    options.env["VGALAB_WINDOW"] = "1";
-    options.env["VGALAB_KEY_DELAY_MS"] = "0";
+    options.env[pc::kHeadlessVariable] = "0";
+    options.env[pc::kWindowVariable] = "1";
+    options.env[pc::kKeyDelayVariable] = "0";
     const RunResult run = RunRecorded("fadeout", {Sample("rocket.bmp")}, options, window_path);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const auto headless = Decode(headless_path), window = Decode(window_path);

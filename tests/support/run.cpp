@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/png.h"
+#include "platform/settings_names.h"
 
 extern char** environ;
 
@@ -55,6 +56,11 @@ TempRoot& Root() {
 std::string BinDir() { return VGALAB_BIN_DIR; }
 std::string SourceDir() { return VGALAB_SOURCE_DIR; }
 std::string Sample(const std::string& file) { return SourceDir() + "/samples/" + file; }
+
+std::vector<std::string> AsOrdinaryUser() {
+    if (::geteuid() != 0) return {};
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
 
 std::string TempDir() {
     // Tests run programs from threads of their own too.
@@ -130,18 +136,18 @@ RunResult RunProgram(const std::string& name, const std::vector<std::string>& ar
         if (eq == std::string::npos || kv.rfind("VGALAB_", 0) == 0) continue;
         env[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
-    env["VGALAB_HEADLESS"] = "1";
+    env[pc::kHeadlessVariable] = "1";
     env.erase("DISPLAY");
     env.erase("WAYLAND_DISPLAY");
-    if (options.keys) env["VGALAB_KEYS"] = *options.keys;
-    if (!options.adapter.empty()) env["VGALAB_ADAPTER"] = options.adapter;
-    if (options.seed) env["VGALAB_SEED"] = std::to_string(*options.seed);
+    if (options.keys) env[pc::kKeysVariable] = *options.keys;
+    if (!options.adapter.empty()) env[pc::kAdapterVariable] = options.adapter;
+    if (options.seed) env[pc::kSeedVariable] = std::to_string(*options.seed);
     if (options.shots) {
         result.shots_dir = dir + "/shots";
-        env["VGALAB_SHOTS"] = result.shots_dir;
+        env[pc::kShotsVariable] = result.shots_dir;
     }
     const std::string trace_path = dir + "/trace";
-    if (options.trace) env["VGALAB_TRACE"] = trace_path;
+    if (options.trace) env[pc::kTraceVariable] = trace_path;
     for (const auto& [k, v] : options.env) env[k] = v;
 
     std::vector<std::string> argv_strings = options.wrapper;

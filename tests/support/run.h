@@ -39,6 +39,10 @@ struct RunResult {
 // build/bin/NAME with args; the run is killed after 120 s.
 RunResult RunProgram(const std::string& name, const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Root may write to any file: run as an ordinary user, so that a read-only
+// file or folder is read-only to the program. Empty when the tests run as one already.
+std::vector<std::string> AsOrdinaryUser();
+
 std::string BinDir();
 std::string SourceDir();
 std::string Sample(const std::string& file);  // SOURCE/samples/file

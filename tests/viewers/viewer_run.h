@@ -1,8 +1,6 @@
 // A viewer's run as its tests watch it: Esc for its key, shots and trace on.
 #pragma once
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -22,13 +20,6 @@ inline RunResult RunViewerIn(const std::string& program, const std::string& dir,
     options.adapter = adapter;
     options.wrapper = wrapper;
     return RunProgram(program, {}, options);
-}
-
-// Root may write to any file: run as an ordinary user, so that a read-only
-// file is read-only to the program. Empty when the tests run as one already.
-inline std::vector<std::string> AsOrdinaryUser() {
-    if (::geteuid() != 0) return {};
-    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 }
 
 }  // namespace vgalab_test

@@ -1,0 +1,32 @@
+// The platform's own settings for a run, from the VGALAB_ variables
+// (settings_names.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace pc {
+
+struct RunSettings {
+    std::string adapter = "svga";
+    std::optional<std::vector<KeyEvent>> keys;  // none: read standard input
+    std::string shots_dir;                       // empty: no pictures
+    std::string trace_path;                      // empty: no trace
+    std::string record_path;                     // empty: no recording
+    std::optional<uint64_t> seed;
+    // The live view: a window when a display is there (Auto), none, or a
+    // window insisted on.
+    enum class View : uint8_t { Auto, Headless, Window };
+    View view = View::Auto;
+    std::optional<int> key_delay_ms;  // pause before each scripted key; none: the view's own
+    bool aspect_shots = false;        // shots and the recording enlarged to the monitor's 4:3
+};
+
+// Reads the settings from the environment; false with a message on a bad one.
+bool SettingsFromEnvironment(RunSettings* settings, std::string* error);
+
+}  // namespace pc
