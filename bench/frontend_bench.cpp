@@ -37,7 +37,7 @@ private:
     vgalab_test::TestMachine machine_;
 };
 
-void BM_FrameToWindowPixels640x480(benchmark::State& state) {
+void BM_RefreshToWindowPixels640x480(benchmark::State& state) {
     Mode101Machine m;
     pc::Picture picture;
     std::vector<uint32_t> pixels;
@@ -47,11 +47,11 @@ void BM_FrameToWindowPixels640x480(benchmark::State& state) {
         benchmark::DoNotOptimize(pixels.data());
     }
 }
-BENCHMARK(BM_FrameToWindowPixels640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshToWindowPixels640x480)->Unit(benchmark::kMicrosecond);
 
 #if VGALAB_HAVE_SDL
 // Scanout, conversion, texture upload and a draw scaled to 1280 x 960.
-void BM_PresentFrame640x480(benchmark::State& state) {
+void BM_PresentRefresh640x480(benchmark::State& state) {
     Mode101Machine m;
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -67,7 +67,7 @@ void BM_PresentFrame640x480(benchmark::State& state) {
         return;
     }
     {
-        pc::FrameRenderer frame(renderer);
+        pc::RefreshRenderer frame(renderer);
         pc::Picture picture;
         std::vector<uint32_t> pixels;
         for (auto _ : state) {
@@ -84,7 +84,7 @@ void BM_PresentFrame640x480(benchmark::State& state) {
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
-BENCHMARK(BM_PresentFrame640x480)->ArgName("draw")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentRefresh640x480)->ArgName("draw")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

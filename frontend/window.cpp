@@ -1,24 +1,24 @@
-// The window front end, and how a frame passes between its two threads.
+// The window front end, and how a refresh passes between its two threads.
 //
 // The window's thread owns SDL: the window, its events, the drawing. At the
 // start of each retrace, on the clock the status port shows the program, it
-// asks for a frame: Adapter::RequestFrame marks one due and clears the
+// asks for a refresh: Adapter::RequestRefresh marks one due and clears the
 // published window base, so that the program's next pixel store leaves the
-// fast path. No frames are asked for while the program waits for a key: the
+// fast path. No refreshes are asked for while the program waits for a key: the
 // picture stands still, and WaitKey shows it once.
 //
 // The program's thread scans out. At its next slow store, port access or
-// status poll the adapter calls the frame sink, OnFrameDue; Present turns the
+// status poll the adapter calls the refresh sink, OnRefreshDue; Present turns the
 // picture into the window's pixels and posts them under the mutex, for the
 // window's thread to upload and draw.
 //
 // Each side wakes the other: the window's thread writes a byte to the pipe
 // the program sleeps on (a key, a Ctrl-C, the close), and the program pushes
 // an SDL user event (one until the window's thread has woken) for a new
-// frame, the start or end of a key wait, the return to text mode and the end.
+// refresh, the start or end of a key wait, the return to text mode and the end.
 //
-// The frame sink may end the program: once the window was closed, OnFrameDue
-// throws ProgramEnd (255), and the close asks for a frame so that the next
+// The refresh sink may end the program: once the window was closed, OnRefreshDue
+// throws ProgramEnd (255), and the close asks for a refresh so that the next
 // touch of the machine comes here. So Adapter::Out, In and SlowWrite call the
 // sink before they change any state: the store or port access that ends the
 // run has not happened. A program that touches nothing for kCloseGrace is
@@ -80,7 +80,7 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-class WindowFrontEnd final : public FrontEnd, public FrameSink {
+class WindowFrontEnd final : public FrontEnd, public RefreshSink {
 public:
     explicit WindowFrontEnd(Machine& machine) : machine_(machine), program_(BaseName(machine.Argument(0))) {}
     ~WindowFrontEnd() override { Stop(); }
@@ -90,7 +90,7 @@ public:
     void OnModeSet() override;
     std::optional<KeyEvent> WaitKey() override;
     void OnEnd() override { Stop(); }
-    void OnFrameDue() override {
+    void OnRefreshDue() override {
         ThrowIfClosed();
         Present();
     }
@@ -160,14 +160,14 @@ bool ShowsAWindow(const char* driver) {
 
     // The program's thread only.
     Picture picture_;
-    std::vector<uint32_t> frame_, last_frame_;
+    std::vector<uint32_t> refresh_, last_refresh_;
     int last_w_ = 0, last_h_ = 0;
     bool showing_ = false;
 
     // The window's thread only.
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<FrameRenderer> frame_renderer_;
+    std::unique_ptr<RefreshRenderer> refresh_renderer_;
     std::vector<uint32_t> shown_;
     int shown_w_ = 0, shown_h_ = 0;
     uint64_t shown_seq_ = 0;
@@ -205,7 +205,7 @@ bool WindowFrontEnd::Start(std::string* error) {
         }
     }
     machine_.adapter().SetClock(&clock_);
-    machine_.adapter().SetFrameSink(this);
+    machine_.adapter().SetRefreshSink(this);
     machine_.RecordLive();  // a recording shows what the window shows, in real time
     if (machine_.settings().keys) {
         if (const int ms = machine_.settings().key_delay_ms.value_or(kWindowKeyDelayMs); ms > 0) pacer_.emplace(ms);
@@ -223,7 +223,7 @@ void WindowFrontEnd::Stop() {
         }
         WakeDisplay();
         thread_.join();
-        machine_.adapter().SetFrameSink(nullptr);
+        machine_.adapter().SetRefreshSink(nullptr);
         machine_.adapter().SetClock(nullptr);
     }
     terminal_.reset();
@@ -241,7 +241,7 @@ void WindowFrontEnd::WakeDisplay() {
 }
 
 void WindowFrontEnd::OnModeSet() {
-    last_frame_.clear();
+    last_refresh_.clear();
     if (machine_.adapter().IsGraphics()) {
         showing_ = true;
         Present();
@@ -261,12 +261,12 @@ void WindowFrontEnd::Present() {
     if (!showing_) return;
     const Adapter& adapter = machine_.adapter();
     if (!Scanout(adapter, picture_)) return;
-    PictureToXrgb(picture_, frame_);
-    if (picture_.width == last_w_ && picture_.height == last_h_ && frame_.size() == last_frame_.size() &&
-        std::memcmp(frame_.data(), last_frame_.data(), frame_.size() * sizeof(uint32_t)) == 0) {
+    PictureToXrgb(picture_, refresh_);
+    if (picture_.width == last_w_ && picture_.height == last_h_ && refresh_.size() == last_refresh_.size() &&
+        std::memcmp(refresh_.data(), last_refresh_.data(), refresh_.size() * sizeof(uint32_t)) == 0) {
         return;  // the display has this one
     }
-    last_frame_ = frame_;
+    last_refresh_ = refresh_;
     machine_.RecordShown(&picture_);
     last_w_ = picture_.width;
     last_h_ = picture_.height;
@@ -277,7 +277,7 @@ void WindowFrontEnd::Present() {
         want_window_ = true;
         title_.swap(title);
         refresh_hz_ = adapter.RefreshHz();
-        posted_.swap(frame_);
+        posted_.swap(refresh_);
         posted_w_ = picture_.width;
         posted_h_ = picture_.height;
         ++posted_seq_;
@@ -319,7 +319,7 @@ std::optional<KeyEvent> WindowFrontEnd::WaitKey() {
             if (TakeBreak()) return KeyEvent::Break();
         }
     }
-    // The picture stands still while the program waits: no frames wanted.
+    // The picture stands still while the program waits: no refreshes wanted.
     waiting_for_key_.store(true);
     WakeDisplay();
     struct Resume {
@@ -372,9 +372,9 @@ void WindowFrontEnd::Run() {
     for (;;) {
         int timeout_ms = -1;
         uint64_t boundary = 0;
-        const bool frames_wanted = window_ && !waiting_for_key_.load() && !closed_.load();
-        if (frames_wanted) {
-            // The next frame is due when the retrace starts, as the input status port shows it.
+        const bool refreshes_wanted = window_ && !waiting_for_key_.load() && !closed_.load();
+        if (refreshes_wanted) {
+            // The next refresh is due when the retrace starts, as the input status port shows it.
             const uint64_t now = clock_.NowUs();
             boundary = RetraceTiming(hz_).NextRetraceUs(now);
             timeout_ms = static_cast<int>((boundary - now + 999) / 1000);
@@ -388,7 +388,7 @@ void WindowFrontEnd::Run() {
             while (SDL_PollEvent(&event)) HandleEvent(event);
         }
         if (!TakePosted()) break;
-        if (frames_wanted && clock_.NowUs() >= boundary) machine_.adapter().RequestFrame();
+        if (refreshes_wanted && clock_.NowUs() >= boundary) machine_.adapter().RequestRefresh();
         if (closed_.load() && !close_taken_.load() && std::chrono::steady_clock::now() - closed_at_ > kCloseGrace) {
             // The program is busy without touching the machine: end it from here.
             RestoreTerminalNow();
@@ -456,7 +456,7 @@ void WindowFrontEnd::OpenWindow() {
         window_ = nullptr;
         return;
     }
-    frame_renderer_ = std::make_unique<FrameRenderer>(renderer_);
+    refresh_renderer_ = std::make_unique<RefreshRenderer>(renderer_);
     fullscreen_ = covering_display_ = false;
     need_upload_ = need_draw_ = true;
     Redraw();
@@ -464,7 +464,7 @@ void WindowFrontEnd::OpenWindow() {
 }
 
 void WindowFrontEnd::CloseWindow() {
-    frame_renderer_.reset();
+    refresh_renderer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     renderer_ = nullptr;
@@ -502,12 +502,12 @@ void WindowFrontEnd::ToggleFullscreen() {
 void WindowFrontEnd::Redraw() {
     if (!window_ || shown_w_ <= 0) return;
     if (need_upload_) {
-        frame_renderer_->Upload(shown_.data(), shown_w_, shown_h_);
+        refresh_renderer_->Upload(shown_.data(), shown_w_, shown_h_);
         need_upload_ = false;
         need_draw_ = true;
     }
     if (!need_draw_) return;
-    frame_renderer_->Draw();
+    refresh_renderer_->Draw();
     need_draw_ = false;
 }
 
@@ -573,7 +573,7 @@ void WindowFrontEnd::Closed() {
     closed_at_ = std::chrono::steady_clock::now();
     CloseWindow();
     WakeProgram();
-    machine_.adapter().RequestFrame();  // the program's next touch of the machine ends it
+    machine_.adapter().RequestRefresh();  // the program's next touch of the machine ends it
 }
 
 }  // namespace
@@ -626,11 +626,11 @@ void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys) {
     }
 }
 
-FrameRenderer::~FrameRenderer() {
+RefreshRenderer::~RefreshRenderer() {
     if (texture_) SDL_DestroyTexture(texture_);
 }
 
-bool FrameRenderer::Upload(const uint32_t* pixels, int width, int height) {
+bool RefreshRenderer::Upload(const uint32_t* pixels, int width, int height) {
     if (!texture_ || width != width_ || height != height_) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -642,7 +642,7 @@ bool FrameRenderer::Upload(const uint32_t* pixels, int width, int height) {
     return SDL_UpdateTexture(texture_, nullptr, pixels, width * 4) == 0;
 }
 
-void FrameRenderer::Draw() {
+void RefreshRenderer::Draw() {
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

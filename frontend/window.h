@@ -1,5 +1,5 @@
 // The emulated monitor and keyboard in a window (SDL2). The window has a
-// thread of its own; the program's thread hands it finished frames and takes
+// thread of its own; the program's thread hands it finished refreshes and takes
 // keys from it, so the program never waits for drawing.
 #pragma once
 
@@ -20,14 +20,14 @@ std::optional<KeyEvent> KeyFromSdl(int32_t sym, uint16_t mod);
 // The characters of a text event that the PC's keyboard can type.
 void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys);
 
-// A frame on the display's side: a streaming texture, drawn 4:3 with bars
+// A refresh on the display's side: a streaming texture, drawn 4:3 with bars
 // around it into the renderer's whole output.
-class FrameRenderer {
+class RefreshRenderer {
 public:
-    explicit FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
-    ~FrameRenderer();
-    FrameRenderer(const FrameRenderer&) = delete;
-    FrameRenderer& operator=(const FrameRenderer&) = delete;
+    explicit RefreshRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~RefreshRenderer();
+    RefreshRenderer(const RefreshRenderer&) = delete;
+    RefreshRenderer& operator=(const RefreshRenderer&) = delete;
 
     // Pixels 0x00RRGGBB, row after row; false when the texture cannot be had.
     bool Upload(const uint32_t* pixels, int width, int height);

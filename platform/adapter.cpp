@@ -147,19 +147,19 @@ void Adapter::UpdateMapping() {
     window_ = memory_.Window(mapping, ext_.window_base_bytes, seq_.MapMask());
     if (g_current_adapter == this) {
         g_cpu_window = window_;
-        if (frame_due_.load()) g_cpu_window.base.Clear();  // a request that came in meanwhile
+        if (refresh_due_.load()) g_cpu_window.base.Clear();  // a request that came in meanwhile
     }
 }
 
-void Adapter::RequestFrame() {
-    frame_due_.store(true);
+void Adapter::RequestRefresh() {
+    refresh_due_.store(true);
     if (g_current_adapter == this) g_cpu_window.base.Clear();
 }
 
-void Adapter::TakeFrame() {
+void Adapter::TakeRefresh() {
     // The fast path back first: a request arriving after the exchange clears it again.
     if (g_current_adapter == this) g_cpu_window = window_;
-    if (frame_due_.exchange(false) && frame_sink_) frame_sink_->OnFrameDue();
+    if (refresh_due_.exchange(false) && refresh_sink_) refresh_sink_->OnRefreshDue();
 }
 
 void Adapter::MakeCurrent(Adapter* adapter) {
@@ -168,22 +168,22 @@ void Adapter::MakeCurrent(Adapter* adapter) {
 }
 
 void Adapter::SlowWrite(uint16_t offset, uint8_t value) {
-    // Unchained memory with no frame asked for: the store every planar pixel makes.
-    if (mapping_ == CpuMapping::Planar && !frame_due_.load(std::memory_order_relaxed)) {
+    // Unchained memory with no refresh asked for: the store every planar pixel makes.
+    if (mapping_ == CpuMapping::Planar && !refresh_due_.load(std::memory_order_relaxed)) {
         memory_.WritePlanes(offset, value, seq_.MapMask());
         return;
     }
-    SlowWriteServingFrame(offset, value);
+    SlowWriteServingRefresh(offset, value);
 }
 
-void Adapter::SlowWriteServingFrame(uint16_t offset, uint8_t value) {
+void Adapter::SlowWriteServingRefresh(uint16_t offset, uint8_t value) {
     if (VideoByte* base = window_.base) {
-        // The fast path applies: only a frame request sent this store here.
-        TakeFrame();
+        // The fast path applies: only a refresh request sent this store here.
+        TakeRefresh();
         base[offset] = VideoByte{value};
         return;
     }
-    ServeFrame();
+    ServeRefresh();
     // With no fast window the mapping is planar, chain-4 with a plane closed,
     // or A000h is not decoded and the store is lost.
     if (mapping_ == CpuMapping::Planar) memory_.WritePlanes(offset, value, seq_.MapMask());
@@ -202,9 +202,9 @@ double Adapter::RefreshHz() const {
 
 void Adapter::Out(uint16_t port, uint8_t value) {
     // The sequencer pair first, as an unchained pixel writes both for its map
-    // mask: with no frame due and the window left as it is, nothing else to do.
+    // mask: with no refresh due and the window left as it is, nothing else to do.
     // Under chain-4 the map mask gates the window too.
-    if (!frame_due_.load(std::memory_order_relaxed)) {
+    if (!refresh_due_.load(std::memory_order_relaxed)) {
         if (port == kSeqIndexPort) {
             seq_.SelectIndex(value);
             return;
@@ -215,11 +215,11 @@ void Adapter::Out(uint16_t port, uint8_t value) {
             return;
         }
     }
-    OutServingFrame(port, value);
+    OutServingRefresh(port, value);
 }
 
-void Adapter::OutServingFrame(uint16_t port, uint8_t value) {
-    ServeFrame();
+void Adapter::OutServingRefresh(uint16_t port, uint8_t value) {
+    ServeRefresh();
     switch (port) {
         case kAttrPort: attr_.Write(value); break;  // index or data, as the flip-flop says
         case kMiscOutputWritePort: misc_output_ = value; break;
@@ -250,7 +250,7 @@ void Adapter::OutServingFrame(uint16_t port, uint8_t value) {
 }
 
 uint8_t Adapter::In(uint16_t port) {
-    ServeFrame();
+    ServeRefresh();
     switch (port) {
         case kAttrPort: return attr_.index;
         case kAttrDataReadPort: return attr_.Data();

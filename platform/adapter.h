@@ -76,11 +76,11 @@ private:
     uint64_t now_us_ = 0;
 };
 
-// Takes the frames a live display asks for.
-class FrameSink {
+// Takes the refreshes a live display asks for: one picture the monitor shows at a retrace.
+class RefreshSink {
 public:
-    virtual ~FrameSink() = default;
-    virtual void OnFrameDue() = 0;
+    virtual ~RefreshSink() = default;
+    virtual void OnRefreshDue() = 0;
 };
 
 class Adapter;
@@ -139,7 +139,7 @@ public:
     uint16_t ExtWidth() const { return ext_.width; }
     uint16_t ExtHeight() const { return ext_.height; }
     uint16_t ExtPitch() const { return ext_.pitch_bytes; }
-    // Frames per second of the current mode (about 70 for 400 lines, 60 for 480).
+    // Refreshes per second of the current mode (about 70 for 400 lines, 60 for 480).
     double RefreshHz() const;
     uint8_t ChipsetBank() const { return ext_.chipset_bank; }
 
@@ -148,21 +148,21 @@ public:
     uint64_t StatusPollUs() const { return status_poll_us_; }
 
     // ---- A live display ----
-    // Frames go to the sink on the program's thread, at the next slow store,
+    // Refreshes go to the sink on the program's thread, at the next slow store,
     // port access or status poll after a request.
-    void SetFrameSink(FrameSink* sink) { frame_sink_ = sink; }
+    void SetRefreshSink(RefreshSink* sink) { refresh_sink_ = sink; }
     // From any thread.
-    void RequestFrame();
+    void RequestRefresh();
 
 private:
-    void ServeFrame() {
-        if (frame_due_.load(std::memory_order_relaxed)) TakeFrame();
+    void ServeRefresh() {
+        if (refresh_due_.load(std::memory_order_relaxed)) TakeRefresh();
     }
-    void TakeFrame();
-    // Out for every port, serving a frame that is due first.
-    [[gnu::noinline]] void OutServingFrame(uint16_t port, uint8_t value);
-    // SlowWrite when a frame may be due or the window is not planar.
-    [[gnu::noinline]] void SlowWriteServingFrame(uint16_t offset, uint8_t value);
+    void TakeRefresh();
+    // Out for every port, serving a refresh that is due first.
+    [[gnu::noinline]] void OutServingRefresh(uint16_t port, uint8_t value);
+    // SlowWrite when a refresh may be due or the window is not planar.
+    [[gnu::noinline]] void SlowWriteServingRefresh(uint16_t offset, uint8_t value);
     // How the window reaches memory, from the registers as they are now.
     CpuMapping Mapping() const;
     // Works the window out again after a register that chooses it changed.
@@ -187,8 +187,8 @@ private:
     InputStatus input_status_;
     uint64_t status_poll_us_ = 0;
 
-    std::atomic<bool> frame_due_{false};
-    FrameSink* frame_sink_ = nullptr;
+    std::atomic<bool> refresh_due_{false};
+    RefreshSink* refresh_sink_ = nullptr;
 };
 
 }  // namespace pc

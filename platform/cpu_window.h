@@ -34,7 +34,7 @@ static_assert(PlaneByteIndex(3, 0xFFFF) == 4 * kWindowBytes - 1);
 // take the slow path (planar writes, a window that is not decoded).
 //
 // A live display clears base from its own thread to send the next store down
-// the slow path, where the frame it asked for is handed over; so base is an
+// the slow path, where the refresh it asked for is handed over; so base is an
 // atomic, read relaxed: a plain load on the machines this runs on.
 class WindowBase {
 public:

@@ -60,7 +60,7 @@ uint8_t PortIn(uint16_t port) {
     const uint8_t value = m.adapter().In(port);
     if (port == kInputStatusPort) {
         m.OnStatusPoll();
-        // A retrace wait is where a live display shows the frame.
+        // A retrace wait is where a live display shows the refresh.
         if (FrontEnd* fe = m.front_end()) fe->OnStatusPoll();
     }
     return value;
@@ -77,7 +77,7 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
         const uint16_t at = static_cast<uint16_t>(offset + done);
         VideoByte* base = segment == kVideoSegment ? static_cast<VideoByte*>(g_cpu_window.base) : nullptr;
         if (base == nullptr) {
-            // Planar writes, other memory, or a frame asked for: one byte the ordinary way.
+            // Planar writes, other memory, or a refresh asked for: one byte the ordinary way.
             Poke(segment, at, bytes[done++]);
             continue;
         }

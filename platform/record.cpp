@@ -149,16 +149,16 @@ void Recorder::SettleShown(const Picture& picture, uint64_t at_us) {
         enlarged = EnlargedToAspect(picture);
         shown = &enlarged;
     }
-    Frame frame = Frame::Of(shown->width, shown->height, Milliseconds(at_us));
-    PictureToRgb(*shown, frame.rgb);
-    Settle(std::move(frame));
+    Refresh refresh = Refresh::Of(shown->width, shown->height, Milliseconds(at_us));
+    PictureToRgb(*shown, refresh.rgb);
+    Settle(std::move(refresh));
 }
 
 void Recorder::Add(const Picture* picture, uint64_t at_us) {
     if (picture == nullptr) {
         if (have_last_ && last_text_) return;
         have_last_ = last_text_ = true;
-        Settle(Frame::Of(0, 0, Milliseconds(at_us)));
+        Settle(Refresh::Of(0, 0, Milliseconds(at_us)));
         return;
     }
     if (have_last_ && !last_text_ && SamePicture(*picture, last_picture_)) return;
@@ -170,38 +170,38 @@ void Recorder::Add(const Picture* picture, uint64_t at_us) {
 
 // A picture stands for as long as the next one comes later; one that was
 // replaced in the same millisecond was never seen.
-void Recorder::Settle(Frame frame) {
-    if (have_pending_ && pending_.ms != frame.ms) {
+void Recorder::Settle(Refresh refresh) {
+    if (have_pending_ && pending_.ms != refresh.ms) {
         Queue(std::move(pending_));
         have_pending_ = false;
     }
     have_before_text_ = false;
-    if (have_pending_ && frame.rgb.empty() && !pending_.rgb.empty()) {
+    if (have_pending_ && refresh.rgb.empty() && !pending_.rgb.empty()) {
         // Kept in case the run ends here: then it is the last picture shown.
         before_text_ = std::move(pending_);
         have_before_text_ = true;
     }
-    const bool same_as_queued = queued_any_ ? frame.width == queued_w_ && frame.height == queued_h_ &&
-                                                  frame.rgb == queued_rgb_
-                                            : frame.rgb.empty();  // text before any picture: nothing to show
+    const bool same_as_queued = queued_any_ ? refresh.width == queued_w_ && refresh.height == queued_h_ &&
+                                                  refresh.rgb == queued_rgb_
+                                            : refresh.rgb.empty();  // text before any picture: nothing to show
     if (same_as_queued) {
         have_pending_ = false;
         return;
     }
-    pending_ = std::move(frame);
+    pending_ = std::move(refresh);
     have_pending_ = true;
 }
 
-void Recorder::Queue(Frame frame) {
+void Recorder::Queue(Refresh refresh) {
     ++frames_queued_;
     if (failed_.load(std::memory_order_relaxed)) return;  // lost already: no work for nothing
     auto job = std::make_unique<Job>();
     Slot slot;
-    slot.ms = frame.ms;
+    slot.ms = refresh.ms;
     AnimationFrame& f = slot.frame;
-    const int w = frame.width, h = frame.height;
+    const int w = refresh.width, h = refresh.height;
     const bool same_size = queued_any_ && !queued_rgb_.empty() && w == queued_w_ && h == queued_h_;
-    if (frame.rgb.empty()) {
+    if (refresh.rgb.empty()) {
         f.kind = AnimationFrame::Kind::Text;
         job->black = true;
         job->w = canvas_w_;
@@ -212,13 +212,13 @@ void Recorder::Queue(Frame frame) {
         canvas_w_ = std::max(canvas_w_, w);
         canvas_h_ = std::max(canvas_h_, h);
         if (w == canvas_w_ && h == canvas_h_) {
-            job->rgb = frame.rgb;
+            job->rgb = refresh.rgb;
         } else {
             job->rgb.assign(RgbBytes(canvas_w_, canvas_h_), 0);
             const int ox = CentredOffset(canvas_w_, w), oy = CentredOffset(canvas_h_, h);
             for (int y = 0; y < h; ++y) {
                 std::memcpy(job->rgb.data() + (static_cast<size_t>(y + oy) * canvas_w_ + ox) * 3,
-                            frame.rgb.data() + static_cast<size_t>(y) * w * 3, static_cast<size_t>(w) * 3);
+                            refresh.rgb.data() + static_cast<size_t>(y) * w * 3, static_cast<size_t>(w) * 3);
             }
         }
         job->stride = job->w = canvas_w_;
@@ -229,7 +229,7 @@ void Recorder::Queue(Frame frame) {
         const size_t row_bytes = static_cast<size_t>(w) * 3;
         int x0 = w, y0 = h, x1 = -1, y1 = -1;
         for (int y = 0; y < h; ++y) {
-            const uint8_t* a = frame.rgb.data() + y * row_bytes;
+            const uint8_t* a = refresh.rgb.data() + y * row_bytes;
             const uint8_t* b = queued_rgb_.data() + y * row_bytes;
             if (std::memcmp(a, b, row_bytes) == 0) continue;
             int first = 0, last = w - 1;
@@ -245,7 +245,7 @@ void Recorder::Queue(Frame frame) {
         job->w = x1 - job->x0 + 1;
         job->h = y1 - job->y0 + 1;
         job->stride = w;
-        job->rgb = frame.rgb;
+        job->rgb = refresh.rgb;
         f.x = CentredOffset(canvas_w_, w) + job->x0;
         f.y = CentredOffset(canvas_h_, h) + job->y0;
     }
@@ -256,7 +256,7 @@ void Recorder::Queue(Frame frame) {
     queued_w_ = w;
     queued_h_ = h;
     queued_any_ = true;
-    queued_rgb_ = std::move(frame.rgb);
+    queued_rgb_ = std::move(refresh.rgb);
     slot.bytes = job->black ? RgbBytes(job->w, job->h) : job->rgb.size();
     std::unique_lock lock(mutex_);
     // Too much on its way: the program waits for the encoders, as for a slow
@@ -362,7 +362,7 @@ bool Recorder::Finish(uint64_t end_us, std::string* error) {
     if (frames_queued_ == 0) {
         canvas_w_ = kTextOnlyWidth;
         canvas_h_ = kTextOnlyHeight;
-        Queue(Frame::Of(0, 0, 0));
+        Queue(Refresh::Of(0, 0, 0));
     }
     {
         std::lock_guard lock(mutex_);

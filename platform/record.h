@@ -96,13 +96,13 @@ public:
     uint64_t FramesQueued() const { return frames_queued_; }
 
 private:
-    struct Frame {
+    struct Refresh {
         std::vector<uint8_t> rgb;  // empty: text mode
         int width = 0, height = 0;
         uint32_t ms = 0;
 
-        static Frame Of(int w, int h, uint32_t ms) {
-            Frame f;
+        static Refresh Of(int w, int h, uint32_t ms) {
+            Refresh f;
             f.width = w;
             f.height = h;
             f.ms = ms;
@@ -113,9 +113,9 @@ private:
     struct Slot;
 
     Recorder(std::string path, std::string writing, int file_fd, int device_fd);
-    void Settle(Frame frame);
+    void Settle(Refresh refresh);
     void SettleShown(const Picture& picture, uint64_t at_us);
-    void Queue(Frame frame);
+    void Queue(Refresh refresh);
     void Encode();
     void Write();
     void Fail(const std::string& why);
@@ -139,9 +139,9 @@ private:
     // The program's thread.
     Picture scratch_, last_picture_;
     bool have_last_ = false, last_text_ = false;
-    Frame pending_;  // the picture of the latest moment, until a later one comes
+    Refresh pending_;  // the picture of the latest moment, until a later one comes
     bool have_pending_ = false;
-    Frame before_text_;  // the picture that text mode replaced in the same millisecond
+    Refresh before_text_;  // the picture that text mode replaced in the same millisecond
     bool have_before_text_ = false;
     std::vector<uint8_t> queued_rgb_;  // the last picture handed on
     int queued_w_ = 0, queued_h_ = 0;

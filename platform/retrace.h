@@ -1,5 +1,5 @@
 // Vertical retrace timing, the one place it is worked out: the input status
-// port shows it to the program, and a live display takes its frame there.
+// port shows it to the program, and a live display takes its refresh there.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 namespace pc {
 
-// The retrace is the last 64 us of each frame.
+// The retrace is the last 64 us of each refresh.
 class RetraceTiming {
 public:
     static constexpr uint64_t kRetraceUs = 64;
@@ -38,8 +38,8 @@ private:
 
 // The input status port (3DAh) as polled: bit 3 retrace, bit 0 blanking. A
 // retrace that began since the previous poll shows on this one even when it
-// has already ended, so a program that lost the processor for part of a frame
-// still sees each frame's retrace, as it would have had the PC to itself.
+// has already ended, so a program that lost the processor for part of a refresh
+// still sees each refresh's retrace, as it would have had the PC to itself.
 class InputStatus {
 public:
     uint8_t Poll(uint64_t t_us, double refresh_hz) {

@@ -6,7 +6,7 @@
 // every few milliseconds of a retrace wait it suspends (Asyncify: the program
 // is plain blocking code, and a worker would need SharedArrayBuffer to block,
 // which neither file:// nor a plain static host allows). While it is
-// suspended, the page's animation clock asks for the frame of each retrace
+// suspended, the page's animation clock asks for the refresh of each retrace
 // (BrowserPresent), the keys come in and Stop simply never resumes it.
 // Each run is a fresh instance of the module: a program's globals start as a
 // new process's do.
@@ -75,7 +75,7 @@ public:
     }
     void OnEnd() override { Show(); }
 
-    // The frame of each retrace begun since the last one shown.
+    // The refresh of each retrace begun since the last one shown.
     void Present() {
         const RetraceTiming timing(machine_.adapter().RefreshHz());
         const uint64_t retraces = timing.RetracesBy(clock_.NowUs());

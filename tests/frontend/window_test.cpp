@@ -369,7 +369,7 @@ TEST(Window, ScriptedKeysAndTheRetraceFollowTheClock) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::vector<std::string> lines = EchoLines(out);
     ASSERT_EQ(lines.size(), 6u);
-    // 100 frames of the 70 Hz mode: about 1.43 s, as on the monitor.
+    // 100 refreshes of the 70 Hz mode: about 1.43 s, as on the monitor.
     ASSERT_EQ(lines[2].rfind("retraces ", 0), 0u);
     const long ms = std::strtol(lines[2].c_str() + 9, nullptr, 10);
     EXPECT_GE(ms, 1400);
@@ -379,8 +379,8 @@ TEST(Window, ScriptedKeysAndTheRetraceFollowTheClock) {
 }
 
 // fadeout waits for the start of a retrace before each of its 100 reloads:
-// in the window the fade takes 100 frames of the real 70 Hz clock.
-TEST(Window, FadeoutTakesAHundredFrames) {
+// in the window the fade takes 100 refreshes of the real 70 Hz clock.
+TEST(Window, FadeoutTakesAHundredRefreshes) {
     NEED_DISPLAY(display);
     RunOptions options = WindowRun(*display);
     options.env[pc::kKeysVariable] = "x";

@@ -1,4 +1,4 @@
-// A frame a live display asks for is handed over at the program's next port
+// A refresh a live display asks for is handed over at the program's next port
 // write or slow store, whichever comes first, and that write still takes effect.
 #include <gtest/gtest.h>
 
@@ -11,15 +11,15 @@ namespace {
 
 using vgalab_test::TestMachine;
 
-class CountingSink final : public pc::FrameSink {
+class CountingSink final : public pc::RefreshSink {
 public:
-    void OnFrameDue() override { ++frames; }
-    int frames = 0;
+    void OnRefreshDue() override { ++refreshes; }
+    int refreshes = 0;
 };
 
 enum class Step { SequencerIndex, MapMask, PlanarStore, Chain4Store, Chain4StoreToAClosedPlane };
 
-TEST(FrameRequest, TheNextWriteHandsTheFrameOverAndTakesEffect) {
+TEST(RefreshRequest, TheNextWriteHandsTheFrameOverAndTakesEffect) {
     for (Step step : {Step::SequencerIndex, Step::MapMask, Step::PlanarStore, Step::Chain4Store,
                       Step::Chain4StoreToAClosedPlane}) {
         TestMachine m;
@@ -28,9 +28,9 @@ TEST(FrameRequest, TheNextWriteHandsTheFrameOverAndTakesEffect) {
         if (!chained) pc::PortOutW(0x3C4, 0x0604);  // unchained
         pc::PortOutW(0x3C4, step == Step::Chain4StoreToAClosedPlane ? 0x0B02 : 0x0F02);  // all planes, or all but 2
         CountingSink sink;
-        m.adapter().SetFrameSink(&sink);
-        m.adapter().RequestFrame();
-        EXPECT_EQ(sink.frames, 0);
+        m.adapter().SetRefreshSink(&sink);
+        m.adapter().RequestRefresh();
+        EXPECT_EQ(sink.refreshes, 0);
         switch (step) {
             case Step::SequencerIndex:
                 pc::PortOut(0x3C4, 0x01);
@@ -53,12 +53,12 @@ TEST(FrameRequest, TheNextWriteHandsTheFrameOverAndTakesEffect) {
                 EXPECT_EQ(m.adapter().PlaneByte(2, 8), 0);
                 break;
         }
-        EXPECT_EQ(sink.frames, 1) << static_cast<int>(step);
+        EXPECT_EQ(sink.refreshes, 1) << static_cast<int>(step);
         // Served once: later writes go the ordinary way.
         pc::PortOut(0x3C4, 0x02);
         pc::Poke(VideoSegment, 11, 1);
-        EXPECT_EQ(sink.frames, 1) << static_cast<int>(step);
-        m.adapter().SetFrameSink(nullptr);
+        EXPECT_EQ(sink.refreshes, 1) << static_cast<int>(step);
+        m.adapter().SetRefreshSink(nullptr);
     }
 }
 
