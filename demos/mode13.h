@@ -6,9 +6,6 @@
 
 #include "platform/pc.h"
 
-constexpr uint16_t VideoSegment = pc::kVideoSegment;
-constexpr uint16_t ScreenWidth = pc::kMode13Width;
-
 // Rows 0 to 199, in each the bytes 0 to 255 at x = 0 to 255: 256 columns one
 // pixel wide in their own palette colours; x 256 to 319 are not written.
 void DrawColourColumns();

@@ -7,8 +7,6 @@
 
 #include "platform/pc.h"
 
-constexpr uint16_t VideoSegment = pc::kVideoSegment;
-constexpr uint16_t ScreenWidth = pc::kMode13Width;
 // Map-mask values for planes 0, 1, 2, 3.
 constexpr uint8_t PlaneMasks[4] = {1, 2, 4, 8};
 

@@ -86,3 +86,7 @@ static_assert(offsetof(VbeModeInfo, BitsPerPixel) == 25 && offsetof(VbeModeInfo,
 static_assert(offsetof(VbeModeInfo, RedMaskSize) == 31 && offsetof(VbeModeInfo, DirectColorModeInfo) == 39);
 
 }  // namespace pc
+
+// The names the units' and the programs' own code writes them with.
+constexpr uint16_t VideoSegment = pc::kVideoSegment;
+constexpr uint16_t ScreenWidth = pc::kMode13Width;  // mode 13h's row, in bytes

@@ -9,7 +9,6 @@
 
 namespace chipvideo {
 
-constexpr uint16_t VideoSegment = pc::kVideoSegment;
 constexpr uint16_t LineWidth = 640;  // bytes a scan line
 constexpr uint16_t BankPort = pc::kChipsetBankPort;
 

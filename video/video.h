@@ -13,7 +13,6 @@ using pc::VbeModeInfo;
 // Unit state: zero at program start except VideoSegment.
 extern VbeModeInfo ModeInfoBlock;
 extern uint16_t CurrentBank;
-constexpr uint16_t VideoSegment = pc::kVideoSegment;
 
 // The unit's state as at program start, for a program run again in the same process (the fuzz targets).
 void ResetVideoUnit();

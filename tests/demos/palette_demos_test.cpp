@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/scanout.h"
 #include "tests/support/machine.h"
+#include "tests/demos/demo_runs.h"
 #include "tests/support/run.h"
 #include "tests/support/seeded_random.h"
 
@@ -32,15 +33,6 @@ Rgb TextPaletteEntry(int i) {
         return static_cast<uint8_t>(42 * ((i >> primary) & 1) + 21 * ((i >> secondary) & 1));
     };
     return {level(2, 5), level(1, 4), level(0, 3)};
-}
-
-RunResult RunDemo(const std::string& name, const std::string& keys, std::optional<uint64_t> seed = std::nullopt) {
-    RunOptions options;
-    options.keys = keys;
-    options.shots = true;
-    options.trace = true;
-    options.seed = seed;
-    return RunProgram(name, {}, options);
 }
 
 std::vector<uint8_t> ColourColumns() {

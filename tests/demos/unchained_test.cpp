@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/scanout.h"
 #include "tests/support/machine.h"
+#include "tests/demos/demo_runs.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -213,14 +214,6 @@ TEST(UnchainedScanout, Mode13hAsSetStays320By200) {
 }
 
 // ---- The programs ------------------------------------------------------------------
-
-RunResult RunDemo(const std::string& name, const std::string& keys = "Esc") {
-    RunOptions options;
-    options.keys = keys;
-    options.shots = true;
-    options.trace = true;
-    return RunProgram(name, {}, options);
-}
 
 // The frame shown at the key read, with the exit code and the mode sets checked.
 pc::Picture ShownFrame(const RunResult& run) {

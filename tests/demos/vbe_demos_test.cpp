@@ -14,7 +14,7 @@
 namespace vgalab_test {
 namespace {
 
-RunResult RunDemo(const std::string& name, const std::string& adapter = "", const std::string& keys = "Esc") {
+RunResult RunOnAdapter(const std::string& name, const std::string& adapter = "", const std::string& keys = "Esc") {
     RunOptions options;
     options.keys = keys;
     options.shots = true;
@@ -56,7 +56,7 @@ pc::Picture OnlyShot(const RunResult& run) {
     return LoadShot(shots[0]);
 }
 
-std::array<uint8_t, 3> Rgb(const pc::Picture& p, int x, int y) {
+std::array<uint8_t, 3> RgbAt(const pc::Picture& p, int x, int y) {
     const size_t i = static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x);
     if (p.indexed) {
         const uint8_t* c = p.palette[p.pixels[i]];
@@ -74,7 +74,7 @@ template <typename Want>
 void ExpectEveryRgb(const pc::Picture& shot, Want want, const std::string& label = "") {
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
-            ASSERT_EQ(Rgb(shot, x, y), want(x, y)) << label << " at (" << x << ", " << y << ")";
+            ASSERT_EQ(RgbAt(shot, x, y), want(x, y)) << label << " at (" << x << ", " << y << ")";
         }
     }
 }
@@ -97,7 +97,7 @@ TEST(Tcgrad, GreyRampOfFivePixelStepsInEveryRow) {
                           {"svga-gran4", WindowMoves({16, 32})},
                           {"svga-32bpp", WindowMoves({1, 2, 3})}};
     for (const Case& c : cases) {
-        const RunResult run = RunDemo("tcgrad", c.adapter);
+        const RunResult run = RunOnAdapter("tcgrad", c.adapter);
         const pc::Picture shot = OnlyShot(run);
         ASSERT_FALSE(shot.indexed) << c.adapter;
         ASSERT_EQ(shot.width, 320) << c.adapter;
@@ -105,11 +105,11 @@ TEST(Tcgrad, GreyRampOfFivePixelStepsInEveryRow) {
         // Every row alike: the value at x = 5c + k is 4c + k mod 256.
         const auto ramp = [](int x, int) { return Grey(static_cast<uint8_t>(4 * (x / 5) + x % 5)); };
         ASSERT_NO_FATAL_FAILURE(ExpectEveryRgb(shot, ramp, c.adapter));
-        EXPECT_EQ(Rgb(shot, 4, 7), Grey(4));
-        EXPECT_EQ(Rgb(shot, 5, 7), Grey(4));
-        EXPECT_EQ(Rgb(shot, 315, 7), Grey(252));
-        EXPECT_EQ(Rgb(shot, 318, 7), Grey(255));
-        EXPECT_EQ(Rgb(shot, 319, 7), Grey(0));
+        EXPECT_EQ(RgbAt(shot, 4, 7), Grey(4));
+        EXPECT_EQ(RgbAt(shot, 5, 7), Grey(4));
+        EXPECT_EQ(RgbAt(shot, 315, 7), Grey(252));
+        EXPECT_EQ(RgbAt(shot, 318, 7), Grey(255));
+        EXPECT_EQ(RgbAt(shot, 319, 7), Grey(0));
         EXPECT_EQ(Lines(run.trace, "int10 ax=4F05"), c.moves) << c.adapter;
         EXPECT_EQ(run.trace.front(), "int10 ax=4F01 bx=0000 cx=010F dx=0000 -> ax=004F");
     }
@@ -117,7 +117,7 @@ TEST(Tcgrad, GreyRampOfFivePixelStepsInEveryRow) {
 
 TEST(Tcpixel, OneWhitePixelInBankOne) {
     for (const Granularity& g : kGranularities) {
-        const RunResult run = RunDemo("tcpixel", g.adapter);
+        const RunResult run = RunOnAdapter("tcpixel", g.adapter);
         const pc::Picture shot = OnlyShot(run);
         ASSERT_EQ(shot.width, 320);
         ASSERT_NO_FATAL_FAILURE(ExpectEveryRgb(shot, MiddlePixelWhite, g.adapter));
@@ -127,23 +127,23 @@ TEST(Tcpixel, OneWhitePixelInBankOne) {
 
 TEST(Hcgrad, ThirtyTwoGreyStepsAndOneBankChange) {
     for (const Granularity& g : kGranularities) {
-        const RunResult run = RunDemo("hcgrad", g.adapter);
+        const RunResult run = RunOnAdapter("hcgrad", g.adapter);
         const pc::Picture shot = OnlyShot(run);
         ASSERT_FALSE(shot.indexed);
         ASSERT_EQ(shot.width, 320);
         ASSERT_EQ(shot.height, 200);
         const auto steps = [](int x, int) { return Grey(Widen5(static_cast<unsigned>(x / 10))); };
         ASSERT_NO_FATAL_FAILURE(ExpectEveryRgb(shot, steps, g.adapter));
-        EXPECT_EQ(Rgb(shot, 9, 0), Grey(0));
-        EXPECT_EQ(Rgb(shot, 10, 0), Grey(8));      // 0421h
-        EXPECT_EQ(Rgb(shot, 319, 199), Grey(255));  // 7FFFh, the last word: F3FEh of bank 1
+        EXPECT_EQ(RgbAt(shot, 9, 0), Grey(0));
+        EXPECT_EQ(RgbAt(shot, 10, 0), Grey(8));      // 0421h
+        EXPECT_EQ(RgbAt(shot, 319, 199), Grey(255));  // 7FFFh, the last word: F3FEh of bank 1
         EXPECT_EQ(Lines(run.trace, "int10 ax=4F05"), WindowMoves({g.step})) << g.adapter;
         EXPECT_EQ(run.trace.front(), "int10 ax=4F01 bx=0000 cx=010D dx=0000 -> ax=004F");
     }
 }
 
 TEST(Hcpixel, OneWhiteWordInBankZero) {
-    const RunResult run = RunDemo("hcpixel");
+    const RunResult run = RunOnAdapter("hcpixel");
     const pc::Picture shot = OnlyShot(run);
     ASSERT_EQ(shot.width, 320);
     ASSERT_NO_FATAL_FAILURE(ExpectEveryRgb(shot, MiddlePixelWhite));
@@ -161,7 +161,7 @@ class BandDemos : public ::testing::TestWithParam<BandDemo> {};
 
 TEST_P(BandDemos, SixtyFourBandsAndFourBankChanges) {
     for (const Granularity& g : kGranularities) {
-        const RunResult run = RunDemo(GetParam().name, g.adapter);
+        const RunResult run = RunOnAdapter(GetParam().name, g.adapter);
         const pc::Picture shot = OnlyShot(run);
         ASSERT_TRUE(shot.indexed);
         ASSERT_EQ(shot.width, 640);
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Demos, BandDemos,
                          [](const ::testing::TestParamInfo<BandDemo>& p) { return std::string(p.param.name); });
 
 TEST(Vgagrad, PaletteRunsFromBlueToRed) {
-    const DacWrites dac = DacFromTrace(RunDemo("vgagrad").trace);
+    const DacWrites dac = DacFromTrace(RunOnAdapter("vgagrad").trace);
     ASSERT_EQ(dac.loads.size(), 1u);
     for (uint8_t i = 0; i < 64; ++i) {
         EXPECT_EQ(dac.loads[0].at(i), (std::array<uint8_t, 3>{i, 0, static_cast<uint8_t>(63 - i)})) << int{i};
@@ -200,20 +200,20 @@ TEST(Vgagrad, PaletteRunsFromBlueToRed) {
 
 TEST(Svgapix, OnePixelOfColour15AfterOneWindowMove) {
     for (const Granularity& g : kGranularities) {
-        const RunResult run = RunDemo("svgapix", g.adapter);
+        const RunResult run = RunOnAdapter("svgapix", g.adapter);
         const pc::Picture shot = OnlyShot(run);
         ASSERT_TRUE(shot.indexed);
         ASSERT_EQ(shot.width, 640);
         ASSERT_EQ(shot.height, 480);
         const size_t at = 240 * 640 + 320;
         for (size_t i = 0; i < shot.pixels.size(); ++i) ASSERT_EQ(shot.pixels[i], i == at ? 15 : 0) << i;
-        EXPECT_EQ(Rgb(shot, 320, 240), Grey(255));
+        EXPECT_EQ(RgbAt(shot, 320, 240), Grey(255));
         EXPECT_EQ(Lines(run.trace, "int10 ax=4F05"), WindowMoves({2 * g.step})) << g.adapter;
     }
 }
 
 TEST(Bankpix, WritesBankTwoOnceThenItsPixel) {
-    const RunResult run = RunDemo("bankpix");
+    const RunResult run = RunOnAdapter("bankpix");
     const pc::Picture shot = OnlyShot(run);
     ASSERT_TRUE(shot.indexed);
     ASSERT_EQ(shot.width, 640);
@@ -226,7 +226,7 @@ TEST(Bankpix, WritesBankTwoOnceThenItsPixel) {
 
 TEST(ModeDemos, AnExtendedKeyEndsTheWaitAtItsFirstCode) {
     for (const char* name : {"tcpixel", "bankpix"}) {
-        const RunResult run = RunDemo(name, "", "F1");
+        const RunResult run = RunOnAdapter(name, "", "F1");
         EXPECT_EQ(run.exit_code, 0) << name << ": " << run.err;
         EXPECT_EQ(run.Shots().size(), 1u) << name << ": one key read";
         ASSERT_FALSE(run.trace.empty());
@@ -253,7 +253,7 @@ TEST(ModeDemos, WithoutTheModeTheySayVideoModeErrorAndEndAtOnce) {
     };
     for (const Case& c : cases) {
         // An empty key script: a key read would end the run with 255.
-        const RunResult run = RunDemo(c.name, c.adapter, "");
+        const RunResult run = RunOnAdapter(c.name, c.adapter, "");
         EXPECT_EQ(run.exit_code, 0) << c.name << " on " << c.adapter << ": " << run.err;
         EXPECT_EQ(run.out, "video mode error\n") << c.name << " on " << c.adapter;
         EXPECT_EQ(run.err, "") << c.name;

@@ -12,7 +12,7 @@
 namespace launcher {
 namespace {
 
-const std::vector<std::string> kPrograms = {"viewbmp"};
+const std::vector<std::string> kOneProgram = {"viewbmp"};
 
 struct FuzzLine {
     std::vector<std::string> args;  // after "fuzz"
@@ -31,7 +31,7 @@ class GoodFuzzLine : public testing::TestWithParam<FuzzLine> {};
 TEST_P(GoodFuzzLine, GivesSecondsNamesAndBuild) {
     std::vector<std::string> args{"fuzz"};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const CommandLine line = ParseCommandLine(args, kPrograms);
+    const CommandLine line = ParseCommandLine(args, kOneProgram);
     ASSERT_FALSE(line.exit_code.has_value()) << line.text;
     EXPECT_EQ(line.command, Command::kFuzz);
     EXPECT_EQ(line.fuzz.seconds, GetParam().seconds);
@@ -64,7 +64,7 @@ class BadFuzzCommandLine : public testing::TestWithParam<BadFuzzLine> {};
 TEST_P(BadFuzzCommandLine, EndsWithOneLineAndUsageExitCode) {
     std::vector<std::string> args{"fuzz"};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const CommandLine line = ParseCommandLine(args, kPrograms);
+    const CommandLine line = ParseCommandLine(args, kOneProgram);
     ASSERT_TRUE(line.exit_code.has_value());
     EXPECT_EQ(*line.exit_code, kUsageExitCode);
     EXPECT_NE(line.text.find(GetParam().fragment), std::string::npos) << line.text;
@@ -90,12 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(LauncherCommandLine, FuzzHasItsHelpAndIsListed) {
-    const CommandLine own = ParseCommandLine({"fuzz", "--help"}, kPrograms);
+    const CommandLine own = ParseCommandLine({"fuzz", "--help"}, kOneProgram);
     ASSERT_EQ(own.exit_code, 0) << own.text;
     EXPECT_NE(own.text.find("vgalab fuzz"), std::string::npos) << own.text;
     EXPECT_NE(own.text.find("--no-build"), std::string::npos) << own.text;
-    EXPECT_EQ(ParseCommandLine({"help", "fuzz"}, kPrograms).text, own.text);
-    EXPECT_NE(ParseCommandLine({"help"}, kPrograms).text.find("\n  fuzz "), std::string::npos);
+    EXPECT_EQ(ParseCommandLine({"help", "fuzz"}, kOneProgram).text, own.text);
+    EXPECT_NE(ParseCommandLine({"help"}, kOneProgram).text.find("\n  fuzz "), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 namespace vgalab_test {
 
+// How a test lays out mode 13h's memory: chain 4, or the planes unchained.
+enum class Memory { Chained, Unchained };
+
 class TestMachine {
 public:
     // profile: an adapter profile name; trace: record INT 10h calls and port writes.

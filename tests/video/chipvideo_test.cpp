@@ -20,7 +20,7 @@ TEST(Chipvideo, MiddlePixelWritesBankTwoThenTheByteAt5940h) {
     ASSERT_TRUE(chipvideo::SetVideoMode(0x5D));
     chipvideo::PutPixel(320, 240, 15);  // offset 153920
     EXPECT_EQ(m.adapter().Memory()[153920], 15);
-    EXPECT_EQ(pc::Peek(chipvideo::VideoSegment, 0x5940), 15);
+    EXPECT_EQ(pc::Peek(VideoSegment, 0x5940), 15);
     EXPECT_EQ(m.Trace(), (std::vector<std::string>{"int10 ax=005D bx=0000 cx=0000 dx=0000 -> ax=005D", "out 3D8 02"}));
     EXPECT_TRUE(chipvideo::SetVideoMode(0x03));
     EXPECT_EQ(m.machine().BiosData(0x49), 0x03);

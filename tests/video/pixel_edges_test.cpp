@@ -12,14 +12,13 @@
 
 namespace {
 
+using vgalab_test::Memory;
 using vgalab_test::TestMachine;
 
 struct Pixel {
     int16_t x, y;
     uint8_t colour;
 };
-
-enum class Memory { Chained, Unchained };
 
 struct EdgeCase {
     const char* name;

@@ -10,6 +10,7 @@
 
 namespace {
 
+using vgalab_test::Memory;
 using vgalab_test::TestMachine;
 
 size_t CountCalls(const std::vector<std::string>& trace, const std::string& prefix) {
@@ -137,8 +138,6 @@ TEST(Video, DirectColourModesReportTheirFormat) {
 }  // namespace
 
 namespace {
-
-enum class Memory { Chained, Unchained };
 
 // A row of pixels must store and move the window exactly as pixel-by-pixel calls do.
 TEST(Video, PutPixelRowMatchesPutPixelCalls) {
