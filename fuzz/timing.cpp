@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/settings_names.h"
+
 extern "C" int VgalabFuzzOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -19,14 +21,14 @@ struct Figures {
     // libFuzzer leaves through exit() at the end of its time; on a fault it
     // leaves at once, and its own report stands.
     ~Figures() {
-        const char* path = std::getenv("VGALAB_FUZZ_STATS");
+        const char* path = std::getenv(pc::kFuzzStatsVariable);
         if (!path || !*path) return;
         if (std::FILE* out = std::fopen(path, "w")) {
             std::fprintf(out, "executions %llu\nslowest_ms %.3f\nslowest_bytes %zu\n",
                          static_cast<unsigned long long>(executions), slowest_ms, slowest.size());
             std::fclose(out);
         }
-        const char* slowest_path = std::getenv("VGALAB_FUZZ_SLOWEST");
+        const char* slowest_path = std::getenv(pc::kFuzzSlowestVariable);
         if (!slowest_path || !*slowest_path) return;
         if (std::FILE* out = std::fopen(slowest_path, "wb")) {
             std::fwrite(slowest.data(), 1, slowest.size(), out);

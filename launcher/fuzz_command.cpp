@@ -20,18 +20,19 @@
 #include "launcher/fuzz_run.h"
 #include "launcher/nearest_name.h"
 #include "launcher/text.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
 namespace {
 
 fs::path FuzzBuildDir(const Workbench& workbench) {
-    if (const char* dir = std::getenv("VGALAB_FUZZ_BUILD_DIR"); dir && *dir) return fs::absolute(dir);
+    if (const char* dir = std::getenv(pc::kFuzzBuildDirVariable); dir && *dir) return fs::absolute(dir);
     return workbench.source_dir / "build-fuzz";
 }
 
 int Jobs() {
-    if (const char* jobs = std::getenv("VGALAB_JOBS"); jobs && AllDigits(jobs) && std::atoi(jobs) > 0) {
+    if (const char* jobs = std::getenv(pc::kJobsVariable); jobs && AllDigits(jobs) && std::atoi(jobs) > 0) {
         return std::atoi(jobs);
     }
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -139,7 +140,7 @@ int FuzzCommand(const Workbench& workbench, const FuzzRequest& request) {
     if (request.build) {
         if (const int code = InstallPackages(workbench, "fuzz"); code != 0) return code;
         // The script builds build-fuzz/ with clang; it prints its own messages.
-        if (const int code = RunScript(workbench, {"_build_fuzz"}, {{"VGALAB_FUZZ_BUILD_DIR", build_dir.string()}},
+        if (const int code = RunScript(workbench, {"_build_fuzz"}, {{pc::kFuzzBuildDirVariable, build_dir.string()}},
                                        "vgalab fuzz");
             code != 0) {
             return code;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/exit_codes.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -104,8 +105,8 @@ ChildSetup FuzzerChild(const FuzzRun& run, int seconds) {
         "-artifact_prefix=" + run.out.string() + "/",
         (run.out / "corpus").string(),
     };
-    child.environment["VGALAB_FUZZ_STATS"] = (run.out / "figures").string();
-    child.environment["VGALAB_FUZZ_SLOWEST"] = (run.out / "slowest").string();
+    child.environment[pc::kFuzzStatsVariable] = (run.out / "figures").string();
+    child.environment[pc::kFuzzSlowestVariable] = (run.out / "slowest").string();
     if (!std::getenv("UBSAN_OPTIONS")) child.environment["UBSAN_OPTIONS"] = "print_stacktrace=1";
     child.input_from_null = true;
     child.output_path = (run.out / "fuzz.log").string();

@@ -8,6 +8,7 @@
 
 #include "launcher/child.h"
 #include "launcher/exit_codes.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
@@ -26,14 +27,14 @@ fs::path Stamp(const Workbench& workbench, const std::string& target) {
 
 // The script's commands for the launcher's own builds.
 int RunBuildScript(const Workbench& workbench, const std::vector<std::string>& args) {
-    return RunScript(workbench, args, {{"VGALAB_BUILD_DIR", workbench.build_dir.string()}}, "vgalab");
+    return RunScript(workbench, args, {{pc::kBuildDirVariable, workbench.build_dir.string()}}, "vgalab");
 }
 
 }  // namespace
 
 Workbench FindWorkbench() {
     Workbench workbench{.source_dir = VGALAB_LAUNCHER_SOURCE_DIR, .build_dir = VGALAB_LAUNCHER_BUILD_DIR};
-    if (const char* dir = std::getenv("VGALAB_BUILD_DIR"); dir && *dir) workbench.build_dir = fs::absolute(dir);
+    if (const char* dir = std::getenv(pc::kBuildDirVariable); dir && *dir) workbench.build_dir = fs::absolute(dir);
     return workbench;
 }
 
@@ -93,7 +94,7 @@ int RunScript(const Workbench& workbench, const std::vector<std::string>& args, 
 }
 
 fs::path Workbench::WebBuildDir() const {
-    if (const char* dir = std::getenv("VGALAB_WEB_BUILD_DIR"); dir && *dir) return fs::absolute(dir);
+    if (const char* dir = std::getenv(pc::kWebBuildDirVariable); dir && *dir) return fs::absolute(dir);
     return build_dir / "web";
 }
 

@@ -1,5 +1,6 @@
 // The environment variables that set a run: read by the platform, set by the
-// launcher and the tests.
+// launcher and the tests; and the workbench's own (the vgalab script reads
+// the build ones too).
 #pragma once
 
 namespace pc {
@@ -14,5 +15,14 @@ constexpr char kTraceVariable[] = "VGALAB_TRACE";
 constexpr char kRecordVariable[] = "VGALAB_RECORD";
 constexpr char kHeadlessVariable[] = "VGALAB_HEADLESS";
 constexpr char kWindowVariable[] = "VGALAB_WINDOW";
+
+// The workbench's own: where the launcher builds and with how many jobs, and
+// where a fuzz target leaves its figures for the launcher.
+constexpr char kBuildDirVariable[] = "VGALAB_BUILD_DIR";
+constexpr char kWebBuildDirVariable[] = "VGALAB_WEB_BUILD_DIR";
+constexpr char kFuzzBuildDirVariable[] = "VGALAB_FUZZ_BUILD_DIR";
+constexpr char kJobsVariable[] = "VGALAB_JOBS";
+constexpr char kFuzzStatsVariable[] = "VGALAB_FUZZ_STATS";
+constexpr char kFuzzSlowestVariable[] = "VGALAB_FUZZ_SLOWEST";
 
 }  // namespace pc

@@ -16,6 +16,7 @@
 
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
+#include "platform/settings_names.h"
 #include "tests/launcher/setting.h"
 #include "tests/support/run.h"
 
@@ -144,7 +145,7 @@ FuzzEnd Fuzz(const BuiltFuzzTree& tree, int seconds) {
 }
 
 TEST(LauncherFuzzCommand, EachTargetRunsOnItsCorpusAndGetsItsLine) {
-    const Setting jobs("VGALAB_JOBS", "1");  // one at a time: the lines in the list's order
+    const Setting jobs(pc::kJobsVariable, "1");  // one at a time: the lines in the list's order
     const Setting no_options("UBSAN_OPTIONS", "");
     ::unsetenv("UBSAN_OPTIONS");
     const BuiltFuzzTree tree({
@@ -185,7 +186,7 @@ TEST(LauncherFuzzCommand, EachTargetRunsOnItsCorpusAndGetsItsLine) {
 }
 
 TEST(LauncherFuzzCommand, AnInterruptedRunIs130AndACrashFoundBeforeIsNotFoundAgain) {
-    const Setting jobs("VGALAB_JOBS", "4");
+    const Setting jobs(pc::kJobsVariable, "4");
     const BuiltFuzzTree tree({{"first", "exit 72"}, {"second", "echo 'stat::number_of_executed_units: 8'"}});
     fs::create_directories(tree.out / "second");
     std::ofstream(tree.out / "second" / "crash-old") << "x";

@@ -345,7 +345,7 @@ TEST(Launcher, TheScriptWorksThroughALinkFromAnotherFolder) {
     fs::create_symlink(SourceDir() + "/vgalab", dir + "/vgalab-link");
     RunOptions options;
     options.working_dir = dir;
-    options.env["VGALAB_BUILD_DIR"] = fs::path(BinDir()).parent_path().string();
+    options.env[pc::kBuildDirVariable] = fs::path(BinDir()).parent_path().string();
     // The link in place of the launcher: sh drops the launcher's path.
     options.wrapper = {"/bin/sh", "-c", "shift; exec ./vgalab-link \"$@\"", "sh"};
     const RunResult run = Launcher({"run", "viewbmp", "missing.bmp"}, options);
@@ -485,7 +485,7 @@ std::string FakeBuild(const std::string& body) {
 
 TEST(Launcher, ADemoWhosePathIsLostEndsWith74AndThePageInPlace) {
     RunOptions options = OutputToAFullDisk();
-    options.env["VGALAB_BUILD_DIR"] = FakeBuild("exit 0\n");
+    options.env[pc::kBuildDirVariable] = FakeBuild("exit 0\n");
     const std::string out = TempDir() + "/page";
     const RunResult run = Launcher({"demo", "--out", out}, options);
     EXPECT_EQ(run.exit_code, launcher::kOutputLostExitCode) << run.err;
@@ -517,7 +517,7 @@ TEST_P(AStoppedDemo, LeavesTheOldPageAsItWasAndNothingBeside) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::setenv("VGALAB_BUILD_DIR", build.c_str(), 1);
+        ::setenv(pc::kBuildDirVariable, build.c_str(), 1);
         ::execl(launcher.c_str(), launcher.c_str(), "demo", "--no-build", "--out", out.c_str(), nullptr);
         ::_exit(127);
     }

@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/scanout.h"
+#include "platform/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -36,7 +37,7 @@ constexpr const char* kChromium = "/usr/bin/chromium";
 constexpr const char* kDriverModule = "driver/node_modules/playwright-core";
 
 fs::path WebBuildDir() {
-    if (const char* dir = std::getenv("VGALAB_WEB_BUILD_DIR"); dir && *dir) return fs::absolute(dir);
+    if (const char* dir = std::getenv(pc::kWebBuildDirVariable); dir && *dir) return fs::absolute(dir);
     return fs::path(BinDir()).parent_path() / "web";
 }
 
@@ -125,7 +126,7 @@ protected:
         ASSERT_TRUE(launcher::ReadProgramsList(SourceDir() + "/programs.txt", &list_, &error_)) << error_;
         out_ = TempDir();
         RunOptions options;
-        options.env["VGALAB_WEB_BUILD_DIR"] = web.string();
+        options.env[pc::kWebBuildDirVariable] = web.string();
         const RunResult demo = RunProgram("vgalab-launcher", {"demo", "--no-build", "--out", out_ + "/demo"}, options);
         ASSERT_EQ(demo.exit_code, 0) << demo.err;
         page_ = Slurp(out_ + "/demo/index.html");
