@@ -189,7 +189,7 @@ bool OutputFile::Open(const std::string& path, const std::string& suffix, std::s
         if (::unlink(temporary.c_str()) == 0) {
             fd = ::open(temporary.c_str(), kCreate, 0666);
         } else {
-            errno = EEXIST;  // a folder, say: what stands there is the reason
+            errno = EEXIST;  // a folder, say, which stays: that it stands there is the reason
         }
     }
     if (fd < 0) {
