@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -78,18 +79,17 @@ Picture EnlargedToAspect(const Picture& picture) {
 namespace {
 
 bool WritePicture(const Picture& picture, const std::string& path, std::string* error) {
-    const std::string temp = TemporaryName(path, ".tmp" + std::to_string(::getpid()));
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    OutputFile file;
+    if (!file.Open(path, ".tmp" + std::to_string(::getpid()), error)) return false;
+    std::FILE* f = file.Stream();
     if (!f) {
-        *error = "cannot write " + temp;
+        *error = "cannot write " + file.Writing() + ": " + std::strerror(errno);
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::remove(temp.c_str());
         *error = "cannot encode " + path;
         return false;
     }
@@ -120,9 +120,9 @@ bool WritePicture(const Picture& picture, const std::string& path, std::string* 
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        *error = "cannot write " + path;
+    std::string why;
+    if (!file.Commit(&why)) {
+        *error = "cannot write " + path + ": " + why;
         return false;
     }
     return true;

@@ -24,7 +24,7 @@ PixelAspect EnlargeFactors(int picture_width, int picture_height);
 // 1600 x 1200, 640 x 480 as it is). Indexed stays indexed, palette and all.
 Picture EnlargedToAspect(const Picture& picture);
 
-// Writes completely or not at all: a temporary name, then a rename. The file
+// Writes completely or not at all (an OutputFile). The file
 // carries the pixel aspect (pHYs, no unit) so viewers can show it at 4:3;
 // with enlarge, the picture is written as EnlargedToAspect makes it.
 bool WritePng(const Picture& picture, const std::string& path, std::string* error, bool enlarge = false);

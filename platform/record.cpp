@@ -1,14 +1,12 @@
 #include "platform/record.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/output_file.h"
 #include "platform/png.h"
@@ -88,33 +86,18 @@ struct Recorder::Slot {
 };
 
 std::unique_ptr<Recorder> Recorder::Open(const std::string& path, std::string* error) {
-    if (WritesInPlace(path)) {
-        // Made in a scratch file, since the file's sizes come last, and copied at the end.
-        const int device = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (device < 0) {
-            *error = "cannot write " + path + ": " + std::strerror(errno);
-            return nullptr;
-        }
-        const int scratch = OpenScratchFile(error);
-        if (scratch < 0) {
-            ::close(device);
-            return nullptr;
-        }
-        return std::unique_ptr<Recorder>(new Recorder(path, "", scratch, device));
-    }
-    if (!MakeParentDirectories(path, error)) return nullptr;
-    const std::string writing = TemporaryName(path, ".part");
-    const int fd = ::open(writing.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = "cannot write " + writing + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    return std::unique_ptr<Recorder>(new Recorder(path, writing, fd, -1));
+    OutputFile file;
+    if (!file.Open(path, ".part", error)) return nullptr;
+    // The file's sizes come last, and a device or a pipe cannot go back to
+    // them: it gets the file whole from a scratch file at the end.
+    const int scratch = file.InPlace() ? OpenScratchFile(error) : -1;
+    if (file.InPlace() && scratch < 0) return nullptr;
+    return std::unique_ptr<Recorder>(new Recorder(path, std::move(file), scratch));
 }
 
-Recorder::Recorder(std::string path, std::string writing, int file_fd, int device_fd)
-    : path_(std::move(path)), writing_(std::move(writing)), file_fd_(file_fd), device_fd_(device_fd),
-      writer_(file_fd) {
+Recorder::Recorder(std::string path, OutputFile file, int scratch_fd)
+    : path_(std::move(path)), file_(std::move(file)), scratch_fd_(scratch_fd),
+      writer_(scratch_fd >= 0 ? scratch_fd : file_.fd()) {
     const unsigned encoders = std::clamp(CoresToUse(), 1u, kMaxEncoders);
     for (unsigned i = 0; i < encoders; ++i) encoders_.emplace_back(&Recorder::Encode, this);
     writer_thread_ = std::thread(&Recorder::Write, this);
@@ -122,11 +105,9 @@ Recorder::Recorder(std::string path, std::string writing, int file_fd, int devic
 
 Recorder::~Recorder() {
     if (finished_) return;
-    // Not finished: the run never got going, so no recording stands.
+    // Not finished: the run never got going, so no recording stands (file_ goes with it).
     StopThreads();
-    ::close(file_fd_);
-    if (device_fd_ >= 0) ::close(device_fd_);
-    if (!writing_.empty()) std::remove(writing_.c_str());
+    if (scratch_fd_ >= 0) ::close(scratch_fd_);
 }
 
 void Recorder::AddFrom(const Adapter& adapter, uint64_t at_us) {
@@ -374,21 +355,16 @@ bool Recorder::Finish(uint64_t end_us, std::string* error) {
     encoders_.clear();
     writer_thread_.join();
     bool ok = error_.empty() ? writer_.Finish(error) : (*error = error_, false);
-    if (ok && device_fd_ >= 0) ok = CopyOut(file_fd_, device_fd_, error);
-    // A close can be the first to report a failed write; the scratch file's does not matter.
-    const bool file_closed = ::close(file_fd_) == 0 || device_fd_ >= 0;
-    const bool device_closed = device_fd_ < 0 || ::close(device_fd_) == 0;
-    if (ok && (!file_closed || !device_closed)) {
-        *error = std::strerror(errno);
-        ok = false;
+    if (scratch_fd_ >= 0) {
+        if (ok) ok = CopyOut(scratch_fd_, file_.fd(), error);
+        ::close(scratch_fd_);  // its close does not matter: what it held is copied or lost
     }
-    if (writing_.empty()) return ok;
-    if (ok && std::rename(writing_.c_str(), path_.c_str()) != 0) {
-        *error = std::strerror(errno);
-        ok = false;
+    if (!ok) {
+        file_.Abandon();
+        return false;
     }
-    if (!ok) std::remove(writing_.c_str());
-    return ok;
+    // A close can be the first to report a failed write.
+    return file_.Commit(error);
 }
 
 }  // namespace pc

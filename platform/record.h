@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/adapter.h"
+#include "platform/output_file.h"
 #include "platform/retrace.h"
 #include "platform/scanout.h"
 #include "platform/webp_animation.h"
@@ -33,9 +34,9 @@ public:
     // How long the last picture stands when nothing came after it.
     static constexpr uint32_t kLastFrameMinMs = 20;
 
-    // A recording to PATH, its folder made as needed, written under a
-    // temporary name (TemporaryName) until complete; a device or a pipe gets
-    // it at the end. Null with the reason when it cannot be.
+    // A recording to PATH, an OutputFile: its folder made as needed, written
+    // under a temporary name until complete; a device or a pipe gets it at
+    // the end. Null with the reason when it cannot be.
     static std::unique_ptr<Recorder> Open(const std::string& path, std::string* error);
     ~Recorder();
     Recorder(const Recorder&) = delete;
@@ -112,7 +113,7 @@ private:
     struct Job;
     struct Slot;
 
-    Recorder(std::string path, std::string writing, int file_fd, int device_fd);
+    Recorder(std::string path, OutputFile file, int scratch_fd);
     void Settle(Refresh refresh);
     void SettleShown(const Picture& picture, uint64_t at_us);
     void Queue(Refresh refresh);
@@ -120,12 +121,10 @@ private:
     void Write();
     void Fail(const std::string& why);
     void StopThreads();
-    bool Complete(std::string* error);
 
     const std::string path_;
-    const std::string writing_;  // the file's name until complete; empty: a scratch file for a device
-    const int file_fd_;          // the file being made
-    const int device_fd_;        // the device or pipe that gets it at the end; -1: none
+    OutputFile file_;
+    const int scratch_fd_;  // the file being made when file_ is a device or a pipe; else -1
     bool finished_ = false;
     bool enlarge_ = false;
 
