@@ -98,6 +98,27 @@ std::string HtmlEscape(std::string_view text) {
     return escaped;
 }
 
+std::string HtmlUnescape(std::string_view text) {
+    static const std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&nbsp;", ' '}};
+    std::string plain;
+    for (size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '&') {
+            for (const auto& [entity, c] : kEntities) {
+                if (text.substr(i, entity.size()) == entity) {
+                    plain += c;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) plain += text[i++];
+    }
+    return plain;
+}
+
 std::string DemoFolderName(int index, const std::string& name) {
     char number[16];
     std::snprintf(number, sizeof number, "%02d-", index);

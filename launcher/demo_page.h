@@ -16,6 +16,8 @@ namespace launcher {
 
 // & < > and " as entities: text and attribute values alike.
 std::string HtmlEscape(std::string_view text);
+// The entities a printed document uses in text (&amp; &lt; &gt; &quot; &#39; &nbsp;) as characters.
+std::string HtmlUnescape(std::string_view text);
 
 // "00-viewbmp": the run's folder of shots beside the page, its output in
 // the same name with ".txt", its recording with ".webp".
