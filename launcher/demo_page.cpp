@@ -179,7 +179,7 @@ constexpr int kInsetPixelsAcross = 12;
 // program's other runs, its caption and its keys.
 std::string IndexCard(const std::vector<DemoIndexEntry>& index, size_t i) {
     const DemoIndexEntry& run = index[i];
-    std::string card = "<a class=\"card\" href=\"#" + HtmlEscape(run.folder) + "\"><span class=\"thumb\">";
+    std::string card = std::string(kIndexCardStart) + " href=\"#" + HtmlEscape(run.folder) + "\"><span class=\"thumb\">";
     if (run.thumbnail.empty()) {
         card.append("<span class=\"text\">").append(HtmlEscape(run.text)).append("</span>");
     } else {
@@ -280,7 +280,7 @@ std::string DemoPageStart(const std::vector<DemoIndexEntry>& index, bool live) {
             if (std::find(groups.begin(), groups.end(), entry.group) == groups.end()) groups.push_back(entry.group);
         }
         for (const std::string& group : groups) {
-            page.append("<h2 class=\"group\">").append(HtmlEscape(group.empty() ? "programs" : group + "/"));
+            page.append(kIndexHeadingStart).append(HtmlEscape(group.empty() ? "programs" : group + "/"));
             page += "</h2>\n<div class=\"grid\">\n";
             for (size_t i = 0; i < index.size(); ++i) {
                 if (index[i].group == group) page += IndexCard(index, i);

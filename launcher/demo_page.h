@@ -62,6 +62,11 @@ std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry);
 // The keys of a script as key caps, a repeat as "x20": "<kbd>x</kbd> x20 <kbd>Esc</kbd>".
 std::string KeyCaps(const std::string& keys);
 
+// How the index's items begin on the page, in a <nav> of their own: a
+// folder's heading ending in </h2>, a run's card ending in </a>.
+inline constexpr std::string_view kIndexHeadingStart = "<h2 class=\"group\">";
+inline constexpr std::string_view kIndexCardStart = "<a class=\"card\"";
+
 // With LIVE, the players' scripts in the head (live_page.h).
 std::string DemoPageStart(const std::vector<DemoIndexEntry>& index = {}, bool live = false);
 std::string DemoSection(const DemoRun& run);
