@@ -61,10 +61,11 @@ int RunChromium(const std::string& who, const fs::path& page, const std::vector<
     const std::string chatter = FileText(log);
     fs::remove_all(scratch, error);
     if (end.exec_error == 0 && end.signal == 0 && end.exit_code == 0) return 0;
-    const std::string why = end.exec_error != 0                  ? std::string("could not be started")
-                            : end.signal != 0                    ? "was ended by signal " + std::to_string(end.signal)
-                            : end.exit_code == kTimedOutExitCode ? std::string("did not finish in ") + kWallSeconds + " s"
-                                                                 : "failed with exit code " + std::to_string(end.exit_code);
+    const std::string why =
+        end.exec_error != 0                  ? std::string("could not be started")
+        : end.signal != 0                    ? "was ended by signal " + std::to_string(end.signal)
+        : end.exit_code == kTimedOutExitCode ? std::string("did not finish in ") + kWallSeconds + " s"
+                                             : "failed with exit code " + std::to_string(end.exit_code);
     std::fprintf(stderr, "%s: chromium %s\n%s", who.c_str(), why.c_str(), chatter.c_str());
     return kFailedExitCode;
 }

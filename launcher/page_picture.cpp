@@ -204,8 +204,9 @@ std::optional<PageTop> ParsePageNote(std::string_view text) {
     const std::string_view count = text.substr(kItems.size(), digest - kItems.size());
     PageTop top;
     top.digest = std::string(text.substr(digest + kDigest.size()));
+    const auto lower_hex = [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); };
     if (!AllDigits(count) || count.size() > 6 || top.digest.size() != 16 ||
-        !std::all_of(top.digest.begin(), top.digest.end(), [](unsigned char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); })) {
+        !std::all_of(top.digest.begin(), top.digest.end(), lower_hex)) {
         return std::nullopt;
     }
     top.items = std::stoi(std::string(count));
@@ -299,8 +300,8 @@ bool WritePagePicture(const std::vector<uint8_t>& rgb, int width, int height, co
         return false;
     }
     const std::string note = PageNoteText(top);
-    const bool written =
-        WriteIndexed(file, indices.data(), width, height, palette.data(), static_cast<int>(palette.size()), note.c_str());
+    const bool written = WriteIndexed(file, indices.data(), width, height, palette.data(),
+                                      static_cast<int>(palette.size()), note.c_str());
     if (std::fclose(file) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         *error = "cannot write " + path.string();
@@ -316,7 +317,8 @@ bool ParseMeasurement(const std::string& printed_dom, int* shown, int* total) {
     constexpr std::string_view kItems = "items ", kOf = " of ";
     const size_t of = report.find(kOf);
     if (!report.starts_with(kItems) || of == std::string_view::npos) return false;
-    const std::string_view first = report.substr(kItems.size(), of - kItems.size()), second = report.substr(of + kOf.size());
+    const std::string_view first = report.substr(kItems.size(), of - kItems.size());
+    const std::string_view second = report.substr(of + kOf.size());
     if (!AllDigits(first) || !AllDigits(second) || first.size() > 6 || second.size() > 6) return false;
     *shown = std::stoi(std::string(first));
     *total = std::stoi(std::string(second));

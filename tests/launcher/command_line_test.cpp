@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The window writes no page, so a folder for one has no use.
                     BadLine{{"demo", "--window", "--out", "d"}, "--out and --window exclude each other"},
                     BadLine{{"demo", "--check", "--window"}, "--check and --window exclude each other"},
-                    BadLine{{"demo", "--screenshot", "a.png", "--window"}, "--screenshot and --window exclude each other"},
+                    BadLine{{"demo", "--screenshot", "a.png", "--window"},
+                            "--screenshot and --window exclude each other"},
                     BadLine{{"demo", "--screenshot="}, "vgalab demo: --screenshot needs a file name, not an empty one"},
                     BadLine{{"demo", "--out=", "--no-build"}, "--out needs a folder name"},
                     BadLine{{"build", "--fast"}, "vgalab build: unknown option --fast"},

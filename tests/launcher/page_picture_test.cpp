@@ -88,7 +88,8 @@ struct PageParts {
             fs::create_directories((dir / place).parent_path());
             EXPECT_TRUE(pc::WritePng(picture, (dir / place).string(), &error)) << error;
         }
-        std::ofstream(dir / "index.html", std::ios::binary) << edit(DemoPageStart(index, live) + sections + DemoPageEnd());
+        const std::string html = DemoPageStart(index, live) + sections + DemoPageEnd();
+        std::ofstream(dir / "index.html", std::ios::binary) << edit(html);
         return dir / "index.html";
     }
 };
