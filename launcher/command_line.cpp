@@ -251,14 +251,26 @@ Parser MakeParser(Command command, CommandLine* line, const std::vector<std::str
             app.add_flag("--check", demo.check,
                          "then open the page in headless Chromium: exit 1 when a picture\n"
                          "does not load or a program has no section");
-            parser.after = [&demo, out, no_build](CommandLine* l) {
+            auto* screenshot = app.add_option("--screenshot", demo.screenshot,
+                                              "then a picture of the page's top in headless Chromium, with a\n"
+                                              "note of what it shows (the docs' is docs/demo_page.png)")
+                                   ->type_name("FILE");
+            parser.after = [&demo, out, no_build, screenshot](CommandLine* l) {
                 demo.build = !*no_build;
                 if (*out && demo.out_dir.empty()) {
                     l->exit_code = kUsageExitCode;
                     l->text = "vgalab demo: --out needs a folder name, not an empty one";
                     return;
                 }
-                if (demo.check && demo.window) {
+                if (*screenshot && demo.screenshot.empty()) {
+                    l->exit_code = kUsageExitCode;
+                    l->text = "vgalab demo: --screenshot needs a file name, not an empty one";
+                    return;
+                }
+                if (!demo.screenshot.empty() && demo.window) {
+                    l->exit_code = kUsageExitCode;
+                    l->text = "vgalab demo: --screenshot and --window exclude each other (the window writes no page)";
+                } else if (demo.check && demo.window) {
                     l->exit_code = kUsageExitCode;
                     l->text = "vgalab demo: --check and --window exclude each other (--check reads the page)";
                 } else if (*out && demo.window) {

@@ -27,6 +27,7 @@ struct DemoRequest {
     bool build = true;
     bool aspect_shots = false;  // the runs' pictures enlarged to 4:3
     bool check = false;         // then the page as a browser shows it (launcher/page_check.h)
+    std::string screenshot;     // then a picture of the page's top there (launcher/page_picture.h); empty: none
 };
 
 struct BenchRequest {

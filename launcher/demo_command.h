@@ -33,7 +33,8 @@ int DemoExitCode(const ChildEnd& end);
 int PlayTour(const Workbench& workbench, const ProgramsList& list);
 
 // The page: each run headless, its pictures, recording and output beside the
-// page, swapped in whole for the old page when complete; then --check.
+// page, swapped in whole for the old page when complete; then --check and
+// --screenshot.
 int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const DemoRequest& request);
 
 }  // namespace launcher

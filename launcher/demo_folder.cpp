@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/chromium.h"
 #include "launcher/exit_codes.h"
 #include "launcher/text.h"
 
@@ -105,9 +106,9 @@ bool IsOldDemoPage(const fs::path& page) {
     return start.starts_with("<!doctype html>") && start.find(kOldPageTitle) != std::string::npos;
 }
 
-// The copy of the page that --check opens, when a check was cut short.
+// The copy of the page that Chromium opens (--check, --screenshot), when a run was cut short.
 bool IsCheckLeftover(std::string_view name) {
-    constexpr std::string_view kStart = ".page-check-", kEnd = ".html";
+    constexpr std::string_view kStart = kPageCopyStart, kEnd = ".html";
     return name.size() > kStart.size() + kEnd.size() && name.starts_with(kStart) && name.ends_with(kEnd) &&
            AllDigits(name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size()));
 }

@@ -98,6 +98,27 @@ std::string HtmlEscape(std::string_view text) {
     return escaped;
 }
 
+std::string HtmlUnescape(std::string_view text) {
+    static const std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&nbsp;", ' '}};
+    std::string plain;
+    for (size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '&') {
+            for (const auto& [entity, c] : kEntities) {
+                if (text.substr(i, entity.size()) == entity) {
+                    plain += c;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) plain += text[i++];
+    }
+    return plain;
+}
+
 std::string DemoFolderName(int index, const std::string& name) {
     char number[16];
     std::snprintf(number, sizeof number, "%02d-", index);
@@ -158,7 +179,7 @@ constexpr int kInsetPixelsAcross = 12;
 // program's other runs, its caption and its keys.
 std::string IndexCard(const std::vector<DemoIndexEntry>& index, size_t i) {
     const DemoIndexEntry& run = index[i];
-    std::string card = "<a class=\"card\" href=\"#" + HtmlEscape(run.folder) + "\"><span class=\"thumb\">";
+    std::string card = std::string(kIndexCardStart) + " href=\"#" + HtmlEscape(run.folder) + "\"><span class=\"thumb\">";
     if (run.thumbnail.empty()) {
         card.append("<span class=\"text\">").append(HtmlEscape(run.text)).append("</span>");
     } else {
@@ -259,7 +280,7 @@ std::string DemoPageStart(const std::vector<DemoIndexEntry>& index, bool live) {
             if (std::find(groups.begin(), groups.end(), entry.group) == groups.end()) groups.push_back(entry.group);
         }
         for (const std::string& group : groups) {
-            page.append("<h2 class=\"group\">").append(HtmlEscape(group.empty() ? "programs" : group + "/"));
+            page.append(kIndexHeadingStart).append(HtmlEscape(group.empty() ? "programs" : group + "/"));
             page += "</h2>\n<div class=\"grid\">\n";
             for (size_t i = 0; i < index.size(); ++i) {
                 if (index[i].group == group) page += IndexCard(index, i);

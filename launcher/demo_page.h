@@ -16,6 +16,8 @@ namespace launcher {
 
 // & < > and " as entities: text and attribute values alike.
 std::string HtmlEscape(std::string_view text);
+// The entities a printed document uses in text (&amp; &lt; &gt; &quot; &#39; &nbsp;) as characters.
+std::string HtmlUnescape(std::string_view text);
 
 // "00-viewbmp": the run's folder of shots beside the page, its output in
 // the same name with ".txt", its recording with ".webp".
@@ -59,6 +61,11 @@ std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry);
 
 // The keys of a script as key caps, a repeat as "x20": "<kbd>x</kbd> x20 <kbd>Esc</kbd>".
 std::string KeyCaps(const std::string& keys);
+
+// How the index's items begin on the page, in a <nav> of their own: a
+// folder's heading ending in </h2>, a run's card ending in </a>.
+inline constexpr std::string_view kIndexHeadingStart = "<h2 class=\"group\">";
+inline constexpr std::string_view kIndexCardStart = "<a class=\"card\"";
 
 // With LIVE, the players' scripts in the head (live_page.h).
 std::string DemoPageStart(const std::vector<DemoIndexEntry>& index = {}, bool live = false);

@@ -1,7 +1,8 @@
 // The demo page: each run of programs.txt headless, its pictures, recording
 // and output beside the page in a folder swapped in whole when complete
 // (launcher/demo_folder.h), the page's HTML (launcher/demo_page.h) and, with
-// the browser build there, the players (launcher/live_page.h).
+// the browser build there, the players (launcher/live_page.h); then, when
+// asked, its check and its picture.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/page_check.h"
+#include "launcher/page_picture.h"
 #include "launcher/picture_folder.h"
 #include "launcher/signals.h"
 #include "launcher/text.h"
@@ -161,6 +163,12 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
     const bool live = IsReadable(web_build / "vgalab.js") && IsReadable(web_build / "vgalab.wasm");
     const fs::path out =
         request.out_dir.empty() ? workbench.source_dir / "out" / "demo" : fs::absolute(request.out_dir);
+    // The picture is of the live page, players and all.
+    if (!request.screenshot.empty() && !live) {
+        std::fprintf(stderr, "vgalab demo --screenshot: no browser build in %s: the page would have no players\n",
+                     web_build.c_str());
+        return kBuildFailedExitCode;
+    }
     const DemoStop stop;
     DemoFolder folder;
     // A run or the launcher ended by a signal ends the demo so, the page there was left as it was.
@@ -263,7 +271,10 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
     }
     end_if_stopped(stop.Pending());  // the new page is whole in its place
     std::printf("%s\n", (out / "index.html").c_str());
-    if (request.check) return CheckDemoPage(workbench, folder.Out() / "index.html", expected);
+    if (request.check) {
+        if (const int code = CheckDemoPage(workbench, folder.Out() / "index.html", expected); code != 0) return code;
+    }
+    if (!request.screenshot.empty()) return TakePagePicture(workbench, folder.Out() / "index.html", request.screenshot);
     return 0;
 }
 

@@ -1,28 +1,17 @@
 #include "launcher/page_check.h"
 
-#include <unistd.h>
-
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
-#include "launcher/child.h"
+#include "launcher/chromium.h"
+#include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/text.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
 namespace {
-
-// Page time Chromium gives the page before it prints it: it stands still while
-// files load, so this is the time after the last one, not wall time.
-constexpr const char* kPageTimeMs = "20000";
-// Wall time for the whole of Chromium's run, for a browser that hangs.
-constexpr const char* kWallSeconds = "300";
-constexpr int kTimedOutExitCode = 124;  // timeout(1)'s when the time ran out
 
 // The report, one fact a line: "section ID", "link ID", "picture 1 SRC"
 // (0: it did not load), then "end" once every picture has settled.
@@ -57,44 +46,6 @@ addEventListener('load', function () {
 </script>
 )";
 
-// The entities a printed document uses in text.
-std::string Unescaped(const std::string& text) {
-    static const std::pair<const char*, char> kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&nbsp;", ' '}};
-    std::string plain;
-    for (size_t i = 0; i < text.size();) {
-        bool replaced = false;
-        if (text[i] == '&') {
-            for (const auto& [entity, c] : kEntities) {
-                if (text.compare(i, std::char_traits<char>::length(entity), entity) == 0) {
-                    plain += c;
-                    i += std::char_traits<char>::length(entity);
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced) plain += text[i++];
-    }
-    return plain;
-}
-
-// A file: address of an absolute path, the characters outside the safe few escaped.
-std::string FileUrl(const fs::path& path) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const unsigned char c : path.string()) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
-}
-
 }  // namespace
 
 std::string CheckerPage(const std::string& page_html) { return page_html + kCheckerScript; }
@@ -106,7 +57,7 @@ std::vector<std::string> PageProblems(const std::string& printed_dom, const std:
     if (stop == std::string::npos) {
         return {"the page gave no report: it did not finish loading, or the browser did not run its script"};
     }
-    std::istringstream report(Unescaped(printed_dom.substr(start + open.size(), stop - start - open.size())));
+    std::istringstream report(HtmlUnescape(printed_dom.substr(start + open.size(), stop - start - open.size())));
     std::set<std::string> sections, broken;
     std::vector<std::string> links, problems;
     bool ended = false;
@@ -150,47 +101,9 @@ int CheckDemoPage(const Workbench& workbench, const fs::path& page, const std::v
         std::fprintf(stderr, "vgalab demo --check: cannot read %s\n", page.c_str());
         return kNoInputExitCode;
     }
-    // Beside the page, so that its relative addresses mean the same.
-    const std::string pid = std::to_string(::getpid());
-    const fs::path checker = page.parent_path() / (".page-check-" + pid + ".html");
-    std::error_code error;
-    const fs::path scratch = fs::temp_directory_path(error) / ("vgalab-page-check-" + pid);
-    fs::remove_all(scratch, error);
-    fs::create_directories(scratch / "profile", error);
-    {
-        std::ofstream out(checker, std::ios::binary);
-        out << CheckerPage(html);
-        if (!out.flush()) {
-            std::fprintf(stderr, "vgalab demo --check: cannot write %s\n", checker.c_str());
-            return kCannotCreateExitCode;
-        }
-    }
-    const fs::path printed = scratch / "page.html", log = scratch / "chromium.log";
-    ChildSetup child;
-    child.path = "/bin/sh";
-    // Chromium's own chatter goes to a log, shown only when it fails.
-    const std::string command = "exec timeout --kill-after=10 " + std::string(kWallSeconds) +
-                                " chromium --headless --no-sandbox --disable-gpu --no-first-run"
-                                " --disable-extensions --hide-scrollbars --user-data-dir=" +
-                                ShellWord((scratch / "profile").string()) + " --virtual-time-budget=" + kPageTimeMs +
-                                " --dump-dom " + ShellWord(FileUrl(fs::absolute(checker))) + " 2>" +
-                                ShellWord(log.string());
-    child.args = {"-c", command};
-    child.output_path = printed.string();
-    child.input_from_null = true;
-    const ChildEnd end = RunChild(child);
-    fs::remove(checker, error);
-    const std::string dom = FileText(printed);
-    const std::string chatter = FileText(log);
-    fs::remove_all(scratch, error);
-    if (end.exec_error != 0 || end.signal != 0 || end.exit_code != 0) {
-        const std::string why =
-            end.exec_error != 0                 ? std::string("could not be started")
-            : end.signal != 0                   ? "was ended by signal " + std::to_string(end.signal)
-            : end.exit_code == kTimedOutExitCode ? std::string("did not finish in ") + kWallSeconds + " s"
-                                                 : "failed with exit code " + std::to_string(end.exit_code);
-        std::fprintf(stderr, "vgalab demo --check: chromium %s\n%s", why.c_str(), chatter.c_str());
-        return kFailedExitCode;
+    std::string dom;
+    if (const int code = PrintPageCopy("vgalab demo --check", page, CheckerPage(html), {}, &dom); code != 0) {
+        return code;
     }
     const std::vector<std::string> problems = PageProblems(dom, expected);
     for (const std::string& problem : problems) {

@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // The window writes no page, so a folder for one has no use.
                     BadLine{{"demo", "--window", "--out", "d"}, "--out and --window exclude each other"},
                     BadLine{{"demo", "--check", "--window"}, "--check and --window exclude each other"},
+                    BadLine{{"demo", "--screenshot", "a.png", "--window"},
+                            "--screenshot and --window exclude each other"},
+                    BadLine{{"demo", "--screenshot="}, "vgalab demo: --screenshot needs a file name, not an empty one"},
                     BadLine{{"demo", "--out=", "--no-build"}, "--out needs a folder name"},
                     BadLine{{"build", "--fast"}, "vgalab build: unknown option --fast"},
                     BadLine{{"bench", "a", "b"}, "unexpected argument b"},
@@ -165,6 +168,10 @@ TEST(LauncherCommandLine, DemoAndBenchTakeTheirOptions) {
     EXPECT_TRUE(page.demo.aspect_shots);
     EXPECT_TRUE(page.demo.check);
     EXPECT_TRUE(page.demo.build);
+    EXPECT_TRUE(page.demo.screenshot.empty());
+    const CommandLine shot = ParseCommandLine({"demo", "--screenshot", "docs/demo_page.png"}, kPrograms);
+    ASSERT_FALSE(shot.exit_code.has_value()) << shot.text;
+    EXPECT_EQ(shot.demo.screenshot, "docs/demo_page.png");
     const CommandLine bench = ParseCommandLine({"bench", "Median.*"}, kPrograms);
     ASSERT_FALSE(bench.exit_code.has_value()) << bench.text;
     EXPECT_EQ(bench.command, Command::kBench);

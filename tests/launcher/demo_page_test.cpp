@@ -17,6 +17,12 @@ TEST(LauncherDemoPage, EscapesTextForHtml) {
     EXPECT_EQ(HtmlEscape("&amp;"), "&amp;amp;");
 }
 
+TEST(LauncherDemoPage, UnescapesWhatAPrintedDocumentHolds) {
+    const std::string text = "<a href=\"x\">Tom & Jerry's</a>";
+    EXPECT_EQ(HtmlUnescape(HtmlEscape(text)), text);
+    EXPECT_EQ(HtmlUnescape("Tom&nbsp;&amp;&#39;s &amp;amp; &bogus; &"), "Tom &'s &amp; &bogus; &");
+}
+
 TEST(LauncherDemoPage, ASectionShowsRecordingLastPictureKeysCommandStillsAndOutput) {
     const DemoRun run{.name = "thresh", .caption = "Black & white at \"128\"", .picture = "samples/camera.bmp",
                       .command = "./vgalab run --record out/07-thresh.webp --keys 'x <1>*2 Esc' thresh samples/camera.bmp",
