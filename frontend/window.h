@@ -1,6 +1,6 @@
 // The emulated monitor and keyboard in a window (SDL2). The window has a
 // thread of its own; the program's thread hands it finished refreshes and takes
-// keys from it, so the program never waits for drawing. The front
+// keys from it (handover.h), so the program never waits for drawing. The front
 // end itself is reached through the module's entry point (window_module.h).
 #pragma once
 
