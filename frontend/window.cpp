@@ -1,50 +1,31 @@
-// The window front end, and how a refresh passes between its two threads.
-//
-// The window's thread owns SDL: the window, its events, the drawing. At the
-// start of each retrace, on the clock the status port shows the program, it
-// asks for a refresh: Adapter::RequestRefresh marks one due and clears the
-// published window base, so that the program's next pixel store leaves the
-// fast path. No refreshes are asked for while the program waits for a key: the
-// picture stands still, and WaitKey shows it once.
-//
-// The program's thread scans out. At its next slow store, port access or
-// status poll the adapter calls the refresh sink, OnRefreshDue; Present turns the
-// picture into the window's pixels and posts them under the mutex, for the
-// window's thread to upload and draw.
-//
-// Each side wakes the other: the window's thread writes a byte to the pipe
-// the program sleeps on (a key, a Ctrl-C, the close), and the program pushes
-// an SDL user event (one until the window's thread has woken) for a new
-// refresh, the start or end of a key wait, the return to text mode and the end.
-//
-// The refresh sink may end the program: once the window was closed, OnRefreshDue
-// throws ProgramEnd (255), and the close asks for a refresh so that the next
-// touch of the machine comes here. So Adapter::Out, In and SlowWrite call the
-// sink before they change any state: the store or port access that ends the
-// run has not happened. A program that touches nothing for kCloseGrace is
-// ended from the window's thread.
+// The window front end. On the program's thread it turns the picture into
+// the window's pixels and chooses how to wait for a key; on the window's
+// thread it runs SDL: the window, its events, the texture upload and the
+// drawing, full screen. The two threads meet only in the hand-over
+// (handover.cpp, whose comment tells how a refresh goes across).
 #include "frontend/window.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <mutex>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
 #include "frontend/console.h"
+#include "frontend/handover.h"
 #include "frontend/layout.h"
 #include "frontend/terminal.h"
+#include "frontend/window_keys.h"
 #include "frontend/window_manager.h"
 #include "frontend/window_module.h"
 #include "platform/monitor.h"
@@ -54,13 +35,8 @@
 namespace pc {
 namespace {
 
-// The PC's keyboard buffer holds 15 keys; more are lost.
-constexpr size_t kKeyBufferSize = 15;
 // Scripted keys in a window go at a pace a person can follow.
 constexpr int kWindowKeyDelayMs = 250;
-// A program that touches neither the screen nor the ports this long after
-// its window was closed is ended from the window's side.
-constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 
 // The input status port follows the wall clock in a window.
 class RealClock final : public RetraceClock {
@@ -80,9 +56,17 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Only these drivers put a window in front of the user.
+bool ShowsAWindow(const char* driver) {
+    if (driver == nullptr) return false;
+    const std::string name = driver;
+    return name == "x11" || name == "wayland";
+}
+
 class WindowFrontEnd final : public FrontEnd, public RefreshSink {
 public:
-    explicit WindowFrontEnd(Machine& machine) : machine_(machine), program_(BaseName(machine.Argument(0))) {}
+    explicit WindowFrontEnd(Machine& machine)
+        : machine_(machine), program_(BaseName(machine.Argument(0))), handover_([this] { PushWakeEvent(); }) {}
     ~WindowFrontEnd() override { Stop(); }
 
     bool Start(std::string* error);
@@ -91,33 +75,17 @@ public:
     std::optional<KeyEvent> WaitKey() override;
     void OnEnd() override { Stop(); }
     void OnRefreshDue() override {
-        ThrowIfClosed();
+        handover_.ThrowIfClosed();
         Present();
     }
 
 private:
     // ---- The program's thread ----
     void Present();
-    void ThrowIfClosed() {
-        if (closed_.load()) {
-            close_taken_.store(true);
-            throw ProgramEnd{255};
-        }
-    }
-    bool TakeBreak() { return break_.exchange(false) || (terminal_ && terminal_->TakeBreak()); }
-    // Sleeps until the window sends word or a Ctrl-C comes from the terminal.
-    void WaitForWord(int timeout_ms);
-    void WakeDisplay();
+    void PushWakeEvent();
     void Stop();
 
     // ---- The window's thread ----
-
-// Only these drivers put a window in front of the user.
-bool ShowsAWindow(const char* driver) {
-    if (driver == nullptr) return false;
-    const std::string name = driver;
-    return name == "x11" || name == "wayland";
-}
     void Run();
     void HandleEvent(const SDL_Event& event);
     bool TakePosted();  // false when told to stop
@@ -125,38 +93,16 @@ bool ShowsAWindow(const char* driver) {
     void CloseWindow();
     void ToggleFullscreen();
     void Redraw();
-    void PushKey(KeyEvent key);
-    void WakeProgram();
-    void Closed();
+    void OnClose();
 
     Machine& machine_;
     const std::string program_;
     RealClock clock_;
+    Handover handover_;
     std::unique_ptr<TerminalKeyboard> terminal_;
     std::optional<KeyPacer> pacer_;
-    int wake_pipe_[2] = {-1, -1};  // the window's word to the program: a key, a Ctrl-C, the close
-    uint32_t wake_event_ = 0;
+    uint32_t wake_event_ = 0;  // set before the start is reported, read after
     std::thread thread_;
-
-    // Shared, under mutex_.
-    std::mutex mutex_;
-    std::condition_variable started_cv_;
-    bool started_ = false;
-    std::string start_error_;
-    bool stop_ = false;
-    bool want_window_ = false;
-    std::string title_;
-    double refresh_hz_ = k449LineRefreshHz;
-    std::vector<uint32_t> posted_;
-    int posted_w_ = 0, posted_h_ = 0;
-    uint64_t posted_seq_ = 0;
-    std::deque<KeyEvent> keys_;
-
-    std::atomic<bool> closed_{false};
-    std::atomic<bool> close_taken_{false};
-    std::atomic<bool> break_{false};
-    std::atomic<bool> waiting_for_key_{false};
-    std::atomic<bool> wake_pending_{false};
 
     // The program's thread only.
     Picture picture_;
@@ -168,24 +114,17 @@ bool ShowsAWindow(const char* driver) {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<RefreshRenderer> refresh_renderer_;
-    std::vector<uint32_t> shown_;
-    int shown_w_ = 0, shown_h_ = 0;
-    uint64_t shown_seq_ = 0;
+    WindowWish wish_;
     std::string shown_title_;
-    double hz_ = k449LineRefreshHz;
     bool need_upload_ = false, need_draw_ = false;
     bool fullscreen_ = false;
     bool covering_display_ = false;  // full screen done by hand, windowed_ the geometry to go back to
     SDL_Rect windowed_{};
     bool text_taken_ = false;  // the last key press gave a key: its text event is not a second one
-    std::chrono::steady_clock::time_point closed_at_;
 };
 
 bool WindowFrontEnd::Start(std::string* error) {
-    if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        *error = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
+    if (!handover_.Open(error)) return false;
     // Signals are for the program's thread: the window's thread and every
     // thread it starts keep them blocked.
     sigset_t block, old;
@@ -194,15 +133,10 @@ bool WindowFrontEnd::Start(std::string* error) {
     pthread_sigmask(SIG_BLOCK, &block, &old);
     thread_ = std::thread(&WindowFrontEnd::Run, this);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    {
-        std::unique_lock lock(mutex_);
-        started_cv_.wait(lock, [&] { return started_; });
-        if (!start_error_.empty()) {
-            *error = start_error_;
-            lock.unlock();
-            thread_.join();
-            return false;
-        }
+    if (std::string why = handover_.WaitStarted(); !why.empty()) {
+        *error = std::move(why);
+        thread_.join();
+        return false;
     }
     machine_.adapter().SetClock(&clock_);
     machine_.adapter().SetRefreshSink(this);
@@ -211,30 +145,23 @@ bool WindowFrontEnd::Start(std::string* error) {
         if (const int ms = machine_.settings().key_delay_ms.value_or(kWindowKeyDelayMs); ms > 0) pacer_.emplace(ms);
     } else {
         terminal_ = TerminalKeyboard::Open();
+        handover_.SetTerminal(terminal_.get());
     }
     return true;
 }
 
 void WindowFrontEnd::Stop() {
     if (thread_.joinable()) {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        WakeDisplay();
+        handover_.Stop();
         thread_.join();
         machine_.adapter().SetRefreshSink(nullptr);
         machine_.adapter().SetClock(nullptr);
     }
+    handover_.SetTerminal(nullptr);
     terminal_.reset();
-    for (int& fd : wake_pipe_) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
 }
 
-void WindowFrontEnd::WakeDisplay() {
-    if (wake_pending_.exchange(true)) return;
+void WindowFrontEnd::PushWakeEvent() {
     SDL_Event event{};
     event.type = wake_event_;
     SDL_PushEvent(&event);
@@ -249,11 +176,7 @@ void WindowFrontEnd::OnModeSet() {
         // Back in text mode the terminal is the screen.
         showing_ = false;
         machine_.RecordShown(nullptr);
-        {
-            std::lock_guard lock(mutex_);
-            want_window_ = false;
-        }
-        WakeDisplay();
+        handover_.PostTextMode();
     }
 }
 
@@ -271,39 +194,21 @@ void WindowFrontEnd::Present() {
     last_w_ = picture_.width;
     last_h_ = picture_.height;
     const uint16_t mode = machine_.CurrentVbeMode() ? machine_.CurrentVbeMode() : machine_.BiosData(0x49);
-    std::string title = WindowTitle(program_, mode, picture_, adapter.Kind());
-    {
-        std::lock_guard lock(mutex_);
-        want_window_ = true;
-        title_.swap(title);
-        refresh_hz_ = adapter.RefreshHz();
-        posted_.swap(refresh_);
-        posted_w_ = picture_.width;
-        posted_h_ = picture_.height;
-        ++posted_seq_;
-    }
-    WakeDisplay();
-}
-
-void WindowFrontEnd::WaitForWord(int timeout_ms) {
-    struct pollfd fds[2] = {{wake_pipe_[0], POLLIN, 0}, {terminal_ ? terminal_->BreakFd() : -1, POLLIN, 0}};
-    ::poll(fds, 2, timeout_ms);
-    char buffer[64];
-    while (::read(wake_pipe_[0], buffer, sizeof buffer) > 0) {
-    }
+    handover_.PostRefresh(&refresh_, picture_.width, picture_.height,
+                          WindowTitle(program_, mode, picture_, adapter.Kind()), adapter.RefreshHz());
 }
 
 std::optional<KeyEvent> WindowFrontEnd::WaitKey() {
-    ThrowIfClosed();
+    handover_.ThrowIfClosed();
     Present();
-    if (TakeBreak()) return KeyEvent::Break();
+    if (handover_.TakeBreak()) return KeyEvent::Break();
     if (machine_.settings().keys) {
         if (!pacer_) return std::nullopt;
         // The script's next key, once its time has come.
         while (const int ms = pacer_->RemainingMs()) {
-            WaitForWord(ms);
-            ThrowIfClosed();
-            if (TakeBreak()) return KeyEvent::Break();
+            handover_.WaitForWord(ms);
+            handover_.ThrowIfClosed();
+            if (handover_.TakeBreak()) return KeyEvent::Break();
         }
         pacer_->KeyGone();
         return std::nullopt;
@@ -312,36 +217,14 @@ std::optional<KeyEvent> WindowFrontEnd::WaitKey() {
         if (!terminal_) return std::nullopt;  // standard input as bytes
         for (;;) {
             bool woken = false;
-            std::optional<KeyEvent> key = terminal_->Read(wake_pipe_[0], &woken);
+            std::optional<KeyEvent> key = terminal_->Read(handover_.WakeFd(), &woken);
             if (!woken) return key;
-            WaitForWord(0);
-            ThrowIfClosed();
-            if (TakeBreak()) return KeyEvent::Break();
+            handover_.WaitForWord(0);
+            handover_.ThrowIfClosed();
+            if (handover_.TakeBreak()) return KeyEvent::Break();
         }
     }
-    // The picture stands still while the program waits: no refreshes wanted.
-    waiting_for_key_.store(true);
-    WakeDisplay();
-    struct Resume {
-        WindowFrontEnd* self;
-        ~Resume() {
-            self->waiting_for_key_.store(false);
-            self->WakeDisplay();
-        }
-    } resume{this};
-    for (;;) {
-        ThrowIfClosed();
-        if (TakeBreak()) return KeyEvent::Break();
-        {
-            std::lock_guard lock(mutex_);
-            if (!keys_.empty()) {
-                const KeyEvent key = keys_.front();
-                keys_.pop_front();
-                return key;
-            }
-        }
-        WaitForWord(-1);
-    }
+    return handover_.WaitKey();
 }
 
 // ---- The window's thread ----
@@ -360,36 +243,31 @@ void WindowFrontEnd::Run() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         ok = false;
     }
-    {
-        std::lock_guard lock(mutex_);
-        if (!ok) start_error_ = why;
-        if (ok) wake_event_ = SDL_RegisterEvents(1);
-        started_ = true;
-    }
-    started_cv_.notify_all();
+    if (ok) wake_event_ = SDL_RegisterEvents(1);
+    handover_.Started(why);
     if (!ok) return;
 
     for (;;) {
         int timeout_ms = -1;
         uint64_t boundary = 0;
-        const bool refreshes_wanted = window_ && !waiting_for_key_.load() && !closed_.load();
+        const bool refreshes_wanted = window_ && !handover_.WaitingForKey() && !handover_.IsClosed();
         if (refreshes_wanted) {
             // The next refresh is due when the retrace starts, as the input status port shows it.
             const uint64_t now = clock_.NowUs();
-            boundary = RetraceTiming(hz_).NextRetraceUs(now);
+            boundary = RetraceTiming(wish_.refresh_hz).NextRetraceUs(now);
             timeout_ms = static_cast<int>((boundary - now + 999) / 1000);
         }
-        if (closed_.load()) timeout_ms = 50;
+        if (handover_.IsClosed()) timeout_ms = 50;
         SDL_Event event;
         const bool got = timeout_ms < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout_ms) != 0;
-        wake_pending_.store(false);
+        handover_.DisplayWoken();
         if (got) {
             HandleEvent(event);
             while (SDL_PollEvent(&event)) HandleEvent(event);
         }
         if (!TakePosted()) break;
         if (refreshes_wanted && clock_.NowUs() >= boundary) machine_.adapter().RequestRefresh();
-        if (closed_.load() && !close_taken_.load() && std::chrono::steady_clock::now() - closed_at_ > kCloseGrace) {
+        if (handover_.CloseIgnored(std::chrono::steady_clock::now())) {
             // The program is busy without touching the machine: end it from here.
             RestoreTerminalNow();
             std::fflush(stdout);
@@ -403,27 +281,13 @@ void WindowFrontEnd::Run() {
 }
 
 bool WindowFrontEnd::TakePosted() {
-    bool want = false;
-    std::string title;
-    {
-        std::lock_guard lock(mutex_);
-        if (stop_) return false;
-        want = want_window_ && !closed_.load();
-        if (posted_seq_ != shown_seq_) {
-            shown_.swap(posted_);
-            shown_w_ = posted_w_;
-            shown_h_ = posted_h_;
-            shown_seq_ = posted_seq_;
-            need_upload_ = true;
-        }
-        if (title_ != shown_title_) title = title_;
-        hz_ = refresh_hz_;
-    }
-    if (want && !window_) OpenWindow();
-    if (!want && window_) CloseWindow();
-    if (window_ && !title.empty()) {
-        SDL_SetWindowTitle(window_, title.c_str());
-        shown_title_ = title;
+    if (!handover_.Take(&wish_)) return false;
+    if (wish_.new_pixels) need_upload_ = true;
+    if (wish_.want_window && !window_) OpenWindow();
+    if (!wish_.want_window && window_) CloseWindow();
+    if (window_ && !wish_.title.empty() && wish_.title != shown_title_) {
+        SDL_SetWindowTitle(window_, wish_.title.c_str());
+        shown_title_ = wish_.title;
     }
     return true;
 }
@@ -432,22 +296,17 @@ void WindowFrontEnd::OpenWindow() {
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     int w = 0, h = 0;
-    const int picture_w = shown_w_ > 0 ? shown_w_ : 320;
+    const int picture_w = wish_.width > 0 ? wish_.width : 320;
     InitialWindowSize(picture_w, usable.w, usable.h, picture_w <= 320 ? 3 : 2, &w, &h);
-    std::string title;
-    {
-        std::lock_guard lock(mutex_);
-        title = title_;
-    }
     // Hidden until it can draw: the renderer may make the window anew (for
     // OpenGL), and keys typed into the first one would be lost.
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window_ = SDL_CreateWindow(wish_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
         std::fprintf(stderr, "vgalab: cannot open the window: %s\n", SDL_GetError());
         return;
     }
-    shown_title_ = title;
+    shown_title_ = wish_.title;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -500,9 +359,9 @@ void WindowFrontEnd::ToggleFullscreen() {
 }
 
 void WindowFrontEnd::Redraw() {
-    if (!window_ || shown_w_ <= 0) return;
+    if (!window_ || wish_.width <= 0) return;
     if (need_upload_) {
-        refresh_renderer_->Upload(shown_.data(), shown_w_, shown_h_);
+        refresh_renderer_->Upload(wish_.pixels.data(), wish_.width, wish_.height);
         need_upload_ = false;
         need_draw_ = true;
     }
@@ -513,10 +372,10 @@ void WindowFrontEnd::Redraw() {
 
 void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT: Closed(); break;
+        case SDL_QUIT: OnClose(); break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: Closed(); break;
+                case SDL_WINDOWEVENT_CLOSE: OnClose(); break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -535,7 +394,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
             }
             const std::optional<KeyEvent> key = KeyFromSdl(k.sym, k.mod);
             text_taken_ = key.has_value();
-            if (key) PushKey(*key);
+            if (key) handover_.PushKey(*key);
             break;
         }
         case SDL_TEXTINPUT: {
@@ -545,86 +404,20 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
             }
             std::vector<KeyEvent> keys;
             KeysFromText(event.text.text, &keys);
-            for (const KeyEvent& key : keys) PushKey(key);
+            for (const KeyEvent& key : keys) handover_.PushKey(key);
             break;
         }
         default: break;
     }
 }
 
-void WindowFrontEnd::PushKey(KeyEvent key) {
-    if (key.kind == KeyEvent::Kind::Break) {
-        break_.store(true);
-    } else {
-        std::lock_guard lock(mutex_);
-        if (keys_.size() >= kKeyBufferSize) return;  // the buffer is full: the PC beeps and drops it
-        keys_.push_back(key);
-    }
-    WakeProgram();
-}
-
-void WindowFrontEnd::WakeProgram() {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wake_pipe_[1], &byte, 1);
-}
-
-void WindowFrontEnd::Closed() {
-    if (closed_.exchange(true)) return;
-    closed_at_ = std::chrono::steady_clock::now();
+void WindowFrontEnd::OnClose() {
+    if (!handover_.Close(std::chrono::steady_clock::now())) return;
     CloseWindow();
-    WakeProgram();
     machine_.adapter().RequestRefresh();  // the program's next touch of the machine ends it
 }
 
 }  // namespace
-
-std::optional<KeyEvent> KeyFromSdl(int32_t sym, uint16_t mod) {
-    const bool shift = (mod & KMOD_SHIFT) != 0;
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    const bool alt = (mod & KMOD_LALT) != 0;  // the right one is AltGr on many layouts
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-        const int n = static_cast<int>(sym - SDLK_F1);
-        const int base = alt ? scan::kAltF1 : ctrl ? scan::kCtrlF1 : shift ? scan::kShiftF1 : scan::kF1;
-        return KeyEvent::Extended(static_cast<uint8_t>(base + n));
-    }
-    switch (sym) {
-        case SDLK_ESCAPE: return KeyEvent::Char(key::kEsc);
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyEvent::Char(key::kEnter);
-        case SDLK_BACKSPACE: return KeyEvent::Char(key::kBackspace);
-        case SDLK_TAB: return shift ? KeyEvent::Extended(scan::kShiftTab) : KeyEvent::Char(key::kTab);
-        case SDLK_UP: return KeyEvent::Extended(scan::kUp);
-        case SDLK_DOWN: return KeyEvent::Extended(scan::kDown);
-        case SDLK_LEFT: return KeyEvent::Extended(scan::kLeft);
-        case SDLK_RIGHT: return KeyEvent::Extended(scan::kRight);
-        case SDLK_HOME: return KeyEvent::Extended(scan::kHome);
-        case SDLK_END: return KeyEvent::Extended(scan::kEnd);
-        case SDLK_PAGEUP: return KeyEvent::Extended(scan::kPgUp);
-        case SDLK_PAGEDOWN: return KeyEvent::Extended(scan::kPgDn);
-        case SDLK_INSERT: return KeyEvent::Extended(scan::kIns);
-        case SDLK_DELETE: return KeyEvent::Extended(scan::kDel);
-        case SDLK_PAUSE:
-            if (ctrl) return KeyEvent::Break();
-            return std::nullopt;
-        default: break;
-    }
-    const bool letter = sym >= SDLK_a && sym <= SDLK_z;
-    const bool digit = sym >= SDLK_0 && sym <= SDLK_9;
-    if (alt && (letter || digit)) return KeyEvent::Extended(AltScanCode(static_cast<char>(sym)));
-    if (ctrl && letter) {
-        if (sym == SDLK_c) return KeyEvent::Break();
-        return KeyEvent::Char(static_cast<uint8_t>(sym - SDLK_a + 1));
-    }
-    return std::nullopt;
-}
-
-void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys) {
-    for (const char* p = utf8; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        // The PC's keyboard types ASCII; other characters have no key here.
-        if (c >= 32 && c < 127) keys->push_back(KeyEvent::Char(c));
-    }
-}
 
 RefreshRenderer::~RefreshRenderer() {
     if (texture_) SDL_DestroyTexture(texture_);

@@ -9,7 +9,7 @@
 #if VGALAB_HAVE_SDL
 #include <SDL.h>
 
-#include "frontend/window.h"
+#include "frontend/window_keys.h"
 #endif
 
 namespace pc {
