@@ -13,6 +13,7 @@
 
 #include "frontend/handover.h"
 #include "platform/machine.h"
+#include "tests/frontend/key_events.h"
 
 namespace pc {
 namespace {
@@ -20,9 +21,6 @@ namespace {
 using std::chrono::hours;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-KeyEvent C(uint8_t c) { return KeyEvent::Char(c); }
-KeyEvent X(uint8_t scan) { return KeyEvent::Extended(scan); }
 
 // Stands in for the window's event queue: counts the wakes the program pushes.
 class DisplayWakes {

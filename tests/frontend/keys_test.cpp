@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/terminal.h"
+#include "tests/frontend/key_events.h"
 
 #if VGALAB_HAVE_SDL
 #include <SDL.h>
@@ -22,9 +23,6 @@ std::vector<KeyEvent> Decode(const std::string& bytes, bool silent_after = true)
     if (silent_after) decoder.Flush(&keys);
     return keys;
 }
-
-KeyEvent C(uint8_t c) { return KeyEvent::Char(c); }
-KeyEvent X(uint8_t scan) { return KeyEvent::Extended(scan); }
 
 struct TerminalCase {
     const char* what;
