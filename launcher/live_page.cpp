@@ -92,9 +92,11 @@ std::string Scripts(std::initializer_list<const char*> files) {
 }  // namespace
 
 std::string LiveHeadScripts() {
-    // The samples load beside the page: a run started early waits for them.
-    return Scripts({"vgalab-wasm.js", "vgalab.js"}) + "<script async src=\"" + kLiveFolder + "/samples.js\"></script>\n" +
-           Scripts({"player.js"});
+    // The player starts the module's compilation before the samples are read,
+    // and the samples are there before any player of the body starts. As an
+    // async script they ran only after the page's first layout, with its
+    // fonts: a linked run waited up to 200 ms more for its first frame.
+    return Scripts({"vgalab-wasm.js", "vgalab.js", "player.js", "samples.js"});
 }
 
 std::string LivePlayer(const LiveRun& run, const std::string& poster, const std::string& poster_alt) {

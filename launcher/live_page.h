@@ -35,7 +35,8 @@ bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::pat
 std::string Base64(std::string_view bytes);
 
 // The scripts in the page's head: the module starts compiling, and a linked
-// run (index.html?run=N) starting, while the rest of the page is read.
+// run (index.html?run=N) starting, while the rest of the page is read; the
+// samples are there before the page's body.
 std::string LiveHeadScripts();
 
 // A section's player: the monitor (the last picture POSTER until it plays),

@@ -12,9 +12,11 @@
 // new process's do.
 #include <emscripten.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,20 +90,38 @@ private:
     // The picture to the canvas when it differs from the one there; text mode shows none.
     void Show() {
         if (!machine_.adapter().IsGraphics() || !Scanout(machine_.adapter(), picture_)) return;
-        PictureToRgb(picture_, rgb_);
-        const size_t count = static_cast<size_t>(picture_.width) * picture_.height;
-        rgba_.resize(count * 4);
-        for (size_t i = 0; i < count; ++i) {
-            rgba_[4 * i] = rgb_[3 * i];
-            rgba_[4 * i + 1] = rgb_[3 * i + 1];
-            rgba_[4 * i + 2] = rgb_[3 * i + 2];
-            rgba_[4 * i + 3] = 255;
-        }
+        ToRgba(picture_, rgba_);
         if (picture_.width == shown_width_ && picture_.height == shown_height_ && rgba_ == shown_) return;
-        shown_ = rgba_;
+        shown_.swap(rgba_);  // rgba_ is written whole again at the next Show
         shown_width_ = picture_.width;
         shown_height_ = picture_.height;
-        vgalab_show(rgba_.data(), picture_.width, picture_.height);
+        vgalab_show(shown_.data(), picture_.width, picture_.height);
+    }
+
+    // The picture as the canvas takes it, RGBA, in one pass: each refresh of
+    // an animation comes here, and the first frame's pass runs unoptimised.
+    static void ToRgba(const Picture& picture, std::vector<uint8_t>& rgba) {
+        const size_t count = static_cast<size_t>(picture.width) * picture.height;
+        rgba.resize(count * 4);
+        uint8_t* out = rgba.data();
+        const uint8_t* in = picture.pixels.data();
+        if (!picture.indexed) {
+            for (size_t i = 0; i < count; ++i, in += 3, out += 4) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = 255;
+            }
+            return;
+        }
+        // Each index's four bytes in one word: red lowest, as memory has them.
+        static_assert(std::endian::native == std::endian::little);
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* c = picture.palette[i];
+            colours[i] = uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16 | uint32_t{255} << 24;
+        }
+        for (size_t i = 0; i < count; ++i, out += 4) std::memcpy(out, &colours[in[i]], 4);
     }
 
     Machine& machine_;
@@ -109,7 +129,7 @@ private:
     double last_yield_ms_ = emscripten_get_now();
     uint64_t retraces_shown_ = 0;
     Picture picture_;
-    std::vector<uint8_t> rgb_, rgba_, shown_;
+    std::vector<uint8_t> rgba_, shown_;
     int shown_width_ = 0, shown_height_ = 0;
 };
 

@@ -3,7 +3,8 @@
 // typed on the player or its run's key script.
 //
 // The page needs nothing from outside: the module's bytes (VGALAB_WASM) and
-// the samples (VGALAB_SAMPLES) come in scripts beside it, so file:// works.
+// the samples (VGALAB_SAMPLES) come in scripts beside it, so file:// works;
+// the samples' script comes after this one in the page's head.
 // The module is compiled once; each run gets an instance of its own.
 (function () {
   'use strict';
@@ -38,14 +39,19 @@
     return null;
   }
 
+  // The browser's own base64 decoder where it has one: ten times faster than
+  // a loop over atob's characters (10 ms for the module).
+  function decodeBase64(text) {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+    const chars = atob(text);
+    const bytes = new Uint8Array(chars.length);
+    for (let i = 0; i < chars.length; ++i) bytes[i] = chars.charCodeAt(i);
+    return bytes;
+  }
+
   let compiled = null;
   function compiledModule() {
-    if (!compiled) {
-      const text = atob(window.VGALAB_WASM);
-      const bytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-      compiled = WebAssembly.compile(bytes);
-    }
+    if (!compiled) compiled = WebAssembly.compile(decodeBase64(window.VGALAB_WASM));
     return compiled;
   }
 
@@ -66,7 +72,7 @@
 
   // The browser build's benchmark (web/bench.cpp, web/bench.js): its figures as text.
   window.vgalabBench = function () {
-    return Promise.all([newInstance(null, () => {}), samplesLoaded()]).then(([instance]) => {
+    return newInstance(null, () => {}).then((instance) => {
       instance.FS.mkdir('/samples');
       Object.keys(window.VGALAB_SAMPLES).forEach((path) => {
         instance.FS.writeFile('/' + path, sampleBytes(path));
@@ -75,18 +81,8 @@
     });
   };
 
-  // The samples' script loads beside the page (async): a run waits for it.
-  function samplesLoaded() {
-    if (window.VGALAB_SAMPLES) return Promise.resolve();
-    const script = document.querySelector('script[src$="samples.js"]');
-    return new Promise((resolve) => script.addEventListener('load', resolve));
-  }
-
   function sampleBytes(path) {
-    const text = atob(window.VGALAB_SAMPLES[path]);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    return bytes;
+    return decodeBase64(window.VGALAB_SAMPLES[path]);
   }
 
   // The page's turn, then the program's: a message comes back before any
@@ -207,8 +203,8 @@
       this.setStatus('starting');
       this.showButtons();
       const player = this;
-      Promise.all([newInstance(player, (c) => player.putChar(c)), samplesLoaded()])
-        .then(([instance]) => {
+      newInstance(player, (c) => player.putChar(c))
+        .then((instance) => {
           if (generation !== this.generation) return null;
           this.instance = instance;
           const args = this.prepareFiles(instance);
@@ -468,7 +464,8 @@
   function startLinked(element) {
     linked = new Player(element);
     if (link.has('delay') && /^[0-9]+$/.test(link.get('delay'))) linked.keyDelayMs = Number(link.get('delay'));
-    element.focus();
+    // It takes the keyboard once the page is read (setUp): focus lays the page
+    // out, which with its fonts held the module's instantiation up 100 ms.
     linked.start({script: link.has('keys') ? link.get('keys') : linked.run.keys});
   }
 
@@ -503,7 +500,10 @@
       players.push(player);
       return player;
     };
-    if (linked) linked.element.scrollIntoView();
+    if (linked) {
+      linked.element.focus();
+      linked.element.scrollIntoView();
+    }
   }
 
   // The module compiles while the page is read.

@@ -143,8 +143,9 @@ TEST(LauncherDemoPage, TheIndexIsAGridOfLastPicturesByFolder) {
     EXPECT_EQ(DemoPageStart().find("<nav>"), std::string::npos) << "no runs, no index";
     // The players' module in the head, to compile while the page is read; no script without players.
     EXPECT_EQ(page.find("<script"), std::string::npos);
-    EXPECT_NE(DemoPageStart(index, true).find("<script src=\"web/player.js\"></script>\n</head>"), std::string::npos);
-    EXPECT_NE(DemoPageStart(index, true).find("<script async src=\"web/samples.js\"></script>\n"), std::string::npos);
+    EXPECT_NE(DemoPageStart(index, true)
+                  .find("<script src=\"web/player.js\"></script>\n<script src=\"web/samples.js\"></script>\n</head>"),
+              std::string::npos);
 }
 
 TEST(LauncherDemoPage, ARunIsNamedByWhatTellsItFromItsProgramsOtherRuns) {

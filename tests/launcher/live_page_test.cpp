@@ -93,6 +93,14 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
                   Base64(vgalab_test::ReadText(vgalab_test::Sample("camera.bmp"))) + "\",\n};\n");
 }
 
+// Plain scripts, run in this order: the module's compilation starts before
+// the samples are read, and a player of the body finds them there.
+TEST(LiveHeadScripts, TheModuleThePlayerThenTheSamplesBeforeTheBody) {
+    EXPECT_EQ(LiveHeadScripts(),
+              "<script src=\"web/vgalab-wasm.js\"></script>\n<script src=\"web/vgalab.js\"></script>\n"
+              "<script src=\"web/player.js\"></script>\n<script src=\"web/samples.js\"></script>\n");
+}
+
 TEST(LiveFiles, AMissingBuildIsSaidAndWritesNoModule) {
     const fs::path out = vgalab_test::TempDir();
     std::string error;

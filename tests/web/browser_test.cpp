@@ -123,12 +123,19 @@ protected:
         if (!fs::exists(web / "vgalab.wasm") || !fs::exists(web / kDriverModule) || ::access(kChromium, X_OK) != 0) {
             return;
         }
-        ASSERT_TRUE(launcher::ReadProgramsList(SourceDir() + "/programs.txt", &list_, &error_)) << error_;
+        // A failure here is the test's, not a skip: GoogleTest would skip the test and CTest count it skipped.
+        if (!launcher::ReadProgramsList(SourceDir() + "/programs.txt", &list_, &error_)) {
+            setup_failure_ = error_;
+            return;
+        }
         out_ = TempDir();
         RunOptions options;
         options.env[pc::kWebBuildDirVariable] = web.string();
         const RunResult demo = RunProgram("vgalab-launcher", {"demo", "--no-build", "--out", out_ + "/demo"}, options);
-        ASSERT_EQ(demo.exit_code, 0) << demo.err;
+        if (demo.exit_code != 0) {
+            setup_failure_ = "vgalab-launcher demo: exit code " + std::to_string(demo.exit_code) + "\n" + demo.err;
+            return;
+        }
         page_ = Slurp(out_ + "/demo/index.html");
         // A picture to drop: the one of another run of the same program.
         const std::string log = out_ + "/browser.log";
@@ -137,7 +144,10 @@ protected:
                                     Quoted(out_ + "/check") + " " + Quoted(Sample(kDropped)) + " " +
                                     std::to_string(LongestScript()) + " >" + Quoted(log) + " 2>&1";
         const int status = std::system(command.c_str());
-        ASSERT_EQ(status, 0) << command << "\n" << Slurp(log);
+        if (status != 0) {
+            setup_failure_ = command + "\n" + Slurp(log);
+            return;
+        }
         checks_ = ReadResults(out_ + "/check/results.txt");
     }
 
@@ -174,7 +184,7 @@ protected:
 
     static constexpr const char* kDropped = "camera.bmp";
     static inline launcher::ProgramsList list_;
-    static inline std::string error_, out_, page_;
+    static inline std::string error_, out_, page_, setup_failure_;
     static inline std::map<std::string, Results> checks_;
 };
 
@@ -286,6 +296,7 @@ void Browser::OnAPhoneThePageFitsAndTheMonitorStaysFourByThree() {
 // One session of the browser for all of it: the page and its runs take a
 // while, and each test of its own would repeat them.
 TEST_F(Browser, PlaysEveryRunAsNativeTakesADroppedPictureStopsAndFitsAPhone) {
+    ASSERT_TRUE(setup_failure_.empty()) << setup_failure_;
     ASSERT_FALSE(checks_.empty()) << "no results";
     {
         SCOPED_TRACE("EveryRunEndsAsTheNativeRunWithItsLastPicture");
