@@ -26,7 +26,7 @@ struct Scan {
     int ss = 0, se = 63, ah = 0, al = 0;
 };
 
-struct JpegSpec {
+struct JpegRecipe {
     int width = 96, height = 64;
     int components = 3;
     bool progressive = false;     // libjpeg's own progression
@@ -34,15 +34,15 @@ struct JpegSpec {
     bool flat = false;            // one grey: scans of hardly any data
 };
 
-JpegSpec Spec(int width, int height) {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    return spec;
+JpegRecipe Recipe(int width, int height) {
+    JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    return recipe;
 }
 
 // A picture of gradients and fine stripes, so that every scan has data.
-std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec) {
+std::vector<uint8_t> EncodeJpeg(const JpegRecipe& recipe) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -50,15 +50,15 @@ std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec) {
     unsigned char* memory = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &memory, &size);
-    cinfo.image_width = JDIMENSION(spec.width);
-    cinfo.image_height = JDIMENSION(spec.height);
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.image_width = JDIMENSION(recipe.width);
+    cinfo.image_height = JDIMENSION(recipe.height);
+    cinfo.input_components = recipe.components;
+    cinfo.in_color_space = recipe.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 90, TRUE);
     std::vector<jpeg_scan_info> script;
-    if (spec.progressive) jpeg_simple_progression(&cinfo);
-    for (const Scan& s : spec.scans) {
+    if (recipe.progressive) jpeg_simple_progression(&cinfo);
+    for (const Scan& s : recipe.scans) {
         jpeg_scan_info info{};
         info.comps_in_scan = int(s.components.size());
         for (size_t i = 0; i < s.components.size(); ++i) info.component_index[i] = s.components[i];
@@ -73,12 +73,12 @@ std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec) {
         cinfo.num_scans = int(script.size());
     }
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(spec.width) * size_t(spec.components));
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            for (int c = 0; c < spec.components; ++c) {
-                const int v = spec.flat ? 128 : (x * 255 / spec.width + y * 3 * (c + 1) + (x / 2 + y) % 3 * 40) % 256;
-                row[size_t(x) * size_t(spec.components) + size_t(c)] = uint8_t(v);
+    std::vector<uint8_t> row(size_t(recipe.width) * size_t(recipe.components));
+    for (int y = 0; y < recipe.height; ++y) {
+        for (int x = 0; x < recipe.width; ++x) {
+            for (int c = 0; c < recipe.components; ++c) {
+                const int v = recipe.flat ? 128 : (x * 255 / recipe.width + y * 3 * (c + 1) + (x / 2 + y) % 3 * 40) % 256;
+                row[size_t(x) * size_t(recipe.components) + size_t(c)] = uint8_t(v);
             }
         }
         JSAMPROW rows[1] = {row.data()};
@@ -187,7 +187,7 @@ struct CorruptCase {
 void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint8_t> Corrupted(const std::string& name) {
-    std::vector<uint8_t> b = EncodeJpeg(Spec(240, 160));
+    std::vector<uint8_t> b = EncodeJpeg(Recipe(240, 160));
     const auto [scan, scan_end] = ScansOf(b).at(0);
     if (name == "cut_short_ending_in_eoi") {
         b.resize(scan + (scan_end - scan) / 4);
@@ -242,9 +242,9 @@ TEST(ImportJpeg, MutatedFilesAreRefusedExactlyWhenLibjpegComplains) {
     std::mt19937 random(2024);
     int complained = 0, clean = 0;
     for (const bool progressive : {false, true}) {
-        JpegSpec spec = Spec(120, 80);
-        spec.progressive = progressive;
-        const std::vector<uint8_t> whole = EncodeJpeg(spec);
+        JpegRecipe recipe = Recipe(120, 80);
+        recipe.progressive = progressive;
+        const std::vector<uint8_t> whole = EncodeJpeg(recipe);
         const auto scans = ScansOf(whole);
         const size_t data_from = scans.front().first, data_to = scans.back().second;
         for (int round = 0; round < 20; ++round) {
@@ -268,9 +268,9 @@ TEST(ImportJpeg, MutatedFilesAreRefusedExactlyWhenLibjpegComplains) {
 // A file of several scans that ends, with its EOI, before the scan of a
 // component: libjpeg says nothing and leaves that component flat.
 TEST(ImportJpeg, AComponentThatNoScanHoldsIsRefused) {
-    JpegSpec spec = Spec(96, 64);
-    spec.scans = {Scan{.components = {0}}, Scan{.components = {1}}, Scan{.components = {2}}};
-    const std::vector<uint8_t> whole = EncodeJpeg(spec);
+    JpegRecipe recipe = Recipe(96, 64);
+    recipe.scans = {Scan{.components = {0}}, Scan{.components = {1}}, Scan{.components = {2}}};
+    const std::vector<uint8_t> whole = EncodeJpeg(recipe);
     ASSERT_EQ(ImportBytes(whole).exit_code, 0);
     const auto scans = ScansOf(whole);
     ASSERT_EQ(scans.size(), 3u);
@@ -284,18 +284,18 @@ TEST(ImportJpeg, AComponentThatNoScanHoldsIsRefused) {
 
 // Scan scripts as encoders write them come through as libjpeg decodes them.
 TEST(ImportJpeg, ProgressiveFilesComeThroughAsLibjpegDecodesThem) {
-    std::vector<JpegSpec> specs;
-    JpegSpec spec = Spec(120, 80);
-    spec.progressive = true;  // libjpeg's script: 10 scans
-    specs.push_back(spec);
-    spec.components = 1;      // 6 scans
-    specs.push_back(spec);
+    std::vector<JpegRecipe> recipes;
+    JpegRecipe recipe = Recipe(120, 80);
+    recipe.progressive = true;  // libjpeg's script: 10 scans
+    recipes.push_back(recipe);
+    recipe.components = 1;      // 6 scans
+    recipes.push_back(recipe);
     // A scan for each coefficient: 64 scans.
-    spec.progressive = false;
-    spec.scans = {Scan{.components = {0}, .se = 0}};
-    for (int k = 1; k < 64; ++k) spec.scans.push_back(Scan{.components = {0}, .ss = k, .se = k});
-    specs.push_back(spec);
-    for (const JpegSpec& each : specs) {
+    recipe.progressive = false;
+    recipe.scans = {Scan{.components = {0}, .se = 0}};
+    for (int k = 1; k < 64; ++k) recipe.scans.push_back(Scan{.components = {0}, .ss = k, .se = k});
+    recipes.push_back(recipe);
+    for (const JpegRecipe& each : recipes) {
         const std::vector<uint8_t> bytes = EncodeJpeg(each);
         std::vector<uint8_t> decoded;
         ASSERT_FALSE(LibjpegComplains(bytes, &decoded));
@@ -323,23 +323,23 @@ class ImportJpegScans : public testing::TestWithParam<ScansCase> {};
 // stopped once it is more work than a large photo's, or has too many scans.
 TEST_P(ImportJpegScans, BeyondTheLimitsAreRefused) {
     const ScansCase& c = GetParam();
-    JpegSpec spec = Spec(c.side, c.side);
-    spec.components = 1;
-    spec.flat = true;
-    spec.scans = {Scan{.components = {0}, .se = 0}};
+    JpegRecipe recipe = Recipe(c.side, c.side);
+    recipe.components = 1;
+    recipe.flat = true;
+    recipe.scans = {Scan{.components = {0}, .se = 0}};
     if (c.refinement) {
-        spec.scans.push_back(Scan{.components = {0}, .ss = 1, .se = 63, .ah = 0, .al = 1});
-        spec.scans.push_back(Scan{.components = {0}, .ss = 1, .se = 63, .ah = 1, .al = 0});
+        recipe.scans.push_back(Scan{.components = {0}, .ss = 1, .se = 63, .ah = 0, .al = 1});
+        recipe.scans.push_back(Scan{.components = {0}, .ss = 1, .se = 63, .ah = 1, .al = 0});
     } else {
-        spec.scans.push_back(Scan{.components = {0}, .ss = 1, .se = 63});
+        recipe.scans.push_back(Scan{.components = {0}, .ss = 1, .se = 63});
     }
-    const std::vector<uint8_t> bytes = WithScansRepeated(EncodeJpeg(spec), 1, spec.scans.size() - 1, c.times);
-    ASSERT_FALSE(LibjpegComplains(WithScansRepeated(EncodeJpeg(spec), 1, spec.scans.size() - 1, 2)));
+    const std::vector<uint8_t> bytes = WithScansRepeated(EncodeJpeg(recipe), 1, recipe.scans.size() - 1, c.times);
+    ASSERT_FALSE(LibjpegComplains(WithScansRepeated(EncodeJpeg(recipe), 1, recipe.scans.size() - 1, 2)));
     const RunResult run = ImportBytes(bytes);
     EXPECT_EQ(run.exit_code, 1) << run.err;
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     // Far fewer of the same import.
-    EXPECT_EQ(ImportBytes(WithScansRepeated(EncodeJpeg(spec), 1, spec.scans.size() - 1, 20)).exit_code, 0);
+    EXPECT_EQ(ImportBytes(WithScansRepeated(EncodeJpeg(recipe), 1, recipe.scans.size() - 1, 20)).exit_code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -356,9 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The smallest scan of libjpeg's script written again: libjpeg warns.
 TEST(ImportJpeg, ARepeatedScanOfLibjpegsScriptIsRefusedAsCorrupt) {
-    JpegSpec spec = Spec(256, 256);
-    spec.progressive = true;
-    const std::vector<uint8_t> whole = EncodeJpeg(spec);
+    JpegRecipe recipe = Recipe(256, 256);
+    recipe.progressive = true;
+    const std::vector<uint8_t> whole = EncodeJpeg(recipe);
     const auto scans = ScansOf(whole);
     size_t smallest = 0;
     for (size_t i = 1; i < scans.size(); ++i) {
