@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "filters/grey.h"
+#include "platform/sanitizers.h"
 
 // The hot loops get an AVX2 copy, chosen at load time where the processor has
 // it (x86 only: elsewhere, the browser's build say, the vector code as it is).
 // ThreadSanitizer cannot run the load-time chooser, so its builds get one copy.
 // Clang names the chooser apart from the function, so a function with clones
 // is called from its own file only, and is no template: clang clones none.
-#if defined(__SANITIZE_THREAD__) || !defined(__x86_64__)
+#if defined(VGALAB_THREAD_SANITIZER) || !defined(__x86_64__)
 #define WINDOW_PASS_CLONES
 #else
 #define WINDOW_PASS_CLONES __attribute__((target_clones("avx2", "default")))

@@ -11,6 +11,7 @@
 
 #include "frontend/console.h"
 #include "frontend/window_module.h"
+#include "platform/sanitizers.h"
 
 namespace pc {
 namespace {
@@ -92,7 +93,7 @@ bool CreateFrontEnd(Machine& machine, std::unique_ptr<FrontEnd>* front_end, std:
 
 }  // namespace pc
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VGALAB_ADDRESS_SANITIZER)
 // SDL and the D-Bus library it opens keep a few allocations of their own
 // (per-thread error text, the bus connection) to the end of the process. Here,
 // not in the window module: the leak checker reads the program's own hook.

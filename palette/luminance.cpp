@@ -1,6 +1,7 @@
 #include "palette/luminance.h"
 
 #include "platform/real.h"
+#include "platform/sanitizers.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ __attribute__((always_inline)) inline void FourLuminances(const uint8_t* red, co
 // An AVX2 copy takes four lanes in one register, chosen at load time where
 // the processor has it (x86 only; none under ThreadSanitizer, which cannot run
 // the chooser); called from this file only.
-#if defined(__SANITIZE_THREAD__) || !defined(__x86_64__)
+#if defined(VGALAB_THREAD_SANITIZER) || !defined(__x86_64__)
 #define LUMINANCE_CLONES
 #else
 #define LUMINANCE_CLONES __attribute__((target_clones("avx2", "default")))

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sanitizers.h"
 #include "platform/settings_names.h"
 #include "tests/frontend/echo_file.h"
 #include "tests/support/run.h"
@@ -122,7 +123,7 @@ public:
     // once the program waits). Under it the signal is sent once the program
     // waits; the other builds send it as soon as the terminal is raw.
     void WaitBeforeSignal() {
-#if defined(__SANITIZE_THREAD__)
+#if defined(VGALAB_THREAD_SANITIZER)
         EXPECT_TRUE(WaitForSleep());
 #endif
     }
