@@ -146,8 +146,8 @@ __attribute__((always_inline)) inline void CountRow(int y) {
     const uint8_t* values = GreyRows + RowIndex(0, y);
     for (int x = 0; x < kGreyWidth; ++x) {
         const ValueRows& v = ByValue[values[x]];
-        // As bytes: the block steps past the 16 of ColumnFine[0][x], into its coarse bin's.
-        AddBytesAt(reinterpret_cast<uint8_t*>(ColumnFine[0] + x) + v.block, v.fine);
+        // From the row's first count: the block steps past its 16, into its coarse bin's.
+        AddBytesAt(&ColumnFine[0][x][0] + v.block, v.fine);
         AddBinsAt(ColumnCoarse[x], v.coarse);
     }
 }
