@@ -68,8 +68,11 @@ async function waitForEnd(page, run) {
   await page.waitForSelector(`.player[data-run="${run}"][data-exit-code]`, { timeout: RUN_TIMEOUT_MS, state: 'attached' });
 }
 
-// Every run with its own key script, typed as fast as the program reads.
-async function checkRun(context, run) {
+// Every run with its own key script, typed as fast as the program reads, one
+// after another on the players of one page, as a visitor plays them: loading
+// the page (a renderer, the module, the samples) cost Chromium five times what
+// a run does. The link that starts a run is the stop, script and phone checks'.
+async function checkRuns(context, runs, record) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -77,14 +80,24 @@ async function checkRun(context, run) {
   page.on('request', (request) => {
     if (!/^(file|data|blob):/.test(request.url())) errors.push(`fetched ${request.url()}`);
   });
-  await page.goto(`${pageUrl}?run=${run}&delay=0`);
-  await waitForEnd(page, run);
-  const result = Object.assign({ run }, await playerState(page, run), await savePicture(page, run, `run-${run}.rgba`));
-  result.firstFrameMs = await page.evaluate(() => window.vgalabFirstFrameMs === undefined ? -1 : window.vgalabFirstFrameMs);
-  result.errors = errors.length;
-  errors.forEach((error) => console.error(`run ${run}: ${error}`));
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => window.vgalabPlayers !== undefined);
+  for (const run of runs) {
+    const before = errors.length;
+    await page.evaluate((n) => {
+      const element = document.querySelector(`.player[data-run="${n}"]`);
+      const player = window.vgalabPlayers.find((p) => p.element === element);
+      element.scrollIntoView();
+      player.keyDelayMs = 0;
+      player.start({ script: player.run.keys });
+    }, run);
+    await waitForEnd(page, run);
+    const result = Object.assign({ run }, await playerState(page, run), await savePicture(page, run, `run-${run}.rgba`));
+    result.errors = errors.length - before;
+    errors.slice(before).forEach((error) => console.error(`run ${run}: ${error}`));
+    record(`run-${run}`, saveConsole(result, `run-${run}.txt`));
+  }
   await page.close();
-  return saveConsole(result, `run-${run}.txt`);
 }
 
 // A BMP dropped on a player becomes its picture; a file that is no BMP gets the program's own answer.
@@ -218,13 +231,9 @@ async function checkPhone(browser) {
       .map((key) => `${key} ${result[key] === null ? 'none' : result[key]}`);
     lines.push(`${name} ${pairs.join(' ')}`);
   };
-  const queue = runs.slice();
-  await Promise.all(Array.from({ length: PAGES_AT_ONCE }, async () => {
-    while (queue.length) {
-      const run = queue.shift();
-      record(`run-${run}`, await checkRun(context, run));
-    }
-  }));
+  // Run k on page k mod PAGES_AT_ONCE.
+  await Promise.all(Array.from({ length: PAGES_AT_ONCE },
+    (_, k) => checkRuns(context, runs.filter((run, i) => i % PAGES_AT_ONCE === k), record)));
   record('drop', await checkDrop(context, 'mine.bmp', fs.readFileSync(dropPicture)));
   record('drop-no-bmp', await checkDrop(context, 'notes.txt', Buffer.from('not a picture\n')));
   record('stop', await checkStop(context, Number(stopRun)));
