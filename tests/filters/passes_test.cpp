@@ -35,7 +35,8 @@ protected:
                     screen[static_cast<size_t>(y * 320 + x)] = static_cast<uint8_t>(7 + ((x * 13 + y * 29) % 241));
             return screen;
         }();
-        for (int y = 0; y < 200; ++y) PutPixelRow(0, static_cast<int16_t>(y), &pattern[static_cast<size_t>(y * 320)], 320);
+        for (int y = 0; y < 200; ++y)
+            PutPixelRow(0, static_cast<int16_t>(y), &pattern[static_cast<size_t>(y * 320)], 320);
         return pattern;
     }
     static void Run(PassKind kind, int r) {
@@ -139,13 +140,15 @@ TEST_F(PassTest, EveryRadiusDrawsTheInteriorOnly) {
             Run(kind, r);
             const std::vector<uint8_t> got = Mode13Screen();
             std::mt19937 gen(static_cast<uint32_t>(r));
-            // Pixel by pixel, to name the first, only when the screens differ.
+            // As before outside the interior: whole screens compared, pixel by pixel
+            // only to name the first difference.
             if (OracleOutside(got, r) != OracleOutside(before, r)) {
                 for (int y = 0; y < 200; ++y)
                     for (int x = 0; x < 320; ++x) {
                         const size_t i = static_cast<size_t>(y * 320 + x);
                         if (!OracleInterior(x, y, r)) {
-                            ASSERT_EQ(got[i], before[i]) << KindName(kind) << " r=" << r << " drew (" << x << ", " << y << ")";
+                            ASSERT_EQ(got[i], before[i])
+                                << KindName(kind) << " r=" << r << " drew (" << x << ", " << y << ")";
                         }
                     }
             }
