@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "tests/filters/oracle.h"
 #include "tests/support/machine.h"
+#include "tests/support/screen.h"
 #include "video/video.h"
 
 namespace vgalab_test {
@@ -27,19 +28,16 @@ protected:
 
     // Fills the screen with a pattern no pass draws, so untouched pixels show.
     static std::vector<uint8_t> PaintBefore() {
-        std::vector<uint8_t> screen(64000);
+        static const std::vector<uint8_t> pattern = [] {
+            std::vector<uint8_t> screen(64000);
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 320; ++x)
+                    screen[static_cast<size_t>(y * 320 + x)] = static_cast<uint8_t>(7 + ((x * 13 + y * 29) % 241));
+            return screen;
+        }();
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) {
-                const uint8_t v = static_cast<uint8_t>(7 + ((x * 13 + y * 29) % 241));
-                screen[static_cast<size_t>(y * 320 + x)] = v;
-                PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), v);
-            }
-        return screen;
-    }
-    static std::vector<uint8_t> Screen() {
-        std::vector<uint8_t> screen(64000);
-        for (uint16_t i = 0; i < 64000; ++i) screen[i] = pc::Peek(pc::kVideoSegment, i);
-        return screen;
+            PutPixelRow(0, static_cast<int16_t>(y), &pattern[static_cast<size_t>(y * 320)], 320);
+        return pattern;
     }
     static void Run(PassKind kind, int r) {
         Radius = static_cast<uint8_t>(r);
@@ -123,7 +121,8 @@ TEST_F(PassTest, WholeScreensMatchTheSlowMethod) {
         const std::vector<uint8_t> before = PaintBefore();
         Run(c.kind, c.radius);
         const std::vector<uint8_t> expected = OracleScreen(c.kind, GreyBuffer, c.radius, before);
-        const std::vector<uint8_t> got = Screen();
+        const std::vector<uint8_t> got = Mode13Screen();
+        if (got == expected) continue;  // else pixel by pixel, to name the first
         for (int i = 0; i < 64000; ++i) {
             ASSERT_EQ(got[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
                 << KindName(c.kind) << " r=" << c.radius << " at (" << i % 320 << ", " << i / 320 << ")";
@@ -134,20 +133,25 @@ TEST_F(PassTest, WholeScreensMatchTheSlowMethod) {
 // Every radius 0 to 255: the interior checked at its corners and at scattered
 // pixels against the slow method, everything outside it left as it was.
 TEST_F(PassTest, EveryRadiusDrawsTheInteriorOnly) {
-    for (PassKind kind : {PassKind::Median, PassKind::Mean, PassKind::Threshold}) {
-        for (int r = 0; r <= 255; ++r) {
-            FillLevels(static_cast<uint32_t>(r * 3 + 1));
+    for (int r = 0; r <= 255; ++r) {
+        FillLevels(static_cast<uint32_t>(r * 3 + 1));  // the same picture for the three passes
+        for (PassKind kind : {PassKind::Median, PassKind::Mean, PassKind::Threshold}) {
             const std::vector<uint8_t> before = PaintBefore();
             Run(kind, r);
-            const std::vector<uint8_t> got = Screen();
+            const std::vector<uint8_t> got = Mode13Screen();
             std::mt19937 gen(static_cast<uint32_t>(r));
-            for (int y = 0; y < 200; ++y)
-                for (int x = 0; x < 320; ++x) {
-                    const size_t i = static_cast<size_t>(y * 320 + x);
-                    if (!OracleInterior(x, y, r)) {
-                        ASSERT_EQ(got[i], before[i]) << KindName(kind) << " r=" << r << " drew (" << x << ", " << y << ")";
+            // As before outside the interior: whole screens compared, pixel by pixel
+            // only to name the first difference.
+            if (OracleOutside(got, r) != OracleOutside(before, r)) {
+                for (int y = 0; y < 200; ++y)
+                    for (int x = 0; x < 320; ++x) {
+                        const size_t i = static_cast<size_t>(y * 320 + x);
+                        if (!OracleInterior(x, y, r)) {
+                            ASSERT_EQ(got[i], before[i])
+                                << KindName(kind) << " r=" << r << " drew (" << x << ", " << y << ")";
+                        }
                     }
-                }
+            }
             if (!HasInterior(r)) continue;
             const int last_x = 319 - r, last_y = 199 - r;
             std::vector<std::pair<int, int>> probes = {{r, r}, {last_x, r}, {r, last_y}, {last_x, last_y}};
@@ -168,7 +172,7 @@ TEST_F(PassTest, MedianOfFullRangeNoiseAtScatteredPixels) {
         FillRandom(static_cast<uint32_t>(100 + r));
         PaintBefore();
         Run(PassKind::Median, r);
-        const std::vector<uint8_t> got = Screen();
+        const std::vector<uint8_t> got = Mode13Screen();
         std::mt19937 gen(static_cast<uint32_t>(r));
         const int tries = r <= 4 ? 4000 : 25000 / (r * r);
         for (int k = 0; k < tries; ++k) {
@@ -217,9 +221,9 @@ TEST_F(PassTest, RepeatedPassGivesTheSamePicture) {
     FillMixed(5);
     PaintBefore();
     Run(PassKind::Median, 2);
-    const std::vector<uint8_t> first = Screen();
+    const std::vector<uint8_t> first = Mode13Screen();
     Run(PassKind::Median, 2);
-    EXPECT_EQ(Screen(), first);
+    EXPECT_EQ(Mode13Screen(), first);
 }
 
 struct RadiusKeyCase {

@@ -20,23 +20,15 @@
 #include "platform/machine.h"
 #include "tests/lines/oracle.h"
 #include "tests/support/machine.h"
+#include "tests/support/screen.h"
 #include "video/video.h"
 
 namespace vgalab_test {
 namespace {
 
-std::vector<uint8_t> Screen() {
-    std::vector<uint8_t> screen(64000);
-    for (uint16_t i = 0; i < 64000; ++i) screen[i] = pc::Peek(VideoSegment, i);
-    return screen;
-}
-
 std::vector<Pixel> LitPixels() {
-    const std::vector<uint8_t> screen = Screen();
     std::vector<Pixel> lit;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            if (screen[static_cast<size_t>(y * 320 + x)] != 0) lit.push_back({x, y});
+    for (int offset : LitOffsets()) lit.push_back({offset % 320, offset / 320});
     return lit;
 }
 
@@ -205,7 +197,7 @@ TEST(RandomLines, OneLinePerKeyReadEscIncludedInTheSeededOrder) {
             DrawRandomLines(m.line);
             std::vector<uint8_t> want(64000, 0);
             for (const RandomLine& l : SeededLines(7, c.lines)) DrawOracle(want, m.kind, l.segment, l.colour);
-            EXPECT_EQ(Screen(), want) << m.name << ", keys " << c.keys;
+            EXPECT_EQ(Mode13Screen(), want) << m.name << ", keys " << c.keys;
         }
     }
 }

@@ -25,7 +25,9 @@ TEST(Luminances, EveryColourAsOneAtATime) {
     }
     for (int c = 0; c < kColours; ++c) {
         const size_t i = static_cast<size_t>(c);
-        ASSERT_EQ(grey[i], Luminance(red[i], green[i], blue[i])) << int{red[i]} << "," << int{green[i]} << "," << int{blue[i]};
+        const uint8_t one_at_a_time = Luminance(red[i], green[i], blue[i]);
+        if (grey[i] == one_at_a_time) continue;  // GoogleTest's assertion costs more than the check
+        ASSERT_EQ(grey[i], one_at_a_time) << int{red[i]} << "," << int{green[i]} << "," << int{blue[i]};
     }
     EXPECT_EQ(grey[kColours], 0xA5);
 }
