@@ -13,9 +13,12 @@ namespace vgalab_test {
 
 enum class PassKind { Median, Mean, Threshold };
 
+// The median and the mean of the window of radius r around (x, y) of a grey
+// picture ([GreyIndex(x, y)]), and what the pass draws there.
 uint8_t OracleMedianPixel(const uint8_t* grey, int x, int y, int r);
 pc::Real OracleMean(const uint8_t* grey, int x, int y, int r);
 uint8_t OraclePixel(PassKind kind, const uint8_t* grey, int x, int y, int r);
+// Whether the pass draws (x, y) at radius r: its whole window is on the screen.
 bool OracleInterior(int x, int y, int r);
 
 // The screen after the pass, from the screen before it ([y * 320 + x]).

@@ -14,7 +14,6 @@
 #include "platform/machine.h"
 #include "tests/filters/oracle.h"
 #include "tests/support/machine.h"
-#include "tests/support/screen.h"
 #include "video/video.h"
 
 namespace vgalab_test {

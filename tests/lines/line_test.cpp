@@ -20,7 +20,6 @@
 #include "platform/machine.h"
 #include "tests/lines/oracle.h"
 #include "tests/support/machine.h"
-#include "tests/support/screen.h"
 #include "video/video.h"
 
 namespace vgalab_test {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "bufread/bufread.h"
+#include "platform/pc.h"
 #include "tests/support/run.h"
 #include "video/video.h"
 
@@ -42,6 +43,25 @@ std::vector<std::string> TestMachine::Trace() {
     std::ifstream in(machine_->TraceFileNow());
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+namespace {
+
+constexpr uint16_t kScreenBytes = pc::kMode13Width * pc::kMode13Height;
+
+}  // namespace
+
+std::vector<uint8_t> Mode13Screen() {
+    std::vector<uint8_t> screen(kScreenBytes);
+    for (uint16_t offset = 0; offset < kScreenBytes; ++offset) screen[offset] = pc::Peek(pc::kVideoSegment, offset);
+    return screen;
+}
+
+std::vector<int> LitOffsets() {
+    std::vector<int> lit;
+    for (uint16_t offset = 0; offset < kScreenBytes; ++offset)
+        if (pc::Peek(pc::kVideoSegment, offset) != 0) lit.push_back(offset);
+    return lit;
 }
 
 }  // namespace vgalab_test

@@ -2,6 +2,7 @@
 // programs are built from. The unit state of video and bufread starts fresh.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,5 +34,11 @@ private:
     std::vector<char*> argv_;
     std::unique_ptr<pc::Machine> machine_;
 };
+
+// Mode 13h's screen as a program reads it at A000:0000, for the tests that
+// read whole screens thousands of times (this file compiles optimised): its
+// 64000 bytes, [y * 320 + x], and the offsets of the pixels that are not 0.
+std::vector<uint8_t> Mode13Screen();
+std::vector<int> LitOffsets();
 
 }  // namespace vgalab_test
