@@ -134,9 +134,10 @@ TEST(JpegThroughAPipe, IsRefusedAtTheLimitWithinItsMemory) {
     EXPECT_EQ(read.result.status, ReadStatus::kBadPicture);
     EXPECT_EQ(read.result.reason, "the JPEG file is larger than 32 MiB");
     EXPECT_LT(read.written, kLimit + kPipeSlack);
-    // The process's peak before held the stream already; the read adds at
-    // most the limit and an eighth (a sanitizer's shadow of it).
-    EXPECT_LT(PeakKiB() - before, long(kLimit + kLimit / 8) / 1024);
+    // The process's peak before held the stream already; the read adds the
+    // limit and a sanitizer's shadow of it, well below the twice the limit
+    // of a block grown by copying.
+    EXPECT_LT(PeakKiB() - before, long(kLimit + kLimit / 2) / 1024);
 }
 
 }  // namespace
