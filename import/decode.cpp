@@ -389,15 +389,16 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
     const size_t most = limits.jpeg_file_bytes;
     const std::string too_large = "the JPEG file is larger than " + std::to_string(most >> 20) + " MiB";
     struct stat st {};
-    if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > most) {
-        return Bad(too_large);
-    }
+    const bool regular = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && static_cast<uint64_t>(st.st_size) > most) return Bad(too_large);
     // The file is read (a pipe's as well: it cannot be rewound after its first
-    // bytes were looked at) into one block of the limit's size and a byte,
-    // never grown nor initialised: the system gives it pages only as they are
-    // filled, so memory follows the bytes read, none is copied, and reading
-    // stops one byte past the limit.
-    const size_t capacity = std::max(most + 1, magic_bytes);
+    // bytes were looked at) into one block, never grown nor initialised: a
+    // file's size and a byte (the end is seen at once), a pipe's the limit and
+    // a byte, whose pages the system gives only as they are filled. Memory
+    // follows the bytes read, none is copied, and reading stops one byte past
+    // the limit.
+    const size_t expected = regular ? static_cast<size_t>(st.st_size) + 1 : most + 1;
+    const size_t capacity = std::max(expected, magic_bytes);
     const std::unique_ptr<uint8_t[]> data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
     std::memcpy(data.get(), magic, magic_bytes);
     size_t size = magic_bytes;
@@ -407,6 +408,8 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
         size += got;
     }
     if (size > most) return Bad(too_large);
+    // Its end not reached: a file that grew while it was read is not decoded in part.
+    if (regular && size == capacity) return {.status = ReadStatus::kCannotOpen, .reason = "the file grew while it was read"};
     if (std::ferror(file)) return {.status = ReadStatus::kCannotOpen, .reason = "cannot read the file"};
     JpegState state;
     JpegProgress progress;
