@@ -26,9 +26,6 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr int kPngSignatureBytes = 8;
 constexpr size_t kPngIhdrBytes = 8 + 13;  // the first chunk's length and type, and IHDR's 13 bytes
-// A JPEG is read whole before decoding (a file from a pipe cannot be
-// rewound after its first bytes were looked at); far above any real photo.
-constexpr size_t kMaxJpegFileBytes = size_t{256} * 1024 * 1024;
 constexpr long kMaxJpegDecoderBytes = long{512} * 1024 * 1024;
 // A JPEG of several scans may repeat them without end, each one more pass
 // over all its blocks. The decode is stopped past these limits, counted as it
@@ -64,11 +61,12 @@ std::string SizeProblem(int64_t width, int64_t height) {
 struct PngState {
     std::jmp_buf jump;
     char message[200] = {};
+    bool beyond_limits = false;  // message is the whole reason
 };
 
 void PngError(png_structp png, png_const_charp message) {
     auto* state = static_cast<PngState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", message);
+    if (!state->beyond_limits) std::snprintf(state->message, sizeof state->message, "%s", message);
     std::longjmp(state->jump, 1);
 }
 
@@ -78,18 +76,53 @@ void PngWarning(png_structp, png_const_charp) {}
 // the library (to check the size first) given back to it first.
 struct PngSource {
     std::FILE* file = nullptr;
+    PngState* state = nullptr;
     uint8_t ahead[kPngIhdrBytes] = {};
     size_t ahead_size = 0, ahead_at = 0;
+    png_uint_32 rows_left = 0;  // of the image data, every pass's
+    bool past_pixels = false;   // the last row is decoded
+    size_t bytes_past_pixels = 0;
 };
 
+// With the last row decoded libpng still inflates whatever the image data
+// holds beyond it (to reach the stream's end), without a bound: it gets a
+// few bytes more, not megabytes.
 void PngRead(png_structp png, png_bytep data, size_t size) {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->past_pixels) {
+        source->bytes_past_pixels += size;
+        if (source->bytes_past_pixels > kMaxPngBytesPastPixels) {
+            std::snprintf(source->state->message, sizeof source->state->message,
+                          "the PNG's image data goes on for more than %zu KiB past its last row",
+                          kMaxPngBytesPastPixels >> 10);
+            source->state->beyond_limits = true;
+            png_error(png, source->state->message);
+        }
+    }
     const size_t from_ahead = std::min(size, source->ahead_size - source->ahead_at);
     std::memcpy(data, source->ahead + source->ahead_at, from_ahead);
     source->ahead_at += from_ahead;
     if (from_ahead < size && std::fread(data + from_ahead, 1, size - from_ahead, source->file) != size - from_ahead) {
         png_error(png, "unexpected end of file");
     }
+}
+
+// Called for each row as it is decoded, after libpng's own transforms; the
+// pixels are left as they are.
+void PngRowDecoded(png_structp png, png_row_infop, png_bytep) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->rows_left > 0 && --source->rows_left == 0) source->past_pixels = true;
+}
+
+// The rows the image data holds: an interlaced picture's passes have their
+// own, and a pass without columns has none.
+png_uint_32 StoredRows(png_uint_32 width, png_uint_32 height, bool interlaced) {
+    if (!interlaced) return height;
+    png_uint_32 rows = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (PNG_PASS_COLS(width, pass) > 0) rows += PNG_PASS_ROWS(height, pass);
+    }
+    return rows;
 }
 
 struct PngReader {
@@ -130,6 +163,7 @@ bool ReadPngPixels(PngSource* file, PngReader* reader, PngState* state, Picture*
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_interlace_handling(png);
+    png_set_read_user_transform_fn(png, PngRowDecoded);
     png_read_update_info(png, info);
     if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8 ||
         png_get_rowbytes(png, info) != size_t{width} * 3) {
@@ -141,13 +175,15 @@ bool ReadPngPixels(PngSource* file, PngReader* reader, PngState* state, Picture*
     picture->rgb.resize(size_t{width} * height * 3);
     rows->resize(height);
     for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = picture->rgb.data() + size_t{y} * width * 3;
+    file->rows_left = StoredRows(width, height, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
     png_read_image(png, rows->data());
-    png_read_end(png, nullptr);
+    // What follows the pixels cannot change them: it is not read.
     return true;
 }
 
 ReadResult ReadPng(std::FILE* file, Picture* picture) {
-    PngSource source{.file = file};
+    PngState state;
+    PngSource source{.file = file, .state = &state};
     source.ahead_size = std::fread(source.ahead, 1, sizeof source.ahead, file);
     // Length 13, "IHDR", width and height big-endian.
     const auto be32 = [&source](size_t at) {
@@ -158,7 +194,6 @@ ReadResult ReadPng(std::FILE* file, Picture* picture) {
         const std::string problem = SizeProblem(be32(8), be32(12));
         if (!problem.empty()) return Bad(problem);
     }
-    PngState state;
     PngReader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
     if (!reader.png) return Bad("out of memory");
@@ -176,6 +211,8 @@ ReadResult ReadPng(std::FILE* file, Picture* picture) {
     result.status = ReadStatus::kBadPicture;
     if (!size_problem.empty()) {
         result.reason = size_problem;
+    } else if (state.beyond_limits) {
+        result.reason = state.message;
     } else if (std::feof(file) || std::strstr(state.message, "end of file")) {
         result.reason = std::string("truncated PNG: ") + state.message;
     } else {
@@ -287,19 +324,19 @@ void CmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int width) {
     }
 }
 
-bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegState* state, JpegProgress* progress,
+bool ReadJpegPixels(const uint8_t* data, size_t size, JpegReader* reader, JpegState* state, JpegProgress* progress,
                     Picture* picture, const HintFor& hint, std::string* size_problem, int* file_width,
                     int* file_height, std::vector<uint8_t>* row) {
     jpeg_decompress_struct* cinfo = &reader->cinfo;
     if (setjmp(state->jump)) return false;
     progress->manager.progress_monitor = JpegMonitor;
     progress->state = state;
-    progress->data = data.data();
+    progress->data = data;
     cinfo->progress = &progress->manager;
     // A progressive JPEG holds all its coefficients while it decodes; past
     // this the library stops with an error instead of taking more.
     cinfo->mem->max_memory_to_use = kMaxJpegDecoderBytes;
-    jpeg_mem_src(cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
     *file_width = static_cast<int>(cinfo->image_width);
     *file_height = static_cast<int>(cinfo->image_height);
@@ -348,26 +385,31 @@ bool ReadJpegPixels(const std::vector<uint8_t>& data, JpegReader* reader, JpegSt
 }
 
 ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, Picture* picture,
-                    const HintFor& hint) {
-    const std::string too_large = "the JPEG file is larger than " + std::to_string(kMaxJpegFileBytes >> 20) + " MiB";
-    // Read straight into one buffer of the file's size (a pipe's grows by
-    // doubling): a large file costs one copy from the page cache, no more.
-    size_t size = magic_bytes;
-    std::vector<uint8_t> data(std::max<size_t>(size, 65536));
-    std::memcpy(data.data(), magic, magic_bytes);
+                    const HintFor& hint, const ReadLimits& limits) {
+    const size_t most = limits.jpeg_file_bytes;
+    const std::string too_large = "the JPEG file is larger than " + std::to_string(most >> 20) + " MiB";
     struct stat st {};
-    if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (static_cast<uint64_t>(st.st_size) > kMaxJpegFileBytes) return Bad(too_large);
-        data.resize(std::max(data.size(), static_cast<size_t>(st.st_size) + 1));  // + 1: the end is seen at once
-    }
-    for (;;) {
-        if (size == data.size()) data.resize(std::min(data.size() * 2, kMaxJpegFileBytes + 1));
-        const size_t got = std::fread(data.data() + size, 1, data.size() - size, file);
+    const bool regular = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && static_cast<uint64_t>(st.st_size) > most) return Bad(too_large);
+    // The file is read (a pipe's as well: it cannot be rewound after its first
+    // bytes were looked at) into one block, never grown nor initialised: a
+    // file's size and a byte (the end is seen at once), a pipe's the limit and
+    // a byte, whose pages the system gives only as they are filled. Memory
+    // follows the bytes read, none is copied, and reading stops one byte past
+    // the limit.
+    const size_t expected = regular ? static_cast<size_t>(st.st_size) + 1 : most + 1;
+    const size_t capacity = std::max(expected, magic_bytes);
+    const std::unique_ptr<uint8_t[]> data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    std::memcpy(data.get(), magic, magic_bytes);
+    size_t size = magic_bytes;
+    while (size < capacity) {
+        const size_t got = std::fread(data.get() + size, 1, capacity - size, file);
         if (got == 0) break;
         size += got;
-        if (size > kMaxJpegFileBytes) return Bad(too_large);
     }
-    data.resize(size);
+    if (size > most) return Bad(too_large);
+    // Its end not reached: a file that grew while it was read is not decoded in part.
+    if (regular && size == capacity) return {.status = ReadStatus::kCannotOpen, .reason = "the file grew while it was read"};
     if (std::ferror(file)) return {.status = ReadStatus::kCannotOpen, .reason = "cannot read the file"};
     JpegState state;
     JpegProgress progress;
@@ -380,7 +422,7 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
     std::string size_problem;
     std::vector<uint8_t> row;
     ReadResult result;
-    if (ReadJpegPixels(data, &reader, &state, &progress, picture, hint, &size_problem, &result.file_width,
+    if (ReadJpegPixels(data.get(), size, &reader, &state, &progress, picture, hint, &size_problem, &result.file_width,
                        &result.file_height, &row)) {
         result.status = ReadStatus::kRead;
         return result;
@@ -404,7 +446,7 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
 
 }  // namespace
 
-ReadResult ReadPicture(const std::string& path, Picture* picture, const HintFor& hint) {
+ReadResult ReadPicture(const std::string& path, Picture* picture, const HintFor& hint, const ReadLimits& limits) {
     *picture = Picture{};
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) return {.status = ReadStatus::kCannotOpen, .reason = std::string("cannot open: ") + std::strerror(errno)};
@@ -416,7 +458,7 @@ ReadResult ReadPicture(const std::string& path, Picture* picture, const HintFor&
     if (got == 0) return Bad("empty file, not a PNG or JPEG picture");
     if (got == sizeof magic && png_sig_cmp(magic, 0, sizeof magic) == 0) return ReadPng(file.get(), picture);
     if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
-        return ReadJpeg(file.get(), magic, got, picture, hint);
+        return ReadJpeg(file.get(), magic, got, picture, hint, limits);
     }
     return Bad("not a PNG or JPEG picture");
 }

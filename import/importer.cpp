@@ -94,9 +94,14 @@ ImportResult Import(const ImportOptions& options) try {
             case Form::kTwentyFourBit: break;
         }
     }
-    if (const std::string error = WriteWhole(options.out, bytes); !error.empty()) {
-        return Fail(kBadInputExitCode, options.out, error);
+    const Written written = WriteWhole(options.out, bytes);
+    if (written.signal_number != 0) {
+        // Before the rename OUT is as it was, as when a signal ends the decoding: nothing to say.
+        return {.exit_code = SignalExitCode(written.signal_number),
+                .message = written.error.empty() ? options.out + ": written before the signal was taken" : "",
+                .signal_number = written.signal_number};
     }
+    if (!written.error.empty()) return Fail(kBadInputExitCode, options.out, written.error);
     return {};
 } catch (const std::bad_alloc&) {
     return Fail(kBadInputExitCode, options.in, "out of memory");

@@ -31,19 +31,26 @@ double PixelAspect(const ImportOptions& options);
 
 // Exit codes: 0 written, 1 the picture cannot be read (not PNG or JPEG,
 // truncated, corrupt, empty or above the size limit) or OUT cannot be
-// written, 2 IN cannot be opened, 64 a bad command line.
+// written, 2 IN cannot be opened, 64 a bad command line (OUT a folder too),
+// 74 the help could not be written, 128 + n ended by signal n, as a shell
+// gives it.
 constexpr int kImportedExitCode = 0;
 constexpr int kBadInputExitCode = 1;
 constexpr int kCannotOpenExitCode = 2;
 constexpr int kUsageExitCode = 64;
+constexpr int kOutputLostExitCode = 74;
+constexpr int SignalExitCode(int signal_number) { return 128 + signal_number; }
 
 struct ImportResult {
     int exit_code = kImportedExitCode;
-    std::string message;  // one line, naming the file, when not 0
+    std::string message;    // one line, naming the file, when not 0; may be empty when ended by a signal
+    int signal_number = 0;  // the signal that came while OUT was written, for the caller to end by
 };
 
 // Reads, fits, quantises and writes OUT whole or not at all (see
-// write_whole.h); OUT that is IN is refused before anything is read.
+// write_whole.h); OUT that is IN is refused before anything is read. A
+// signal that came while OUT was written is given back: OUT is as it was
+// when it came before the rename, else written (the message says so).
 ImportResult Import(const ImportOptions& options);
 
 }  // namespace picture_import

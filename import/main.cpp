@@ -2,8 +2,12 @@
 // of the fixed layout or a plain 8-bit, RLE8 or 24-bit BMP.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -22,12 +26,16 @@ constexpr const char* kFooter =
     "each pixel 5 wide and 6 high, so a 4:3 photo fills 320 x 200; a --size\n"
     "wider than 320 or taller than 200 is for the 640 x 480 screen, whose pixels\n"
     "are square, and --square-pixels fits any size for square pixels.\n"
-    "Pictures above 32768 pixels a side or 64 Mi pixels are refused, and JPEGs\n"
-    "above 256 MiB, 512 MiB to decode, 1000 scans or about 1.6 s of decoding.\n"
+    "Pictures above 32768 pixels a side or 64 Mi pixels are refused, JPEGs\n"
+    "above 256 MiB, 512 MiB to decode, 1000 scans or about 1.6 s of decoding,\n"
+    "and PNGs whose image data goes on more than 64 KiB past the last row.\n"
     "Exit codes: 0 written; 1 IN is not a PNG or JPEG picture, is truncated,\n"
     "corrupt, empty or too large, or OUT cannot be written; 2 IN cannot be\n"
-    "opened; 64 a bad command line. OUT is written whole or not at all, its\n"
-    "folders made when missing; OUT that is IN is refused.";
+    "opened; 64 a bad command line, or OUT a folder; 74 this help could not be\n"
+    "written; 128 + n ended by signal n (130: Ctrl-C). OUT is written whole or\n"
+    "not at all, its folders made when missing; OUT that is IN is refused. A\n"
+    "signal before OUT is renamed into place leaves it as it was; one during the\n"
+    "rename waits for it, and the run says OUT was written before it ends by it.";
 
 // What the user typed to run the importer: ./vgalab import through the launcher.
 std::string CommandName() {
@@ -44,6 +52,25 @@ std::optional<int> Digits(const std::string& text) {
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+// What was printed and could not be written fails the run, as in the
+// launcher: 74 with a line on stderr.
+int Printed() {
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(stdout)) return kImportedExitCode;
+    std::fprintf(stderr, "vgalab-import: the output could not be written%s%s\n", flushed ? "" : ": ",
+                 flushed ? "" : std::strerror(error));
+    return kOutputLostExitCode;
+}
+
+// OUT names a folder: one there, or a name ending in a slash, "." or "..".
+bool IsAFolder(const std::string& out) {
+    const std::filesystem::path path(out);
+    std::error_code error;
+    return !out.empty() && (!path.has_filename() || path.filename() == "." || path.filename() == ".." ||
+                            std::filesystem::is_directory(path, error));
 }
 
 int Usage(const std::string& message) {
@@ -80,11 +107,15 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return Printed();
     } catch (const CLI::ParseError& e) {
         return Usage(e.what());
     }
     if (dither && no_dither) return Usage("--dither and --no-dither: one or the other");
+    if (IsAFolder(options.out)) {
+        return Usage(options.out + ": a folder; name the BMP file to write in it, e.g. " +
+                     (std::filesystem::path(options.out) / "picture.bmp").lexically_normal().string());
+    }
     options.dither = !no_dither;
     static const std::map<std::string, Form> kForms = {
         {"fixed", Form::kFixed}, {"8bit", Form::kEightBit}, {"rle8", Form::kRle8}, {"24bit", Form::kTwentyFourBit}};
@@ -111,6 +142,11 @@ int main(int argc, char** argv) {
         return Usage("--colours " + std::to_string(options.colours) + ": 2 to 256");
     }
     const ImportResult result = Import(options);
-    if (result.exit_code != 0) std::fprintf(stderr, "vgalab-import: %s\n", result.message.c_str());
+    if (!result.message.empty()) std::fprintf(stderr, "vgalab-import: %s\n", result.message.c_str());
+    if (result.signal_number != 0) {
+        // Ended by the signal itself, so that a shell's loop stops as it would have.
+        std::signal(result.signal_number, SIG_DFL);
+        std::raise(result.signal_number);
+    }
     return result.exit_code;
 }

@@ -21,6 +21,17 @@ struct Picture {
 constexpr int64_t kMaxSide = 32768;
 constexpr int64_t kMaxPixels = int64_t{64} * 1024 * 1024;
 
+// A JPEG is read whole before it is decoded: far above any real photo.
+constexpr size_t kMaxJpegFileBytes = size_t{256} * 1024 * 1024;
+// A PNG's image data may go on this far past the last row's pixels (a valid
+// file's ends within a few bytes); libpng would inflate all of it.
+constexpr size_t kMaxPngBytesPastPixels = size_t{64} * 1024;
+
+// The limits a file is read within; only the tests lower them.
+struct ReadLimits {
+    size_t jpeg_file_bytes = kMaxJpegFileBytes;
+};
+
 enum class ReadStatus { kRead, kCannotOpen, kBadPicture };
 
 struct ReadResult {
@@ -42,6 +53,7 @@ struct ReadHint {
 using HintFor = std::function<ReadHint(int width, int height)>;
 
 // Reads PATH, a PNG or a JPEG told apart by its first bytes.
-ReadResult ReadPicture(const std::string& path, Picture* picture, const HintFor& hint = {});
+ReadResult ReadPicture(const std::string& path, Picture* picture, const HintFor& hint = {},
+                       const ReadLimits& limits = {});
 
 }  // namespace picture_import

@@ -392,6 +392,8 @@ TEST_P(ImportRefuses, WithOneLineNamingTheFileAndNoOutput) {
         Pillow("convert", Sample("coffee-240x160-24bit.bmp"), dir + "/in.png");
         in = dir + "/in.png";
         if (name == "out-is-folder") out = dir + "/out";
+        if (name == "out-is-folder-slash") out = dir + "/out/";
+        if (name == "out-new-folder") out = dir + "/out/new/";
         if (name == "out-below-a-file") out = in + "/out.bmp";
     }
     const RunResult run = Import({in, out});
@@ -417,7 +419,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{.name = "truncated-png", .exit_code = 1, .reason = "truncated PNG"},
                     BadCase{.name = "corrupt-png", .exit_code = 1, .reason = "PNG"},
                     BadCase{.name = "truncated-jpeg", .exit_code = 1, .reason = "truncated JPEG"},
-                    BadCase{.name = "out-is-folder", .exit_code = 1, .reason = "it is a folder"},
+                    // A folder is a slip of the command line, told before anything is read.
+                    BadCase{.name = "out-is-folder", .exit_code = 64, .reason = "a folder; name the BMP file"},
+                    BadCase{.name = "out-is-folder-slash", .exit_code = 64, .reason = "a folder; name the BMP file"},
+                    BadCase{.name = "out-new-folder", .exit_code = 64, .reason = "a folder; name the BMP file"},
                     BadCase{.name = "out-below-a-file", .exit_code = 1, .reason = "cannot write"}),
     [](const testing::TestParamInfo<BadCase>& param_info) {
         std::string n = param_info.param.name;
@@ -462,6 +467,14 @@ TEST(ImportRefuses, BadCommandLinesWith64) {
                              "--square-pixels", "5 wide and 6 high"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
+}
+
+TEST(ImportRefuses, HelpThatCannotBeWrittenWith74) {
+    RunOptions options;
+    options.wrapper = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"};
+    const RunResult run = RunProgram("vgalab-import", {"--help"}, options);
+    EXPECT_EQ(run.exit_code, 74);
+    EXPECT_EQ(run.err, "vgalab-import: the output could not be written: No space left on device\n");
 }
 
 // OUT as the file system has it: the picture read, links, modes, long names
@@ -612,6 +625,54 @@ TEST_F(ImportOut, MakesTheFoldersOnTheWayOnlyWhenItWrites) {
     EXPECT_NE(too_long.err.find("File name too long"), std::string::npos) << too_long.err;
     EXPECT_EQ(Entries(dir + "/new"), (std::set<std::string>{"deeper", "file"}));
 }
+
+struct SignalCase {
+    const char* name;
+    const char* call;    // the system call that strace makes the signal come in
+    const char* signal;  // as strace names it
+    int status;          // as the shell gives it
+    bool replaced;       // OUT is the new file, else as it was
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class ImportInterrupted : public ImportOut, public testing::WithParamInterface<SignalCase> {};
+
+// OUT whole and new, or as it was; the status says the signal, and stderr
+// what it left.
+TEST_P(ImportInterrupted, LeavesOutAsItWasOrSaysItWasWritten) {
+    const SignalCase& c = GetParam();
+    if (Shell("strace -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot trace here";
+    const std::vector<uint8_t> old{'o', 'l', 'd'};
+    const std::string out = WriteFile(dir, "out.bmp", old);
+    const std::string call = c.call;
+    std::string said;
+    Shell("{ strace -o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=" + c.signal + " '" +
+              BinDir() + "/vgalab-import' '" + in + "' '" + out + "'; echo \"status $?\"; }",
+          &said);
+    // The shell may add a line of its own ("Terminated").
+    EXPECT_TRUE(said.ends_with("status " + std::to_string(c.status) + "\n")) << said;
+    if (c.replaced) {
+        EXPECT_TRUE(said.starts_with("vgalab-import: " + out + ": written before the signal was taken\n")) << said;
+        EXPECT_EQ(ReadFile(out).size(), 65078u);
+    } else {
+        EXPECT_EQ(said.find("vgalab-import"), std::string::npos) << said;
+        EXPECT_EQ(ReadFile(out), old);
+    }
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.png", "out.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ImportInterrupted,
+    testing::Values(
+        // The file is on the disk, not yet renamed: it is abandoned.
+        SignalCase{.name = "ctrl_c_before_the_rename", .call = "fsync", .signal = "INT", .status = 130,
+                   .replaced = false},
+        SignalCase{.name = "ctrl_c_during_the_rename", .call = "rename", .signal = "INT", .status = 130,
+                   .replaced = true},
+        SignalCase{.name = "sigterm_during_the_rename", .call = "rename", .signal = "TERM", .status = 143,
+                   .replaced = true}),
+    [](const testing::TestParamInfo<SignalCase>& param_info) { return std::string(param_info.param.name); });
 
 // A white disc on grey, its diameter 0.8 of the shorter side.
 std::string DiscPicture(const std::string& dir, int width, int height) {
