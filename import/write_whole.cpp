@@ -68,7 +68,7 @@ std::string WriteWhole(const std::string& out, const std::vector<uint8_t>& bytes
     }
     const SignalsHeld held;
     pc::OutputFile file;
-    if (!file.Open(out, ".tmp" + std::to_string(::getpid()), nullptr)) return Reason(file.ErrorNumber());
+    if (!file.Open(out, ".tmp", nullptr)) return Reason(file.ErrorNumber());
     if (const int error = WriteAll(file.fd(), bytes); error != 0) return Reason(error);
     if (!file.Commit(nullptr, pc::OutputFile::Sync::kToDisk)) return Reason(file.ErrorNumber());
     return "";

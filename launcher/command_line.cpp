@@ -202,6 +202,14 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
         for (size_t i = 0; i < value_options.size(); ++i) {
             if (!*value_options[i]) continue;
             std::string value = (*values)[i];
+            // An empty name would be no output at all, and the run would seem to have written it.
+            if (kValueOptions[i].path && value.empty()) {
+                l->exit_code = kUsageExitCode;
+                l->text = std::string("vgalab run: ") + kValueOptions[i].name + " needs a " +
+                          (std::string_view(kValueOptions[i].value_name) == "DIR" ? "folder" : "file") +
+                          " name, not an empty one";
+                return;
+            }
             // In the scratch folder a relative path would name a place in it.
             if (kValueOptions[i].path && !run.picture.empty() && !value.empty()) {
                 std::error_code error;
