@@ -179,7 +179,9 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
         ->type_name("");
     app->footer(
         "The options go before NAME; everything after NAME is the program's own.\n"
-        "A code other than 0 gets one line saying what it means, and is passed on.");
+        "A code other than 0 gets one line saying what it means, and is passed on.\n"
+        "An output on an input (the program's file, --picture's, ./ICE2.BMP), on\n"
+        "another output or on a shot, or of an empty name, is refused with 64.");
     parser->after = [app, &run, values, value_options, picture, headless, window, no_build, aspect_shots,
                      programs](CommandLine* l) {
         if (std::find(programs.begin(), programs.end(), run.name) == programs.end()) {
