@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/machine.h"
+#include "platform/output_file.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -50,6 +51,11 @@ std::string OutputsClash(const std::vector<RunPath>& outputs, const std::vector<
     for (size_t i = 0; i < outputs.size(); ++i) {
         const RunPath& output = outputs[i];
         if (output.path.empty()) continue;
+        if (!shots.path.empty() && SamePlace(output.path, shots.path)) {
+            return Named(output) + " is the folder of " + Named(shots);
+        }
+        // A device or a pipe is written where it is, and replaces no file: /dev/null may take both.
+        if (WritesInPlace(output.path)) continue;
         for (const RunPath& input : inputs) {
             if (input.path.empty()) continue;
             if (const std::string found = InputAt(output.path, input.path); !found.empty()) {
@@ -58,12 +64,11 @@ std::string OutputsClash(const std::vector<RunPath>& outputs, const std::vector<
             }
         }
         for (size_t j = 0; j < i; ++j) {
-            if (!outputs[j].path.empty() && SamePlace(outputs[j].path, output.path)) {
+            if (!outputs[j].path.empty() && !WritesInPlace(outputs[j].path) && SamePlace(outputs[j].path, output.path)) {
                 return Named(outputs[j]) + " and " + Named(output) + " are one file: each output needs its own";
             }
         }
         if (shots.path.empty()) continue;
-        if (SamePlace(output.path, shots.path)) return Named(output) + " is the folder of " + Named(shots);
         const fs::path as_given(output.path);
         const std::string folder = as_given.has_parent_path() ? as_given.parent_path().string() : ".";
         if (Machine::IsShotName(as_given.filename().string()) && SamePlace(folder, shots.path)) {

@@ -17,7 +17,7 @@ struct RunPath {
 // INPUTS (the same file by any name or link, or by a DOS name that finds it:
 // ICE2.BMP finds ice2.bmp), two are one file, or one is the shots folder
 // SHOTS or a name a shot takes in it. Empty paths are no output, input or
-// shots.
+// shots; a device or a pipe, written where it is, replaces no file.
 std::string OutputsClash(const std::vector<RunPath>& outputs, const std::vector<RunPath>& inputs,
                          const RunPath& shots);
 

@@ -354,6 +354,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "is the folder of VGALAB_SHOTS shots"}),
     [](const ::testing::TestParamInfo<ClashCase>& p) { return std::string(p.param.name); });
 
+// A device replaces no file: both outputs may go to one, and to one named as an argument.
+TEST(Outputs, OutputsToADeviceClashWithNothing) {
+    RunOptions options;
+    options.keys = "Esc";
+    options.env[pc::kRecordVariable] = "/dev/null";
+    options.env[pc::kTraceVariable] = "/dev/null";
+    const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp"), "/dev/null"}, options);
+    EXPECT_EQ(run.exit_code, 1) << run.err;  // two arguments: viewbmp's own usage, not the platform's 64
+}
+
 // A signal that ends a run takes away what the run made and did not finish,
 // the temporary files and the folders made for them, and ends it by the same
 // signal.
