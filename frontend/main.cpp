@@ -7,11 +7,15 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "frontend/factory.h"
+#include "platform/leftovers.h"
 #include "platform/machine.h"
+#include "platform/outputs_apart.h"
 #include "platform/pc.h"
 #include "platform/settings_names.h"
+#include "viewers/frame.h"
 
 namespace {
 
@@ -30,6 +34,13 @@ bool HoldClosedStandardDescriptors(bool* output_closed) {
     return true;
 }
 
+// The program's arguments and the viewers' picture, which no output may replace.
+std::vector<pc::RunPath> Inputs(int argc, char** argv) {
+    std::vector<pc::RunPath> inputs{{"the viewers' picture", kPictureName}};
+    for (int i = 1; i < argc; ++i) inputs.push_back({"the program's argument", argv[i]});
+    return inputs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,11 +52,20 @@ int main(int argc, char** argv) {
     // A console nobody reads (output piped into a program that has ended) is
     // lost output, not a reason to die: writes fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before any output is opened; the terminal's handlers, set later, pass the signals on.
+    pc::RemoveLeftoversOnSignals();
     pc::RunSettings settings;
     std::string error;
     if (!pc::SettingsFromEnvironment(&settings, &error)) {
         std::fprintf(stderr, "vgalab: %s\n", error.c_str());
         return 64;  // no program uses it, so a bad setting cannot pass for the program's own code
+    }
+    const std::string clash =
+        pc::OutputsClash({{pc::kRecordVariable, settings.record_path}, {pc::kTraceVariable, settings.trace_path}},
+                         Inputs(argc, argv), {pc::kShotsVariable, settings.shots_dir});
+    if (!clash.empty()) {
+        std::fprintf(stderr, "vgalab: %s\n", clash.c_str());
+        return 64;
     }
     pc::AdapterProfile profile;
     pc::FindAdapterProfile(settings.adapter, &profile);

@@ -86,7 +86,7 @@ Written WriteWhole(const std::string& out, const std::vector<uint8_t>& bytes) {
     }
     const SignalsHeld held;
     pc::OutputFile file;
-    if (!file.Open(out, ".tmp" + std::to_string(::getpid()), nullptr)) return {.error = Reason(file.ErrorNumber())};
+    if (!file.Open(out, ".tmp", nullptr)) return {.error = Reason(file.ErrorNumber())};
     if (const int error = WriteAll(file.fd(), bytes); error != 0) return {.error = Reason(error)};
     // On the disk before it replaces the old file: a crash leaves one or the other.
     if (::fsync(file.fd()) != 0 && errno != EINVAL) return {.error = Reason(errno)};

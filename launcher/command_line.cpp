@@ -179,7 +179,9 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
         ->type_name("");
     app->footer(
         "The options go before NAME; everything after NAME is the program's own.\n"
-        "A code other than 0 gets one line saying what it means, and is passed on.");
+        "A code other than 0 gets one line saying what it means, and is passed on.\n"
+        "An output on an input (the program's file, --picture's, ./ICE2.BMP), on\n"
+        "another output or on a shot, or of an empty name, is refused with 64.");
     parser->after = [app, &run, values, value_options, picture, headless, window, no_build, aspect_shots,
                      programs](CommandLine* l) {
         if (std::find(programs.begin(), programs.end(), run.name) == programs.end()) {
@@ -202,6 +204,14 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
         for (size_t i = 0; i < value_options.size(); ++i) {
             if (!*value_options[i]) continue;
             std::string value = (*values)[i];
+            // An empty name would be no output at all, and the run would seem to have written it.
+            if (kValueOptions[i].path && value.empty()) {
+                l->exit_code = kUsageExitCode;
+                l->text = std::string("vgalab run: ") + kValueOptions[i].name + " needs a " +
+                          (std::string_view(kValueOptions[i].value_name) == "DIR" ? "folder" : "file") +
+                          " name, not an empty one";
+                return;
+            }
             // In the scratch folder a relative path would name a place in it.
             if (kValueOptions[i].path && !run.picture.empty() && !value.empty()) {
                 std::error_code error;

@@ -12,6 +12,7 @@
 #include "launcher/exit_meaning.h"
 #include "launcher/picture_folder.h"
 #include "launcher/text.h"
+#include "platform/outputs_apart.h"
 #include "platform/settings_names.h"
 
 namespace launcher {
@@ -24,6 +25,25 @@ std::string Resolved(const std::string& path) {
     const fs::path absolute = fs::absolute(path, error);
     const fs::path resolved = fs::weakly_canonical(absolute, error);
     return (error ? absolute : resolved).string();
+}
+
+// Why the run's outputs would replace its inputs, one another or its shots;
+// empty when they would not. The program checks again, but never sees the
+// file --picture copies in.
+std::string OutputsClash(const RunRequest& request) {
+    const auto setting = [&request](const char* variable) {
+        const auto it = request.settings.find(variable);
+        return it == request.settings.end() ? std::string() : it->second;
+    };
+    std::vector<pc::RunPath> inputs;
+    if (request.picture.empty()) {
+        inputs.push_back({"the viewers' picture", kPictureName});
+    } else {
+        inputs.push_back({"the --picture file", request.picture});
+    }
+    for (const std::string& arg : request.args) inputs.push_back({"the program's argument", arg});
+    return pc::OutputsClash({{"--record", setting(pc::kRecordVariable)}, {"--trace", setting(pc::kTraceVariable)}},
+                            inputs, {"--shots", setting(pc::kShotsVariable)});
 }
 
 std::string CachedBuildType(const Workbench& workbench) {
@@ -39,6 +59,10 @@ std::string CachedBuildType(const Workbench& workbench) {
 
 int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRequest& request) {
     const fs::path program = workbench.BinDir() / request.name;
+    if (const std::string clash = OutputsClash(request); !clash.empty()) {
+        std::fprintf(stderr, "vgalab run: %s\n", clash.c_str());
+        return kUsageExitCode;
+    }
     PictureFolder picture;
     if (!request.picture.empty()) {
         std::string why;

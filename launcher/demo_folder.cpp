@@ -91,7 +91,11 @@ bool IsOldDemoFile(std::string_view name) {
         const std::string_view leaf = name.substr(slash + 1);
         return IsRunName(name.substr(0, slash)) && leaf.find('/') == std::string_view::npos && IsShotName(leaf);
     }
-    if (name.ends_with(".part")) name.remove_suffix(5);
+    // A recording or a trace half written: NAME.part, and the id of the run's process.
+    if (const size_t part = name.rfind(".part");
+        part != std::string_view::npos && (part + 5 == name.size() || AllDigits(name.substr(part + 5)))) {
+        name = name.substr(0, part);
+    }
     for (const std::string_view extension : {".txt", ".webp"}) {
         if (name.ends_with(extension)) return IsRunName(name.substr(0, name.size() - extension.size()));
     }

@@ -197,6 +197,21 @@ int OpenFoldingCase(const std::string& name) {
 
 }  // namespace
 
+std::vector<std::string> DosNameCandidates(const std::string& name) {
+    std::vector<std::string> names{name};
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    const std::string prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (leaf != entry->d_name && SameBesidesCase(entry->d_name, leaf)) names.push_back(prefix + entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 void OpenForReading(File& file, const std::string& name, uint32_t record_size) {
     file.name = name;
     file.record_size = record_size == 0 ? 128 : record_size;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,12 @@
 #include "platform/scanout.h"
 
 namespace pc {
+namespace {
+
+constexpr size_t kShotNumberDigits = 3;  // at least: 000.png, then 1000.png after 999
+
+}  // namespace
+
 Machine* g_current_machine = nullptr;
 void SetCurrentMachine(Machine* machine) {
     g_current_machine = machine;
@@ -155,11 +162,17 @@ void Machine::WriteShot(bool final) {
     if (!Scanout(adapter_, picture)) return;
     char name[32];
     if (final) {
-        std::snprintf(name, sizeof name, "final.png");
+        std::snprintf(name, sizeof name, "%s", kFinalShotName);
     } else {
-        std::snprintf(name, sizeof name, "%03d.png", shot_number_++);
+        std::snprintf(name, sizeof name, "%0*d.png", static_cast<int>(kShotNumberDigits), shot_number_++);
     }
     WriteShotFile(picture, name);
+}
+
+bool Machine::IsShotName(const std::string& name) {
+    if (name == kFinalShotName || name == kLastShotName) return true;
+    if (!name.ends_with(".png") || name.size() < kShotNumberDigits + 4) return false;
+    return std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void Machine::BeforeModeSet() {

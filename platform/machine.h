@@ -116,6 +116,9 @@ public:
     // Just before a mode set: DIR/last.png of the picture it replaces, and the live view told.
     void BeforeModeSet();
     static constexpr const char* kLastShotName = "last.png";
+    static constexpr const char* kFinalShotName = "final.png";
+    // Whether a shot may come under NAME in the shots folder: 000.png, 1000.png, final.png, last.png.
+    static bool IsShotName(const std::string& name);
     // Called once when the program ends, whatever the way.
     void Finish();
     // After Finish: every shot and the trace were written in full. When not,

@@ -11,10 +11,14 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/leftovers.h"
+
 namespace pc {
 namespace {
 
 constexpr int kMaxSymbolicLinks = 40;  // as many as the kernel follows in one path
+// Temporary names tried before giving up: each taken one is another run's, or a leftover.
+constexpr int kTemporaryAttempts = 100;
 
 std::string Reason(int number) { return std::strerror(number); }
 
@@ -165,38 +169,44 @@ bool OutputFile::Open(const std::string& path, const std::string& suffix, std::s
         return true;
     }
     in_place_ = false;
+    // A signal ending the run meanwhile finds what is made here noted.
+    const EndingSignalsHeld held;
     int number = 0;
     std::string reason;
     struct stat named {};
     // Folders are made for PATH as named, not for where a dangling link points.
-    if (::lstat(path.c_str(), &named) != 0 && !MakeParentFolders(path, &made_, &reason, &number)) {
-        RemoveFolders(&made_);
-        return Fail(number, reason, error);
+    if (::lstat(path.c_str(), &named) != 0) {
+        const bool made = MakeParentFolders(path, &made_, &reason, &number);
+        for (const std::string& folder : made_) noted_.push_back(NoteLeftover(folder, true));
+        if (!made) return GiveUp(number, reason, error);
     }
     std::string target = path;
-    if (!FollowLinks(&target, &number)) {
-        RemoveFolders(&made_);
-        return Fail(number, "cannot write " + path + ": " + Reason(number), error);
-    }
+    if (!FollowLinks(&target, &number)) return GiveUp(number, "cannot write " + path + ": " + Reason(number), error);
     struct stat replaced {};
     const bool replaces = ::lstat(target.c_str(), &replaced) == 0;
-    const std::string temporary = TemporaryName(target, suffix);
-    // Never through what stands under the temporary name (a link, a file of
-    // other names): a leftover of an earlier run goes, and a new file comes.
-    constexpr int kCreate = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
-    int fd = ::open(temporary.c_str(), kCreate, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        if (::unlink(temporary.c_str()) == 0) {
-            fd = ::open(temporary.c_str(), kCreate, 0666);
-        } else {
-            errno = EEXIST;  // a folder, say, which stays: that it stands there is the reason
-        }
+    // A write-protected file stays, as the shell's > leaves it; root may
+    // replace it, as root may write it.
+    if (replaces && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        number = errno;
+        return GiveUp(number, "cannot write " + path + ": " + Reason(number), error);
+    }
+    // A name of this process's own, made new: never through what stands
+    // under it (a link, a file of other names, another run's temporary),
+    // and nothing taken away that this process did not make.
+    const std::string own = suffix + std::to_string(::getpid());
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kTemporaryAttempts && fd < 0; ++attempt) {
+        temporary = TemporaryName(target, attempt == 0 ? own : own + std::to_string(attempt));
+        fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
         number = errno;
-        RemoveFolders(&made_);
-        return Fail(number, "cannot write " + temporary + ": " + Reason(number), error);
+        return GiveUp(number, "cannot write " + temporary + ": " + Reason(number), error);
     }
+    noted_.push_back(NoteLeftover(temporary, false));
     if (replaces) {
         // The owner too where we may (as root); a failure leaves the file ours.
         if (replaced.st_uid != ::geteuid() || replaced.st_gid != ::getegid()) {
@@ -206,8 +216,7 @@ bool OutputFile::Open(const std::string& path, const std::string& suffix, std::s
             number = errno;
             ::close(fd);
             ::unlink(temporary.c_str());
-            RemoveFolders(&made_);
-            return Fail(number, "cannot write " + temporary + ": " + Reason(number), error);
+            return GiveUp(number, "cannot write " + temporary + ": " + Reason(number), error);
         }
     }
     fd_ = fd;
@@ -245,27 +254,44 @@ bool OutputFile::Commit(std::string* error, Sync sync) {
     }
     const int closed = Close();
     if (number == 0) number = closed;
+    const EndingSignalsHeld held;
     if (number == 0 && !in_place_ && ::rename(writing_.c_str(), target_.c_str()) != 0) number = errno;
     if (number != 0) {
         if (!in_place_) ::unlink(writing_.c_str());
         RemoveFolders(&made_);
+        Forget();
         return Fail(number, Reason(number), error);
     }
     made_.clear();
+    Forget();
     return true;
 }
 
 void OutputFile::Abandon() {
     if (fd_ < 0) return;
     Close();
+    const EndingSignalsHeld held;
     if (!in_place_) ::unlink(writing_.c_str());
     RemoveFolders(&made_);
+    Forget();
+}
+
+bool OutputFile::GiveUp(int number, const std::string& reason, std::string* error) {
+    RemoveFolders(&made_);
+    Forget();
+    return Fail(number, reason, error);
+}
+
+void OutputFile::Forget() {
+    for (const int note : noted_) ForgetLeftover(note);
+    noted_.clear();
 }
 
 void OutputFile::Swap(OutputFile& other) noexcept {
     std::swap(target_, other.target_);
     std::swap(writing_, other.writing_);
     std::swap(made_, other.made_);
+    std::swap(noted_, other.noted_);
     std::swap(fd_, other.fd_);
     std::swap(stream_, other.stream_);
     std::swap(in_place_, other.in_place_);

@@ -30,12 +30,17 @@ std::string TemporaryName(const std::string& path, const std::string& suffix);
 int OpenScratchFile(std::string* error);
 
 // A file written whole or not at all: under a temporary name beside the file
-// it is for (TemporaryName), renamed over it by Commit; a device, a pipe or a
-// FIFO (WritesInPlace) is written where it is. A symbolic link is written
+// it is for, this process's own and made new (TemporaryName of SUFFIX and the
+// process id, "out.webp.part4242"), renamed over it by Commit, so that of two
+// runs writing one file the last to finish stands whole; a device, a pipe or
+// a FIFO (WritesInPlace) is written where it is. A symbolic link is written
 // through: the file it names is replaced and the link stays a link. A file
-// replaced keeps its mode, and its owner where we may. The folders missing on
-// the way to a new file are made, and taken away again when the file is
-// abandoned; one destroyed before it is committed is abandoned.
+// replaced keeps its mode, and its owner where we may; one we may not write
+// (write-protected, to all but root) is refused, as the shell's > does. The
+// folders missing on the way to a new file are made, and taken away again
+// when the file is abandoned; one destroyed before it is committed is
+// abandoned, and one a signal ends the process on is taken away by the
+// handler of leftovers.h, when installed.
 class OutputFile {
 public:
     enum class Sync {
@@ -55,7 +60,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Opens the file that is to stand under PATH, its temporary name ending in
-    // SUFFIX (".part"); false with the reason, which names the file.
+    // SUFFIX (".part") and the process id; false with the reason, which names
+    // the file.
     bool Open(const std::string& path, const std::string& suffix, std::string* error);
     bool IsOpen() const { return fd_ >= 0; }
     bool InPlace() const { return in_place_; }
@@ -78,11 +84,16 @@ public:
 private:
     void Swap(OutputFile& other) noexcept;
     bool Fail(int number, const std::string& reason, std::string* error);
+    // Fail, after taking away the folders made for it.
+    bool GiveUp(int number, const std::string& reason, std::string* error);
+    // Its names no longer for a signal to take away.
+    void Forget();
     int Close();
 
     std::string target_;   // what Commit replaces: the file named, after its links
     std::string writing_;  // the temporary name, or target_ in place
     std::vector<std::string> made_;  // the folders made for it, outermost first
+    std::vector<int> noted_;         // made_ and the temporary name as leftovers (leftovers.h)
     int fd_ = -1;
     std::FILE* stream_ = nullptr;  // on fd_, once asked for
     bool in_place_ = false;

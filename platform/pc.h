@@ -85,6 +85,9 @@ struct File {
 
 // Binds and opens an existing file for reading; the result goes to LastFileError.
 void OpenForReading(File& file, const std::string& name, uint32_t record_size);
+// The names OpenForReading may open for NAME: NAME, and the entries of its
+// folder that differ from its last part only in case.
+std::vector<std::string> DosNameCandidates(const std::string& name);
 // Position := record × record size; past the end is accepted.
 void Seek(File& file, int32_t record);
 // Reads up to count records; *records_read gets how many, short reads are no error.

@@ -80,7 +80,7 @@ namespace {
 
 bool WritePicture(const Picture& picture, const std::string& path, std::string* error) {
     OutputFile file;
-    if (!file.Open(path, ".tmp" + std::to_string(::getpid()), error)) return false;
+    if (!file.Open(path, ".tmp", error)) return false;
     std::FILE* f = file.Stream();
     if (!f) {
         *error = "cannot write " + file.Writing() + ": " + std::strerror(errno);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/leftovers.h"
 #include "platform/output_file.h"
 #include "platform/png.h"
 
@@ -99,6 +100,8 @@ Recorder::Recorder(std::string path, OutputFile file, int scratch_fd)
     : path_(std::move(path)), file_(std::move(file)), scratch_fd_(scratch_fd),
       writer_(scratch_fd >= 0 ? scratch_fd : file_.fd()) {
     const unsigned encoders = std::clamp(CoresToUse(), 1u, kMaxEncoders);
+    // The threads leave the ending signals to the program's, which notes the leftovers.
+    const EndingSignalsHeld held;
     for (unsigned i = 0; i < encoders; ++i) encoders_.emplace_back(&Recorder::Encode, this);
     writer_thread_ = std::thread(&Recorder::Write, this);
 }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -210,6 +211,26 @@ TEST(Terminal, CtrlCDuringAPassEndsAtTheNextKeyRead) {
     EXPECT_EQ(echo.run.Wait(), 255);
     EXPECT_EQ(EchoLines(echo.out), (std::vector<std::string>{"112", "pass done", "exit 255"}));
     EXPECT_TRUE(echo.run.SettingsAsAtStart());
+}
+
+// The first Ctrl-C is the PC's Ctrl-Break; a second before the next key read
+// ends the run at once, and takes away what it left unfinished.
+TEST(Terminal, ASecondCtrlCEndsTheRunAndLeavesNothingOfItsOutputs) {
+    const std::string dir = TempDir();
+    const std::string out = TempDir() + "/echo";
+    PtyRun run{BinDir() + "/keyecho",
+               {out},
+               {std::string(pc::kHeadlessVariable) + "=1", std::string(pc::kTraceVariable) + "=" + dir + "/new/trace.txt",
+                std::string(pc::kRecordVariable) + "=" + dir + "/new/run.webp"}};
+    ASSERT_TRUE(run.WaitForRaw());
+    run.Type("p");
+    ASSERT_TRUE(run.WaitForLine(out, "112"));
+    run.Type("\x03");
+    run.Type("\x03");
+    EXPECT_EQ(run.Wait(), 128 + SIGINT);
+    EXPECT_EQ(EchoLines(out), (std::vector<std::string>{"112"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_TRUE(run.SettingsAsAtStart());
 }
 
 TEST(Terminal, ASignalLeavesTheTerminalAsItWas) {

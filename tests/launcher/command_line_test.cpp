@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"run", "--picture", "", "viewbmp"}, "vgalab run: --picture needs a file name, not an empty"},
                     BadLine{{"run", "--picture=", "viewbmp"}, "--picture needs a file name"},
                     BadLine{{"run", "--picture", "a.bmp", "--picture", "", "viewbmp"}, "--picture needs a file name"},
+                    // An empty name writes nothing, and the run would seem to have written it.
+                    BadLine{{"run", "--record", "", "viewbmp"}, "vgalab run: --record needs a file name, not an empty"},
+                    BadLine{{"run", "--trace=", "viewbmp"}, "vgalab run: --trace needs a file name, not an empty"},
+                    BadLine{{"run", "--shots", "", "viewbmp"}, "vgalab run: --shots needs a folder name, not an empty"},
                     BadLine{{"run", "../../../../usr/bin/id"}, "../../../../usr/bin/id is not a program of"},
                     BadLine{{"run", "vgalab_tests"}, "not a program of programs.txt (viewbmp, median)"},
                     BadLine{{"run", "."}, ". is not a program"},

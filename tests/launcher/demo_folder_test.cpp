@@ -56,6 +56,7 @@ void WriteOldDemo(const fs::path& dir) {
     Write(dir / "00-viewbmp" / "final.png", "png");
     Write(dir / "12-dither2x" / "001.png.tmp4242", "half");
     Write(dir / "43-bankpix.webp.part", "half");
+    Write(dir / "07-median.txt.part4242", "half");
     Write(dir / ".page-check-4242.html", "a check cut short");
 }
 

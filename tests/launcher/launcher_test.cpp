@@ -19,6 +19,7 @@
 #include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/programs_list.h"
+#include "launcher/text.h"
 #include "platform/settings_names.h"
 #include "tests/support/run.h"
 
@@ -333,6 +334,64 @@ TEST(Launcher, APictureRunEndedByASignalLeavesNoScratchFolder) {
     EXPECT_TRUE(where.ScratchIsEmpty());
     ::close(keys[1]);
 }
+
+// An output on an input, or two on one file, is bad usage before anything
+// runs; the program itself never sees the file --picture names, only its copy.
+TEST(Launcher, AnOutputOnAnInputOrAnotherOutputIsBadUsageAndNothingRuns) {
+    const PictureRun where;
+    const std::vector<uint8_t> picture = ReadFile(Sample("coffee-240x160-8bit.bmp"));
+    WriteFile(where.caller, "pic.bmp", picture);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--record", "pic.bmp", "--picture", "pic.bmp", "bmp256"}, "/pic.bmp is the --picture file pic.bmp"},
+        {{"--trace", "pic.bmp", "--picture", "./pic.bmp", "bmp256"}, "/pic.bmp is the --picture file ./pic.bmp"},
+        {{"--trace", "pic.bmp", "grayscal", "pic.bmp"}, "--trace pic.bmp is the program's argument pic.bmp"},
+        {{"--record", "new/out", "--trace", "new/out", "viewbmp", "pic.bmp"}, "--record new/out and --trace new/out"},
+    };
+    for (const auto& [options, said] : cases) {
+        std::vector<std::string> args{"run", "--headless", "--keys", "Esc"};
+        args.insert(args.end(), options.begin(), options.end());
+        SCOPED_TRACE(launcher::JoinWords(args));
+        const RunResult run = Launcher(args, where.Options());
+        EXPECT_EQ(run.exit_code, launcher::kUsageExitCode) << run.err;
+        EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(where.caller + "/pic.bmp"), picture);
+        EXPECT_EQ(FilesBelow(where.caller), 1u);
+        EXPECT_FALSE(fs::exists(where.caller + "/new"));
+        EXPECT_TRUE(where.ScratchIsEmpty());
+    }
+}
+
+// A signal that ends a run, sent to the launcher or to the whole group as the
+// terminal and job control send them, leaves nothing of its outputs.
+struct SignalToARun {
+    const char* name;
+    int number;
+    bool to_group;  // else to the launcher alone, which passes it on
+};
+
+void PrintTo(const SignalToARun& s, std::ostream* os) { *os << s.name; }
+
+class ASignalToARun : public ::testing::TestWithParam<SignalToARun> {};
+
+TEST_P(ASignalToARun, LeavesNothingOfItsOutputsAndEndsTheLauncherSo) {
+    const std::string dir = TempDir();
+    WaitingRun run = StartWaiting("vgalab-launcher", {"run", "--no-build", "--trace", dir + "/new/trace/trace.txt",
+                                                      "--record", dir + "/new/run.webp", "viewbmp",
+                                                      Sample("astronaut.bmp")});
+    ASSERT_TRUE(WaitForFiles(dir, 2)) << "the trace and the recording begun";
+    ASSERT_EQ(::kill(GetParam().to_group ? -run.pid : run.pid, GetParam().number), 0);
+    const int status = run.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().number) << status;
+    EXPECT_TRUE(fs::is_empty(dir)) << *fs::directory_iterator(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, ASignalToARun,
+                         ::testing::Values(SignalToARun{"terminate_to_the_launcher", SIGTERM, false},
+                                           SignalToARun{"hang_up_to_the_launcher", SIGHUP, false},
+                                           SignalToARun{"interrupt_to_the_group", SIGINT, true},
+                                           SignalToARun{"terminate_to_the_group", SIGTERM, true},
+                                           SignalToARun{"quit_to_the_group", SIGQUIT, true}),
+                         [](const ::testing::TestParamInfo<SignalToARun>& p) { return std::string(p.param.name); });
 
 TEST(Launcher, ALauncherOptionAfterNameIsTheProgramsWithAHint) {
     const RunResult run = Launcher({"run", "viewbmp", Sample("astronaut.bmp"), "--keys", "Esc"});

@@ -1,10 +1,12 @@
 // Every output, a shot, the trace and a recording, is an OutputFile: written
 // through a symbolic link, keeping the mode and owner of the file it
-// replaces, never written through what stands under its temporary name, and
-// taking away the folders it made when it is lost.
+// replaces, refusing one it may not write, never written through what stands
+// under its temporary name, and taking away the folders it made when it is
+// lost.
 #include "platform/output_file.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,7 +135,7 @@ TEST_P(EveryOutput, AsRootKeepsTheOwnerOfTheFileItReplaces) {
 }
 
 // A link or a second name of another file under the temporary name (planted,
-// or a leftover) is taken away, not written through.
+// or another run's) stays as it is: the output takes a name of its own.
 TEST_P(EveryOutput, NeverWritesThroughWhatStandsUnderItsTemporaryName) {
     const std::string dir = TempDir();
     fs::create_directory(dir + "/other");
@@ -146,12 +148,42 @@ TEST_P(EveryOutput, NeverWritesThroughWhatStandsUnderItsTemporaryName) {
     Write(dir + "/by-name");
     EXPECT_EQ(Text(linked), "keep");
     EXPECT_EQ(Text(hard), "keep");
-    EXPECT_EQ(fs::hard_link_count(hard), 1u);
+    EXPECT_EQ(fs::hard_link_count(hard), 2u);
     for (const char* name : {"/by-link", "/by-name"}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + name))) << name;
         EXPECT_EQ(ReadFile(dir + name), ReadFile(dir + "/by-link")) << name;
     }
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"other", "by-link", "by-name"}));
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"other", "by-link", "by-name", "by-link" + suffix,
+                                                    "by-name" + suffix}));
+}
+
+// As the shell's > would: a file that may not be written stays, and the
+// message says why. Root may write any, so the run drops to another user.
+TEST_P(EveryOutput, RefusesAFileItMayNotWrite) {
+    const std::string dir = TempDir();
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);  // without the sticky bit: anyone may rename into it
+    const std::string out = WriteFile(dir, "out", {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
+            ::_exit(2);
+        }
+        std::string error;
+        const bool written = GetParam().write(out, &error);
+        ::_exit(!written && error == "cannot write " + out + ": " + std::strerror(EACCES) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write went on, or said something else";
+    EXPECT_EQ(Text(out), "old");
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"out"}));
+    if (::geteuid() == 0) {
+        // Root's > replaces it, and so does root's output.
+        Write(out);
+        EXPECT_NE(Text(out), "old");
+        EXPECT_EQ(Lstat(out).st_mode & 07777, 0444u);
+    }
 }
 
 TEST_P(EveryOutput, TakesAwayTheFoldersItMadeWhenItIsLost) {
@@ -167,8 +199,8 @@ TEST_P(EveryOutput, TakesAwayTheFoldersItMadeWhenItIsLost) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EveryOutput,
     ::testing::Values(OutputKind{"shot", WriteShot, [] { return ".tmp" + std::to_string(::getpid()); }},
-                      OutputKind{"trace", WriteTrace, [] { return std::string(".part"); }},
-                      OutputKind{"recording", WriteRecording, [] { return std::string(".part"); }}),
+                      OutputKind{"trace", WriteTrace, [] { return ".part" + std::to_string(::getpid()); }},
+                      OutputKind{"recording", WriteRecording, [] { return ".part" + std::to_string(::getpid()); }}),
     [](const ::testing::TestParamInfo<OutputKind>& p) { return std::string(p.param.name); });
 
 // The file itself: what an output does before Commit, and after a failed one.
@@ -178,13 +210,55 @@ TEST(OutputFile, StandsUnderItsNameOnlyOnceCommitted) {
     pc::OutputFile file;
     std::string error;
     ASSERT_TRUE(file.Open(out, ".part", &error)) << error;
-    EXPECT_EQ(file.Writing(), out + ".part");
+    EXPECT_EQ(file.Writing(), out + ".part" + std::to_string(::getpid()));
     ASSERT_EQ(::write(file.fd(), "new", 3), 3);
     EXPECT_EQ(Text(out), "old");
     ASSERT_TRUE(file.Commit(&error)) << error;
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(Text(out), "new");
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"out"}));
+}
+
+// Two writers of one file, in one process or two: each its own temporary
+// name, each committed whole, the last to finish standing.
+TEST(OutputFile, OfTwoWritersOfOneFileTheLastToFinishStandsWhole) {
+    const std::string dir = TempDir();
+    const std::string out = dir + "/out";
+    pc::OutputFile first, second;
+    std::string error;
+    ASSERT_TRUE(first.Open(out, ".part", &error)) << error;
+    ASSERT_TRUE(second.Open(out, ".part", &error)) << error;
+    EXPECT_NE(first.Writing(), second.Writing());
+    ASSERT_EQ(::write(first.fd(), "first", 5), 5);
+    ASSERT_EQ(::write(second.fd(), "second", 6), 6);
+    ASSERT_TRUE(second.Commit(&error)) << error;
+    EXPECT_EQ(Text(out), "second");
+    ASSERT_TRUE(first.Commit(&error)) << error;
+    EXPECT_EQ(Text(out), "first");
+    int started[2], go_on[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(go_on), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        pc::OutputFile file;
+        char byte = 0;
+        const bool opened = file.Open(out, ".part", nullptr) && ::write(file.fd(), "child", 5) == 5;
+        const bool told = ::write(started[1], "s", 1) == 1 && ::read(go_on[0], &byte, 1) == 1;
+        ::_exit(opened && told && file.Commit(nullptr) ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    ASSERT_TRUE(second.Open(out, ".part", &error)) << error;
+    ASSERT_EQ(::write(second.fd(), "parent", 6), 6);
+    ASSERT_TRUE(second.Commit(&error)) << error;
+    EXPECT_EQ(Text(out), "parent");
+    ASSERT_EQ(::write(go_on[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Text(out), "child");
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"out"}));
+    for (const int fd : {started[0], started[1], go_on[0], go_on[1]}) ::close(fd);
 }
 
 TEST(OutputFile, OneAbandonedLeavesNothingNotEvenTheFoldersMadeForIt) {

@@ -1,10 +1,13 @@
 // The platform's outputs, shots, trace and console text, are complete when a run ends with
 // its own code: a lost one is said and ends the run with 74.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +22,12 @@
 
 namespace vgalab_test {
 namespace {
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
 
 TEST(Outputs, ATraceThatCannotBeWrittenEndsTheRunWith74) {
     RunOptions options;
@@ -52,7 +61,7 @@ TEST(Outputs, ATraceStandsUnderItsNameOnlyWhenComplete) {
     const std::string trace(bytes.begin(), bytes.end());
     EXPECT_EQ(trace.rfind("int10 ax=0013", 0), 0u) << trace.substr(0, 80);
     EXPECT_NE(trace.find("int10 ax=0003"), std::string::npos) << "the last mode set is in it";
-    EXPECT_FALSE(std::filesystem::exists(dir + "/trace.txt.part"));
+    EXPECT_EQ(FolderEntries(dir), std::set<std::string>{"trace.txt"}) << "no temporary file left";
 }
 
 TEST(Outputs, ShotsIntoAFolderThatCannotBeWrittenAreRefusedAtTheStart) {
@@ -255,6 +264,134 @@ TEST(Outputs, ARunInTextModeAloneLeavesNoLastShot) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_FALSE(std::filesystem::exists(run.shots_dir + "/last.png"));
 }
+
+// An output never lands on an input of its run (by any name or link), on
+// another output or on a shot: the run is refused before it starts, and
+// every file stays as it was.
+struct ClashCase {
+    const char* name;
+    const char* program;
+    // Lays out the run in DIR, beside DIR/pic.bmp (a sample) and DIR/ice2.bmp (another).
+    void (*arrange)(const std::string& dir, RunOptions* options, std::vector<std::string>* args);
+    const char* said;
+};
+
+void PrintTo(const ClashCase& c, std::ostream* os) { *os << c.name; }
+
+class AClash : public ::testing::TestWithParam<ClashCase> {};
+
+TEST_P(AClash, RefusesTheRunWith64AndLeavesEveryFileAsItWas) {
+    const ClashCase& c = GetParam();
+    const std::string dir = TempDir();
+    const std::vector<uint8_t> picture = ReadFile(Sample("coffee-240x160-8bit.bmp"));
+    const std::vector<uint8_t> viewers = ReadFile(Sample("rocket.bmp"));
+    WriteFile(dir, "pic.bmp", picture);
+    WriteFile(dir, "ice2.bmp", viewers);
+    RunOptions options;
+    options.keys = "Esc";
+    options.working_dir = dir;
+    std::vector<std::string> args;
+    c.arrange(dir, &options, &args);
+    const std::set<std::string> before = FolderEntries(dir);
+    const RunResult run = RunProgram(c.program, args, options);
+    EXPECT_EQ(run.exit_code, 64) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(dir + "/pic.bmp"), picture);
+    EXPECT_EQ(ReadFile(dir + "/ice2.bmp"), viewers);
+    EXPECT_EQ(FolderEntries(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, AClash,
+    ::testing::Values(
+        ClashCase{"recording_over_the_argument", "viewbmp",
+                  [](const std::string& dir, RunOptions* options, std::vector<std::string>* args) {
+                      *args = {"pic.bmp"};
+                      options->env[pc::kRecordVariable] = dir + "/pic.bmp";
+                  },
+                  "is the program's argument pic.bmp"},
+        ClashCase{"trace_through_a_link_to_the_argument", "viewbmp",
+                  [](const std::string& dir, RunOptions* options, std::vector<std::string>* args) {
+                      std::filesystem::create_symlink("pic.bmp", dir + "/link.bmp");
+                      *args = {dir + "/pic.bmp"};
+                      options->env[pc::kTraceVariable] = "link.bmp";
+                  },
+                  "VGALAB_TRACE link.bmp is the program's argument"},
+        ClashCase{"trace_over_a_second_name_of_the_argument", "grayscal",
+                  [](const std::string& dir, RunOptions* options, std::vector<std::string>* args) {
+                      std::filesystem::create_hard_link(dir + "/pic.bmp", dir + "/mine.bmp");
+                      *args = {"mine.bmp"};
+                      options->env[pc::kTraceVariable] = "pic.bmp";
+                  },
+                  "is the program's argument mine.bmp: an output never replaces an input"},
+        ClashCase{"recording_over_the_viewers_picture_in_another_case", "bmp256",
+                  [](const std::string&, RunOptions* options, std::vector<std::string>*) {
+                      options->env[pc::kRecordVariable] = "ice2.bmp";
+                  },
+                  "VGALAB_RECORD ice2.bmp is the viewers' picture ice2.bmp"},
+        ClashCase{"recording_and_trace_on_one_new_file", "viewbmp",
+                  [](const std::string& dir, RunOptions* options, std::vector<std::string>* args) {
+                      *args = {"pic.bmp"};
+                      options->env[pc::kRecordVariable] = dir + "/new/out";
+                      options->env[pc::kTraceVariable] = "new/./out";
+                  },
+                  "and VGALAB_TRACE new/./out are one file"},
+        ClashCase{"recording_where_a_shot_goes", "viewbmp",
+                  [](const std::string& dir, RunOptions* options, std::vector<std::string>* args) {
+                      std::filesystem::create_directory(dir + "/shots");
+                      *args = {"pic.bmp"};
+                      options->env[pc::kShotsVariable] = "shots";
+                      options->env[pc::kRecordVariable] = dir + "/shots/000.png";
+                  },
+                  "is where a shot of VGALAB_SHOTS shots goes"},
+        ClashCase{"trace_on_the_shots_folder", "viewbmp",
+                  [](const std::string& dir, RunOptions* options, std::vector<std::string>* args) {
+                      std::filesystem::create_directory(dir + "/shots");
+                      *args = {"pic.bmp"};
+                      options->env[pc::kShotsVariable] = "shots";
+                      options->env[pc::kTraceVariable] = dir + "/shots/";
+                  },
+                  "is the folder of VGALAB_SHOTS shots"}),
+    [](const ::testing::TestParamInfo<ClashCase>& p) { return std::string(p.param.name); });
+
+// A device replaces no file: both outputs may go to one, and to one named as an argument.
+TEST(Outputs, OutputsToADeviceClashWithNothing) {
+    RunOptions options;
+    options.keys = "Esc";
+    options.env[pc::kRecordVariable] = "/dev/null";
+    options.env[pc::kTraceVariable] = "/dev/null";
+    const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp"), "/dev/null"}, options);
+    EXPECT_EQ(run.exit_code, 1) << run.err;  // two arguments: viewbmp's own usage, not the platform's 64
+}
+
+// A signal that ends a run takes away what the run made and did not finish,
+// the temporary files and the folders made for them, and ends it by the same
+// signal.
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name; }
+
+class AnEndingSignal : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(AnEndingSignal, TakesAwayWhatTheRunMadeAndEndsItSo) {
+    const std::string dir = TempDir();
+    WaitingRun run = StartWaiting("viewbmp", {Sample("astronaut.bmp")},
+                                  {{pc::kTraceVariable, dir + "/new/trace/trace.txt"},
+                                   {pc::kRecordVariable, dir + "/new/record/run.webp"}});
+    ASSERT_TRUE(WaitForFiles(dir, 2)) << "the trace and the recording begun";
+    ASSERT_EQ(::kill(run.pid, GetParam().number), 0);
+    const int status = run.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().number) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << *std::filesystem::directory_iterator(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, AnEndingSignal,
+                         ::testing::Values(EndingSignal{"interrupt", SIGINT}, EndingSignal{"terminate", SIGTERM},
+                                           EndingSignal{"hang_up", SIGHUP}, EndingSignal{"quit", SIGQUIT}),
+                         [](const ::testing::TestParamInfo<EndingSignal>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vgalab_test

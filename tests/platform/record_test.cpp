@@ -103,7 +103,7 @@ std::string Recorded(const std::function<void(pc::Recorder&)>& feed, uint64_t en
     if (!recorder) return path;
     feed(*recorder);
     EXPECT_TRUE(recorder->Finish(end_us, &error)) << error;
-    EXPECT_FALSE(fs::exists(path + ".part"));
+    EXPECT_FALSE(fs::exists(path + ".part" + std::to_string(::getpid())));
     return path;
 }
 
@@ -295,11 +295,13 @@ TEST(Record, FramesGoIntoTheFileAsTheyCome) {
         recorder->Add(&p, static_cast<uint64_t>(i) * 14'000);
     }
     // Waits for the encoders, however slow the machine: it is the file that is checked, not the time.
+    const std::string writing = path + ".part" + std::to_string(::getpid());
+    ASSERT_TRUE(fs::exists(writing));
     std::error_code ec;
-    for (int wait = 0; wait < 6000 && fs::file_size(path + ".part", ec) < 10'000; ++wait) {
+    for (int wait = 0; wait < 6000 && fs::file_size(writing, ec) < 10'000; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_GE(fs::file_size(path + ".part", ec), 10'000u) << "frames written before the end";
+    EXPECT_GE(fs::file_size(writing, ec), 10'000u) << "frames written before the end";
     ASSERT_TRUE(recorder->Finish(300 * 14'000, &error)) << error;
     const auto decoded = Decode(path);
     ASSERT_TRUE(decoded);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -194,6 +195,74 @@ RunResult RunProgram(const std::string& name, const std::vector<std::string>& ar
         for (std::string line; std::getline(lines, line);) result.trace.push_back(line);
     }
     return result;
+}
+
+WaitingRun StartWaiting(const std::string& name, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env) {
+    WaitingRun run;
+    int keys[2];
+    if (::pipe2(keys, O_CLOEXEC) != 0) return run;
+    const std::string path = BinDir() + "/" + name;
+    std::vector<std::string> argv_strings{path};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argv_strings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    run.pid = ::fork();
+    if (run.pid == 0) {
+        ::setpgid(0, 0);
+        ::dup2(keys[0], STDIN_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::setenv(pc::kHeadlessVariable, "1", 1);
+        for (const auto& [variable, value] : env) ::setenv(variable.c_str(), value.c_str(), 1);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(keys[0]);
+    run.keys = keys[1];
+    return run;
+}
+
+int WaitingRun::Wait() {
+    for (int i = 0; i < 6000 && pid > 0; ++i) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            pid = -1;
+            return status;
+        }
+        ::usleep(10000);
+    }
+    return -1;
+}
+
+WaitingRun::~WaitingRun() {
+    if (pid > 0) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    if (keys >= 0) ::close(keys);
+}
+
+size_t FilesBelow(const std::string& dir) {
+    size_t files = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error)) ++files;
+    }
+    return files;
+}
+
+bool WaitForFiles(const std::string& dir, size_t count) {
+    for (int i = 0; i < 6000; ++i) {
+        if (FilesBelow(dir) >= count) return true;
+        ::usleep(10000);
+    }
+    return false;
 }
 
 pc::Picture LoadShot(const std::string& path) {

@@ -2,11 +2,14 @@
 // platform's settings, and what a user would see of them afterwards.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "palette/fixed_layout.h"
@@ -38,6 +41,27 @@ struct RunResult {
 
 // build/bin/NAME with args; the run is killed after 120 s.
 RunResult RunProgram(const std::string& name, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A run that waits: build/bin/NAME (the launcher too) with ARGS and ENV
+// over the test's environment, headless, in a process group of its own, its
+// keys from a pipe kept open, so that it waits at its first key read until
+// ended. Standard output and error go to /dev/null, no core is dumped.
+struct WaitingRun {
+    pid_t pid = -1;
+    int keys = -1;  // the pipe's end to write keys into
+    // Waits up to a minute for the run to end: its wait status, or -1.
+    int Wait();
+    WaitingRun() = default;
+    WaitingRun(WaitingRun&& other) noexcept : pid(std::exchange(other.pid, -1)), keys(std::exchange(other.keys, -1)) {}
+    WaitingRun& operator=(WaitingRun&&) = delete;
+    ~WaitingRun();
+};
+WaitingRun StartWaiting(const std::string& name, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env = {});
+// The regular files below DIR, as many as there are now (a run writes there meanwhile).
+size_t FilesBelow(const std::string& dir);
+// Waits up to a minute until at least COUNT regular files are below DIR.
+bool WaitForFiles(const std::string& dir, size_t count);
 
 // Root may write to any file: run as an ordinary user, so that a read-only
 // file or folder is read-only to the program. Empty when the tests run as one already.
