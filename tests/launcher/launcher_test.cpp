@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/commands.h"
 #include "launcher/demo_folder.h"
 #include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
@@ -333,6 +334,38 @@ TEST(Launcher, APictureRunEndedByASignalLeavesNoScratchFolder) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_TRUE(where.ScratchIsEmpty());
     ::close(keys[1]);
+}
+
+TEST(Launcher, APictureRunEndedByASignalWhileItsProgramIsBuiltLeavesNoScratchFolder) {
+    const PictureRun where;
+    const fs::path root = TempDir();
+    const launcher::Workbench workbench{.source_dir = root / "src", .build_dir = root / "build"};
+    fs::create_directories(workbench.source_dir);
+    // A tree that was never built: `run` builds first, with a build script that waits to be ended.
+    const fs::path started = root / "started";
+    std::ofstream(workbench.Script()) << "#!/bin/sh\n: > '" << started.string() << "'\nexec sleep 120\n";
+    fs::permissions(workbench.Script(), fs::perms::owner_all);
+    launcher::ProgramsList list;
+    std::string error;
+    ASSERT_TRUE(launcher::ParseProgramsList("bmp256 | viewers | --picture x.bmp | Esc | a run\n", &list, &error))
+        << error;
+    launcher::RunRequest request;
+    request.name = "bmp256";
+    request.picture = Sample("rocket.bmp");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::setenv("TMPDIR", where.scratch.c_str(), 1);
+        ::_exit(launcher::RunCommand(workbench, list, request));
+    }
+    for (int i = 0; i < 6000 && !fs::exists(started); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(started));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(where.ScratchIsEmpty());
 }
 
 TEST(Launcher, ALauncherOptionAfterNameIsTheProgramsWithAHint) {
