@@ -1,5 +1,6 @@
 #include "launcher/signals.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 
@@ -136,18 +137,13 @@ StopSignals::StopSignals() : noted_(FreshStop(), NoteStop) {
 
 StopSignals::~StopSignals() { g_under_stop = false; }
 
-bool StopSignals::Ends(int signal_number) {
-    for (const int forwarded : kForwarded) {
-        if (forwarded == signal_number) return true;
-    }
-    return false;
-}
-
 int StopSignals::Came() const { return g_stop; }
 
 void StopSignals::Note(int signal_number) {
     int none = 0;
-    if (Ends(signal_number)) g_stop.compare_exchange_strong(none, signal_number);
+    if (std::find(std::begin(kForwarded), std::end(kForwarded), signal_number) != std::end(kForwarded)) {
+        g_stop.compare_exchange_strong(none, signal_number);
+    }
 }
 
 }  // namespace launcher

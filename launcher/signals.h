@@ -69,8 +69,6 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
     ~StopSignals();
 
-    // True for the four.
-    static bool Ends(int signal_number);
     // The first of them that came, or was noted; 0: none.
     int Came() const;
     // Notes SIGNAL, when it is one of the four, as if it had come: a child it
