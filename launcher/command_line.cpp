@@ -263,7 +263,8 @@ Parser MakeParser(Command command, CommandLine* line, const std::vector<std::str
                          "does not load or a program has no section");
             auto* screenshot = app.add_option("--screenshot", demo.screenshot,
                                               "then a picture of the page's top in headless Chromium, with a\n"
-                                              "note of what it shows (the docs' is docs/demo_page.png)")
+                                              "note of what it shows (the docs' is docs/demo_page.png); outside\n"
+                                              "the page's folder, which the next demo replaces whole")
                                    ->type_name("FILE");
             parser.after = [&demo, out, no_build, screenshot](CommandLine* l) {
                 demo.build = !*no_build;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,11 +26,12 @@ namespace {
 
 // The list's first line: a file of that name that does not begin so is not the demo's.
 constexpr std::string_view kListHeader = "vgalab demo: the files it wrote, replaced whole by the next demo";
-// The staging folder beside DIR: .DIR.demo-PID-XXXXXX, so that one left by a
-// demo that was killed can be known and removed.
+// The staging folder beside DIR: .DIR.demo-PID-XXXXXX.
 constexpr std::string_view kStagingInfix = ".demo-";
-// What the page of a demo before the list begins with.
-constexpr std::string_view kOldPageTitle = "<title>vgalab demo</title>";
+// In a staging folder until its commit: the mark by which one that a killed
+// demo left is known for the demo's, its name alone being anyone's to give.
+constexpr const char* kStagingMark = ".vgalab-demo-staging";
+constexpr int kStagingRandomChars = 6;  // mkdtemp's XXXXXX
 
 // Everything below DIR, links not followed, each relative to it ('/'
 // between the parts, a folder's name ending in '/'), sorted.
@@ -62,59 +64,18 @@ std::optional<std::set<std::string>> ReadList(const fs::path& dir) {
     return names;
 }
 
-// "07-median", as DemoFolderName makes it.
-bool IsRunName(std::string_view name) {
-    const size_t dash = name.find('-');
-    if (dash == std::string_view::npos || dash < 2 || !AllDigits(name.substr(0, dash)) || dash + 1 == name.size()) {
+// The copy of the page that Chromium opens (--check, --screenshot), when a
+// run was cut short: by its name, and by its start, the page of DIR.
+bool IsCheckLeftover(const fs::path& dir, std::string_view name) {
+    constexpr std::string_view kStart = kPageCopyStart, kEnd = ".html";
+    if (name.size() <= kStart.size() + kEnd.size() || !name.starts_with(kStart) || !name.ends_with(kEnd) ||
+        !AllDigits(name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size()))) {
         return false;
     }
-    return std::all_of(name.begin() + static_cast<long>(dash) + 1, name.end(),
-                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
-}
-
-// "000.png" or "final.png", or one the shots writer left half written.
-bool IsShotName(std::string_view name) {
-    if (const size_t tmp = name.rfind(".tmp"); tmp != std::string_view::npos && AllDigits(name.substr(tmp + 4))) {
-        name = name.substr(0, tmp);
-    }
-    if (name == "final.png") return true;
-    return name.size() >= 7 && name.ends_with(".png") && AllDigits(name.substr(0, name.size() - 4));
-}
-
-// What a demo wrote before it listed its files: the page, and per run its
-// folder of shots, its output and its recording (or what is left of one).
-bool IsOldDemoFile(std::string_view name) {
-    if (name == "index.html") return true;
-    if (name.ends_with('/')) return IsRunName(name.substr(0, name.size() - 1));
-    const size_t slash = name.find('/');
-    if (slash != std::string_view::npos) {
-        const std::string_view leaf = name.substr(slash + 1);
-        return IsRunName(name.substr(0, slash)) && leaf.find('/') == std::string_view::npos && IsShotName(leaf);
-    }
-    // A recording or a trace half written: NAME.part, and the id of the run's process.
-    if (const size_t part = name.rfind(".part");
-        part != std::string_view::npos && (part + 5 == name.size() || AllDigits(name.substr(part + 5)))) {
-        name = name.substr(0, part);
-    }
-    for (const std::string_view extension : {".txt", ".webp"}) {
-        if (name.ends_with(extension)) return IsRunName(name.substr(0, name.size() - extension.size()));
-    }
-    return false;
-}
-
-bool IsOldDemoPage(const fs::path& page) {
-    std::ifstream in(page, std::ios::binary);
-    std::string start(4096, '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<size_t>(in.gcount()));
-    return start.starts_with("<!doctype html>") && start.find(kOldPageTitle) != std::string::npos;
-}
-
-// The copy of the page that Chromium opens (--check, --screenshot), when a run was cut short.
-bool IsCheckLeftover(std::string_view name) {
-    constexpr std::string_view kStart = kPageCopyStart, kEnd = ".html";
-    return name.size() > kStart.size() + kEnd.size() && name.starts_with(kStart) && name.ends_with(kEnd) &&
-           AllDigits(name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size()));
+    std::error_code error;
+    if (fs::symlink_status(dir / name, error).type() != fs::file_type::regular) return false;
+    const std::string page = FileText(dir / "index.html");
+    return !page.empty() && FileText(dir / name).starts_with(page);
 }
 
 // ".NAME.demo-", the start of a staging folder's name.
@@ -124,19 +85,41 @@ std::string StagingStart(const std::string& name) {
     return start;
 }
 
-// Staging folders of NAME in PARENT whose demo is no longer running.
-void RemoveStale(const fs::path& parent, const std::string& name) {
+// What the mark in the staging folder of NAME made by PID says.
+std::string StagingMarkText(const std::string& name, pid_t pid) {
+    return "vgalab demo: the page for " + name + " that process " + std::to_string(pid) +
+           " is making; removed once that process is gone\n";
+}
+
+// The process whose staging folder of NAME FILE would be, by its name; 0: none.
+pid_t StagingProcess(const std::string& file, const std::string& name) {
     const std::string start = StagingStart(name);
+    if (!file.starts_with(start)) return 0;
+    const std::string rest = file.substr(start.size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 9 || !AllDigits(rest.substr(0, dash)) ||
+        rest.size() - dash - 1 != kStagingRandomChars ||
+        !std::all_of(rest.begin() + static_cast<long>(dash) + 1, rest.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+}
+
+// Staging folders of NAME in PARENT that a demo no longer running left: a
+// folder of that name without the demo's mark in it is left alone.
+void RemoveStale(const fs::path& parent, const std::string& name) {
     std::error_code error;
     std::vector<fs::path> stale;
     for (const auto& entry : fs::directory_iterator(parent, error)) {
-        const std::string file = entry.path().filename().string();
-        if (!file.starts_with(start)) continue;
-        const std::string rest = file.substr(start.size());
-        const size_t dash = rest.find('-');
-        if (dash == std::string::npos || !AllDigits(rest.substr(0, dash)) || dash > 9) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) stale.push_back(entry.path());
+        const pid_t pid = StagingProcess(entry.path().filename().string(), name);
+        if (pid <= 0 || entry.symlink_status(error).type() != fs::file_type::directory) continue;
+        const fs::path mark = entry.path() / kStagingMark;
+        if (fs::symlink_status(mark, error).type() != fs::file_type::regular ||
+            FileText(mark) != StagingMarkText(name, pid)) {
+            continue;
+        }
+        if (::kill(pid, 0) != 0 && errno == ESRCH) stale.push_back(entry.path());
     }
     for (const fs::path& path : stale) fs::remove_all(path, error);
 }
@@ -153,10 +136,8 @@ std::string WhyNotReplaceable(const fs::path& dir) {
     std::string why;
     if (!ListTree(dir, &names, &why)) return "cannot look through " + dir.string() + ": " + why;
     const std::optional<std::set<std::string>> list = ReadList(dir);
-    const bool old_page = !list && IsOldDemoPage(dir / "index.html");
     for (const std::string& name : names) {
-        if (IsCheckLeftover(name)) continue;
-        const bool demos = list ? name == kDemoFilesList || list->count(name) > 0 : old_page && IsOldDemoFile(name);
+        const bool demos = list && (name == kDemoFilesList || list->count(name) > 0 || IsCheckLeftover(dir, name));
         if (!demos) {
             return dir.string() + " holds " + name +
                    ", which no demo wrote: not replacing it (give --out a new or empty folder, or one a demo wrote)";
@@ -203,6 +184,16 @@ int DemoFolder::Begin(const fs::path& out, std::string* error) {
     }
     out_ = target;
     staging_ = staging;
+    {
+        std::ofstream mark(staging_ / kStagingMark, std::ios::binary);
+        mark << StagingMarkText(target.filename().string(), ::getpid());
+        mark.close();
+        if (!mark) {
+            *error = "cannot write " + (staging_ / kStagingMark).string();
+            Abandon();
+            return kCannotCreateExitCode;
+        }
+    }
     // mkdtemp's folder is its owner's alone; the page keeps the permissions
     // of the folder it replaces, or gets those of a new one.
     struct stat old {};
@@ -219,6 +210,10 @@ int DemoFolder::Begin(const fs::path& out, std::string* error) {
 }
 
 int DemoFolder::Commit(std::string* error) {
+    // Unmarked, the folder is no longer known for the demo's: whether the page
+    // is swapped in or kept for the user, no later demo removes it.
+    std::error_code unmark_error;
+    fs::remove(staging_ / kStagingMark, unmark_error);
     std::vector<std::string> names;
     std::string why;
     if (!ListTree(staging_, &names, &why)) {

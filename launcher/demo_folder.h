@@ -1,8 +1,7 @@
 // The demo page's folder. The new page is made in a hidden folder beside it
 // and swapped in whole once complete, so an interrupted demo leaves the old
 // page as it was. A folder is replaced only when everything in it is what an
-// earlier demo wrote: the list it left (kDemoFilesList) says so, or for a page
-// of the launcher before that list, the page and the names the demo gives.
+// earlier demo wrote, as the list it left (kDemoFilesList) says.
 #pragma once
 
 #include <filesystem>

@@ -8,8 +8,9 @@
 
 namespace launcher {
 
-int PlayTour(const Workbench& workbench, const ProgramsList& list) {
+int PlayTour(const Workbench& workbench, const ProgramsList& list, StopSignals& stop) {
     for (const ProgramLine& line : list.lines) {
+        if (stop.Came() != 0) return SignalExitCode(stop.Came());
         if (!IsExecutable(workbench.BinDir() / line.name)) continue;
         ChildSetup child = DemoRunChild(workbench, line);
         PictureFolder picture;
@@ -25,8 +26,7 @@ int PlayTour(const Workbench& workbench, const ProgramsList& list) {
         child.environment[pc::kWindowVariable] = std::string("1");
         child.output_path = "/dev/null";
         const ChildEnd end = RunChild(child);
-        picture.Remove();
-        if (EndsTheDemo(end)) EndAsChild(end);
+        if (EndsTheDemo(end, stop)) return SignalExitCode(stop.Came());
         if (DemoExitCode(end) == kUsageExitCode) return kUsageExitCode;  // no window after all: its message says why
     }
     return 0;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -114,22 +113,6 @@ LiveRun LiveOf(const ProgramLine& line, int number) {
     return run;
 }
 
-volatile sig_atomic_t g_demo_stop = 0;
-
-void NoteStop(int signal_number) { g_demo_stop = signal_number; }
-
-// While the page is made, the signals that would end the launcher between two
-// runs only note that it is to end, so that it first removes the unfinished
-// page. During a run RunChild has them as it has them for `run`.
-class DemoStop {
-public:
-    // The signal that came, as a run's end; none: signal 0.
-    ChildEnd Pending() const { return {.signal = g_demo_stop}; }
-
-private:
-    HeldSignals noted_{{SIGINT, SIGTERM, SIGHUP}, NoteStop};
-};
-
 // The page's index, an entry per run of a program that is built, and what
 // --check expects: a program not built has no section.
 std::vector<DemoIndexEntry> IndexOf(const Workbench& workbench, const ProgramsList& list,
@@ -158,25 +141,21 @@ std::vector<DemoIndexEntry> IndexOf(const Workbench& workbench, const ProgramsLi
 
 }  // namespace
 
-int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const DemoRequest& request) {
+int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const DemoRequest& request,
+                  StopSignals& stop) {
     const fs::path web_build = workbench.WebBuildDir();
     const bool live = IsReadable(web_build / "vgalab.js") && IsReadable(web_build / "vgalab.wasm");
-    const fs::path out =
-        request.out_dir.empty() ? workbench.source_dir / "out" / "demo" : fs::absolute(request.out_dir);
+    const fs::path out = DemoOut(workbench, request);
     // The picture is of the live page, players and all.
     if (!request.screenshot.empty() && !live) {
         std::fprintf(stderr, "vgalab demo --screenshot: no browser build in %s: the page would have no players\n",
                      web_build.c_str());
         return kBuildFailedExitCode;
     }
-    const DemoStop stop;
+    // Once a signal says the demo ends, each step returns: the picture folder
+    // and the staging folder go as their owners do, the old page left as it was.
+    const auto stopped = [&] { return SignalExitCode(stop.Came()); };
     DemoFolder folder;
-    // A run or the launcher ended by a signal ends the demo so, the page there was left as it was.
-    const auto end_if_stopped = [&](const ChildEnd& end) {
-        if (!EndsTheDemo(end)) return;
-        folder.Abandon();
-        EndAsChild(end);
-    };
     std::string message;
     if (const int code = folder.Begin(out, &message); code != 0) {
         std::fprintf(stderr, "vgalab demo: %s\n", message.c_str());
@@ -199,6 +178,7 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
     std::vector<std::string> samples;
     for (const ProgramLine& line : list.lines) {
         ++number;
+        if (stop.Came() != 0) return stopped();
         if (!IsExecutable(workbench.BinDir() / line.name)) continue;
         const std::string run_folder = DemoFolderName(index++, line.name);
         ChildSetup child = DemoRunChild(workbench, line);
@@ -221,8 +201,7 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
             end.exit_code = kUsageExitCode;  // as `run` ends on it
             std::ofstream(child.output_path, std::ios::binary) << picture_error;
         }
-        end_if_stopped(end);
-        end_if_stopped(stop.Pending());
+        if (EndsTheDemo(end, stop)) return stopped();
         // Shots come at key reads in a graphics mode; without one, ask the program itself.
         bool reads_keys = true;
         if (picture_error.empty()) {
@@ -230,6 +209,7 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
             reads_keys = (!shots.empty() && shots.front() != "final.png") || ReadsAKey(child);
         }
         picture.Remove();
+        if (stop.Came() != 0) return stopped();
         std::error_code error;
         const std::string recording = fs::exists(dir / (run_folder + ".webp"), error) ? run_folder + ".webp" : "";
         LiveRun player;
@@ -264,15 +244,16 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
         std::fprintf(stderr, "vgalab demo: the players' files: %s\n", why.c_str());
         return kCannotCreateExitCode;
     }
-    end_if_stopped(stop.Pending());
+    if (stop.Came() != 0) return stopped();
     if (const int code = folder.Commit(&message); code != 0) {
         std::fprintf(stderr, "vgalab demo: %s\n", message.c_str());
         return code;
     }
-    end_if_stopped(stop.Pending());  // the new page is whole in its place
+    if (stop.Came() != 0) return stopped();  // the new page is whole in its place
     std::printf("%s\n", (out / "index.html").c_str());
     if (request.check) {
         if (const int code = CheckDemoPage(workbench, folder.Out() / "index.html", expected); code != 0) return code;
+        if (stop.Came() != 0) return stopped();
     }
     if (!request.screenshot.empty()) return TakePagePicture(workbench, folder.Out() / "index.html", request.screenshot);
     return 0;

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,7 +17,7 @@ namespace launcher {
 // HANDLER (or SIG_IGN) for SIGNALS while it lives.
 class HeldSignals {
 public:
-    HeldSignals(std::initializer_list<int> signals, void (*handler)(int));
+    HeldSignals(const std::vector<int>& signals, void (*handler)(int));
     HeldSignals(const HeldSignals&) = delete;
     HeldSignals& operator=(const HeldSignals&) = delete;
     ~HeldSignals();
@@ -32,7 +31,7 @@ private:
 // While the launcher's children run: Ctrl-C and Ctrl-\ are theirs alone (the
 // terminal sends them to the launcher too, which ignores them), and a
 // SIGTERM or SIGHUP sent to the launcher is passed on to each child added.
-// One at a time.
+// Under StopSignals all four are passed on. One at a time.
 class SignalForwarder {
 public:
     // MOST_CHILDREN: how many may be added at once.
@@ -53,7 +52,31 @@ public:
 private:
     std::unique_ptr<std::atomic<pid_t>[]> children_;  // 0: a free place
     size_t most_children_;
+    bool under_stop_;
     HeldSignals ignored_, passed_on_;
+};
+
+// While it lives, Ctrl-C, Ctrl-\, SIGTERM and SIGHUP end the launcher's
+// command once it has removed what it did not finish (the demo's): each that
+// comes is noted and passed on to the forwarder's children, Ctrl-C and
+// Ctrl-\ sent to the launcher alone too; a child started after one came gets
+// it at once. Those the launcher was started ignoring stay ignored. One at a
+// time.
+class StopSignals {
+public:
+    StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    ~StopSignals();
+
+    // The first of them that came, or was noted; 0: none.
+    int Came() const;
+    // Notes SIGNAL, when it is one of the four, as if it had come: a child it
+    // ended ends the command too.
+    void Note(int signal_number);
+
+private:
+    HeldSignals noted_;
 };
 
 }  // namespace launcher

@@ -3,11 +3,13 @@
 // test's, not the source tree's.
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "launcher/commands.h"
+#include "launcher/exit_codes.h"
 #include "launcher/programs_list.h"
 #include "tests/launcher/setting.h"
 #include "tests/support/run.h"
@@ -51,6 +53,63 @@ TEST(LauncherDemoCommand, PlayingTheTourInTheWindowLeavesThePageWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
 }
+
+struct ScreenshotInThePage {
+    std::string name;
+    std::string out;         // --out below the test's folder; empty: out/demo in the source tree
+    std::string screenshot;  // below the test's folder
+};
+
+void PrintTo(const ScreenshotInThePage& c, std::ostream* os) { *os << c.name; }
+
+class DemoScreenshotInThePage : public testing::TestWithParam<ScreenshotInThePage> {};
+
+TEST_P(DemoScreenshotInThePage, IsRefusedWith64BeforeAnythingIsWritten) {
+    const fs::path root = vgalab_test::TempDir();
+    const Workbench workbench{.source_dir = root / "src", .build_dir = root / "build"};
+    // An earlier demo's page at page/, reached also as link/ and as the default place.
+    const fs::path page = root / "page";
+    fs::create_directories(page);
+    std::ofstream(page / ".vgalab-demo") << "vgalab demo: the files it wrote, replaced whole by the next demo\n"
+                                            "index.html\n";
+    std::ofstream(page / "index.html") << "the old page";
+    fs::create_symlink(page, root / "link");
+    fs::create_directories(workbench.source_dir / "out");
+    fs::create_symlink(page, workbench.source_dir / "out" / "demo");
+    fs::create_symlink(page / "index.html", root / "shot.png");
+    fs::create_directories(root / "elsewhere");
+    fs::create_directories(workbench.BinDir());
+    std::ofstream(workbench.BinDir() / "viewbmp") << "#!/bin/sh\n";
+    fs::permissions(workbench.BinDir() / "viewbmp", fs::perms::owner_all);
+    ProgramsList list;
+    std::string error;
+    ASSERT_TRUE(ParseProgramsList("viewbmp | palette | - | Esc | a run\n", &list, &error)) << error;
+    DemoRequest request;
+    request.build = false;
+    request.out_dir = GetParam().out.empty() ? "" : (root / GetParam().out).string();
+    request.screenshot = (root / GetParam().screenshot).string();
+    testing::internal::CaptureStderr();
+    const int code = DemoCommand(workbench, list, request);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, kUsageExitCode) << err;
+    EXPECT_EQ(err, "vgalab demo --screenshot: " + request.screenshot + " is in the page's folder " + page.string() +
+                       ", which the demo replaces whole: give a path outside it\n");
+    EXPECT_EQ(vgalab_test::ReadText((page / "index.html").string()), "the old page");
+    EXPECT_EQ(std::distance(fs::directory_iterator(page), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 6);  // nothing new beside
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, DemoScreenshotInThePage,
+    testing::Values(ScreenshotInThePage{"ThePage", "page", "page/index.html"},
+                    ScreenshotInThePage{"AFolderBelow", "page", "page/pictures/top.png"},
+                    ScreenshotInThePage{"TheFolderItself", "page", "page"},
+                    ScreenshotInThePage{"ThroughALink", "page", "link/top.png"},
+                    ScreenshotInThePage{"TheOutAsALink", "link", "page/top.png"},
+                    ScreenshotInThePage{"ThroughDotDot", "page", "elsewhere/../page/top.png"},
+                    ScreenshotInThePage{"ALinkIntoIt", "page", "shot.png"},
+                    ScreenshotInThePage{"TheDefaultPlace", "", "page/top.png"}),
+    [](const testing::TestParamInfo<ScreenshotInThePage>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace launcher

@@ -1,6 +1,8 @@
 // The demo page's folder: replaced whole, and only when all in it is what a
 // demo wrote; the new page made beside it and swapped in.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -101,13 +103,13 @@ const InTheWay kInTheWay[] = {
          WriteOldDemo(dir);
          Write(dir / "notes.txt", "mine");
      },
-     "holds notes.txt, which no demo wrote"},
+     "which no demo wrote"},
     {"AnOldDemoWithAFileInARunsFolder",
      [](const fs::path& dir) {
          WriteOldDemo(dir);
          Write(dir / "00-viewbmp" / "mine.txt", "mine");
      },
-     "holds 00-viewbmp/mine.txt, which no demo wrote"},
+     "which no demo wrote"},
     {"TheRunsOfAnOldDemoWithoutItsPage",
      [](const fs::path& dir) {
          WriteOldDemo(dir);
@@ -126,6 +128,20 @@ const InTheWay kInTheWay[] = {
          fs::create_symlink("/", dir / "root");
      },
      "holds root, which no demo wrote"},
+    // Without the list nothing is known for the demo's, whatever its names.
+    {"AnOldDemoWithoutTheList", WriteOldDemo, "which no demo wrote"},
+    {"APageWithTheOldTitleAndARunsNameForANote",
+     [](const fs::path& dir) {
+         Write(dir / "index.html", "<!doctype html><title>vgalab demo</title>");
+         Write(dir / "12-todo.txt", "mine");
+     },
+     "holds 12-todo.txt, which no demo wrote"},
+    {"AListedDemoWithANoteNamedAsACheckCopy",
+     [](const fs::path& dir) {
+         WriteListedDemo(dir);
+         Write(dir / ".page-check-4242.html", "mine");
+     },
+     "holds .page-check-4242.html, which no demo wrote"},
     {"AListOfAnotherKind",
      [](const fs::path& dir) {
          Write(dir / kDemoFilesList, "mine.txt\n");
@@ -178,8 +194,12 @@ const Replaceable kReplaceable[] = {
     {"NothingThere", [](const fs::path& dir) { fs::remove(dir); }},
     {"NothingThereNorAbove", [](const fs::path& dir) { fs::remove_all(dir.parent_path()); }},
     {"AnEmptyFolder", [](const fs::path&) {}},
-    {"AnOldDemo", WriteOldDemo},
     {"AListedDemo", WriteListedDemo},
+    {"AListedDemoWithACheckCutShort",
+     [](const fs::path& dir) {
+         WriteListedDemo(dir);
+         Write(dir / ".page-check-4242.html", "old page<script>");
+     }},
 };
 
 class DemoFolderReplaceable : public testing::TestWithParam<Replaceable> {};
@@ -266,19 +286,67 @@ TEST(LauncherDemoFolder, AFileThatCameMeanwhileKeepsTheOldPageAndTheNewBeside) {
     EXPECT_EQ(Snapshot(staging).at("index.html"), "new page");  // the user's to keep or remove
 }
 
+// The staging folder that a demo in a process of its own left, ended
+// without a word after STEP: that process is gone.
+fs::path LeftByAnEndedDemo(const fs::path& dir, void (*step)(DemoFolder& folder)) {
+    const fs::path names = dir.parent_path() / "staging-name";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        DemoFolder folder;
+        std::string error;
+        if (folder.Begin(dir, &error) != 0) ::_exit(1);
+        Write(folder.Staging() / "index.html", "half a page");
+        std::ofstream(names) << folder.Staging().string();
+        step(folder);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const fs::path staging = vgalab_test::ReadText(names.string());
+    fs::remove(names);
+    return staging;
+}
+
 TEST(LauncherDemoFolder, AStagingFolderOfADemoNoLongerRunningIsRemoved) {
     const fs::path dir = fs::path(vgalab_test::TempDir()) / "page";
     fs::create_directories(dir);
-    // No process has an id this high (the kernel's limit is below 2^22).
-    const fs::path stale = dir.parent_path() / ".page.demo-999999999-AbCdEf";
-    const fs::path other = dir.parent_path() / ".other.demo-999999999-AbCdEf";
-    Write(stale / "index.html", "half a page");
-    Write(other / "index.html", "another page's");
+    // Another page's, and one whose commit found a file in the way: kept for the user.
+    const fs::path other = LeftByAnEndedDemo(dir.parent_path() / "other", [](DemoFolder&) {});
+    const fs::path kept = LeftByAnEndedDemo(dir, [](DemoFolder& folder) {
+        Write(folder.Out() / "notes.txt", "written while the demo ran");
+        std::string error;
+        if (folder.Commit(&error) != kUsageExitCode) ::_exit(1);
+    });
+    fs::remove(dir / "notes.txt");
+    const fs::path stale = LeftByAnEndedDemo(dir, [](DemoFolder&) {});
+    ASSERT_TRUE(fs::exists(stale));
+    ASSERT_TRUE(fs::exists(kept));
     DemoFolder folder;
     std::string error;
     ASSERT_EQ(folder.Begin(dir, &error), 0) << error;
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(Snapshot(kept).at("index.html"), "half a page");
+}
+
+TEST(LauncherDemoFolder, AFolderNamedAsAStagingFolderButNotMarkedIsLeftAlone) {
+    const fs::path dir = fs::path(vgalab_test::TempDir()) / "page";
+    fs::create_directories(dir);
+    // No process has an id this high (the kernel's limit is below 2^22).
+    std::vector<fs::path> lookalikes = {dir.parent_path() / ".page.demo-999999-notes",
+                                        dir.parent_path() / ".page.demo-999999999-AbCdEf"};
+    for (const fs::path& lookalike : lookalikes) Write(lookalike / "mine.txt", "mine");
+    // The mark of a demo, copied into a folder whose name has another process's id.
+    const fs::path stale = LeftByAnEndedDemo(dir, [](DemoFolder&) {});
+    const fs::path copied = dir.parent_path() / ".page.demo-999999998-AbCdEf";
+    fs::copy(stale, copied);
+    lookalikes.push_back(copied);
+    DemoFolder folder;
+    std::string error;
+    ASSERT_EQ(folder.Begin(dir, &error), 0) << error;
+    for (const fs::path& lookalike : lookalikes) EXPECT_TRUE(fs::exists(lookalike)) << lookalike;
+    EXPECT_EQ(Snapshot(lookalikes[0]).at("mine.txt"), "mine");
 }
 
 TEST(LauncherDemoFolder, ThePageKeepsTheFoldersPermissions) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/commands.h"
 #include "launcher/demo_folder.h"
 #include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
@@ -393,6 +395,38 @@ INSTANTIATE_TEST_SUITE_P(Launcher, ASignalToARun,
                                            SignalToARun{"quit_to_the_group", SIGQUIT, true}),
                          [](const ::testing::TestParamInfo<SignalToARun>& p) { return std::string(p.param.name); });
 
+TEST(Launcher, APictureRunEndedByASignalWhileItsProgramIsBuiltLeavesNoScratchFolder) {
+    const PictureRun where;
+    const fs::path root = TempDir();
+    const launcher::Workbench workbench{.source_dir = root / "src", .build_dir = root / "build"};
+    fs::create_directories(workbench.source_dir);
+    // A tree that was never built: `run` builds first, with a build script that waits to be ended.
+    const fs::path started = root / "started";
+    std::ofstream(workbench.Script()) << "#!/bin/sh\n: > '" << started.string() << "'\nexec sleep 120\n";
+    fs::permissions(workbench.Script(), fs::perms::owner_all);
+    launcher::ProgramsList list;
+    std::string error;
+    ASSERT_TRUE(launcher::ParseProgramsList("bmp256 | viewers | --picture x.bmp | Esc | a run\n", &list, &error))
+        << error;
+    launcher::RunRequest request;
+    request.name = "bmp256";
+    request.picture = Sample("rocket.bmp");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::setenv("TMPDIR", where.scratch.c_str(), 1);
+        ::_exit(launcher::RunCommand(workbench, list, request));
+    }
+    for (int i = 0; i < 6000 && !fs::exists(started); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(started));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(where.ScratchIsEmpty());
+}
+
 TEST(Launcher, ALauncherOptionAfterNameIsTheProgramsWithAHint) {
     const RunResult run = Launcher({"run", "viewbmp", Sample("astronaut.bmp"), "--keys", "Esc"});
     EXPECT_EQ(run.exit_code, 1);  // three arguments for viewbmp
@@ -532,11 +566,11 @@ TEST(Launcher, TheDemoReplacesNoFolderButItsOwn) {
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(site).parent_path()), fs::directory_iterator()), 1);
 }
 
-// A build folder (VGALAB_BUILD_DIR) whose one program is viewbmp, the shell script BODY.
-std::string FakeBuild(const std::string& body) {
+// A build folder (VGALAB_BUILD_DIR) whose one program is PROGRAM, the shell script BODY.
+std::string FakeBuild(const std::string& body, const std::string& name = "viewbmp") {
     const std::string dir = TempDir();
     fs::create_directories(dir + "/bin");
-    const std::string program = dir + "/bin/viewbmp";
+    const std::string program = dir + "/bin/" + name;
     std::ofstream(program) << "#!/bin/sh\n" << body;
     fs::permissions(program, fs::perms::owner_all);
     return dir;
@@ -551,10 +585,13 @@ TEST(Launcher, ADemoWhosePathIsLostEndsWith74AndThePageInPlace) {
     EXPECT_NE(ReadText(out + "/index.html").find("<section id=\"00-viewbmp\">"), std::string::npos);
 }
 
+enum class SentTo { kTheGroup, kTheLauncherAlone };  // the group: as the terminal sends Ctrl-C
+
 struct Stop {
     const char* name;
     int signal;
-    bool to_the_group;  // as the terminal sends Ctrl-C; else to the launcher alone
+    SentTo to;
+    const char* program;  // viewbmp runs on an argument, bmp256 on a --picture
 };
 
 void PrintTo(const Stop& stop, std::ostream* os) { *os << stop.name; }
@@ -563,12 +600,12 @@ class AStoppedDemo : public testing::TestWithParam<Stop> {};
 
 TEST_P(AStoppedDemo, LeavesTheOldPageAsItWasAndNothingBeside) {
     // An earlier page, and a run that waits until it is ended, having noted that it runs.
-    const std::string out = TempDir() + "/page";
+    const std::string out = TempDir() + "/page", scratch = TempDir();
     fs::create_directories(out);
     std::ofstream(out + "/" + launcher::kDemoFilesList)
         << "vgalab demo: the files it wrote, replaced whole by the next demo\nindex.html\n";
     std::ofstream(out + "/index.html") << "the old page";
-    const std::string build = FakeBuild(": > \"$VGALAB_SHOTS.started\"\nexec sleep 120\n");
+    const std::string build = FakeBuild(": > \"$VGALAB_SHOTS.started\"\nexec sleep 120\n", GetParam().program);
     const std::string launcher = BinDir() + "/vgalab-launcher";
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -576,21 +613,26 @@ TEST_P(AStoppedDemo, LeavesTheOldPageAsItWasAndNothingBeside) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
+        // Some cases end the run by Ctrl-\, a core dump's signal: no core of it.
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
         ::setenv(pc::kBuildDirVariable, build.c_str(), 1);
+        ::setenv("TMPDIR", scratch.c_str(), 1);
         ::execl(launcher.c_str(), launcher.c_str(), "demo", "--no-build", "--out", out.c_str(), nullptr);
         ::_exit(127);
     }
     ::setpgid(pid, pid);
     const auto started = [&] {
         for (const auto& entry : fs::directory_iterator(fs::path(out).parent_path())) {
-            if (fs::exists(entry.path() / "00-viewbmp.started")) return true;
+            if (fs::exists(entry.path() / (std::string("00-") + GetParam().program + ".started"))) return true;
         }
         return false;
     };
     for (int i = 0; i < 6000 && !started(); ++i) ::usleep(10000);
     ASSERT_TRUE(started());
-    ::kill(GetParam().to_the_group ? -pid : pid, GetParam().signal);
-    // A demo that goes on after the signal would run every viewbmp line of the list in turn.
+    EXPECT_EQ(fs::is_empty(scratch), std::string(GetParam().program) == "viewbmp");  // the picture's folder
+    ::kill(GetParam().to == SentTo::kTheGroup ? -pid : pid, GetParam().signal);
+    // A demo that goes on after the signal would run every such line of the list in turn.
     int status = 0;
     pid_t ended = 0;
     for (int i = 0; i < 6000 && ended == 0; ++i) {
@@ -607,12 +649,24 @@ TEST_P(AStoppedDemo, LeavesTheOldPageAsItWasAndNothingBeside) {
     EXPECT_EQ(ReadText(out + "/index.html"), "the old page");
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(out).parent_path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(scratch));
+    // Its run ended with it: nothing of the group is left.
+    EXPECT_EQ(::kill(-pid, 0), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, AStoppedDemo,
-                         testing::Values(Stop{"CtrlC", SIGINT, true}, Stop{"Sigterm", SIGTERM, false},
-                                         Stop{"Sighup", SIGHUP, false}),
-                         [](const testing::TestParamInfo<Stop>& tested) { return std::string(tested.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, AStoppedDemo,
+    testing::Values(Stop{"CtrlC", SIGINT, SentTo::kTheGroup, "viewbmp"},
+                    Stop{"Sigterm", SIGTERM, SentTo::kTheLauncherAlone, "viewbmp"},
+                    Stop{"Sighup", SIGHUP, SentTo::kTheLauncherAlone, "viewbmp"},
+                    Stop{"SigintToTheLauncherAlone", SIGINT, SentTo::kTheLauncherAlone, "viewbmp"},
+                    Stop{"CtrlCInAPictureRun", SIGINT, SentTo::kTheGroup, "bmp256"},
+                    Stop{"SigintToTheLauncherAloneInAPictureRun", SIGINT, SentTo::kTheLauncherAlone, "bmp256"},
+                    Stop{"CtrlBackslashInAPictureRun", SIGQUIT, SentTo::kTheGroup, "bmp256"},
+                    Stop{"SigquitToTheLauncherAloneInAPictureRun", SIGQUIT, SentTo::kTheLauncherAlone, "bmp256"},
+                    Stop{"SigtermInAPictureRun", SIGTERM, SentTo::kTheLauncherAlone, "bmp256"},
+                    Stop{"SighupInAPictureRun", SIGHUP, SentTo::kTheLauncherAlone, "bmp256"}),
+    [](const testing::TestParamInfo<Stop>& tested) { return std::string(tested.param.name); });
 
 class LostOutput : public testing::TestWithParam<std::vector<std::string>> {};
 

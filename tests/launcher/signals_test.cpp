@@ -1,5 +1,6 @@
-// The launcher's signal handlers: held for a while and put back, and the
-// forwarder that passes a SIGTERM or SIGHUP on to every child it was given.
+// The launcher's signal handlers: held for a while and put back, the
+// forwarder that passes a SIGTERM or SIGHUP on to every child it was given,
+// and under StopSignals each of the four.
 #include "launcher/signals.h"
 
 #include <signal.h>
@@ -87,6 +88,54 @@ TEST(LauncherSignals, AChildTakesAtTheirDefaultsTheSignalsTheLauncherDidNotIgnor
         EXPECT_TRUE(sigismember(&defaults, signal_number)) << signal_number;
     }
     EXPECT_FALSE(sigismember(&defaults, SIGUSR1));
+}
+
+TEST(LauncherSignals, UnderStopSignalsEveryOneIsPassedOnAndTheFirstNoted) {
+    const HeldSignals as_default({SIGINT, SIGQUIT, SIGTERM, SIGHUP}, SIG_DFL);
+    for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        const StopSignals stop;
+        EXPECT_EQ(stop.Came(), 0);
+        SignalForwarder forwarder;
+        int error = 0;
+        const pid_t pid = StartChild(Sleeper(), forwarder, &error);
+        ASSERT_GT(pid, 0);
+        ::kill(::getpid(), signal_number);
+        const std::optional<EndedChild> ended = WaitForChild(pid, forwarder);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->end.signal, signal_number);
+        ::kill(::getpid(), signal_number == SIGTERM ? SIGHUP : SIGTERM);  // the first counts
+        EXPECT_EQ(stop.Came(), signal_number);
+    }
+    EXPECT_EQ(Handler(SIGINT), SIG_DFL);
+}
+
+TEST(LauncherSignals, UnderStopSignalsAChildStartedAfterOneCameGetsIt) {
+    const HeldSignals as_default({SIGINT}, SIG_DFL);
+    const StopSignals stop;
+    ::kill(::getpid(), SIGINT);
+    for (int i = 0; i < 2; ++i) {
+        SignalForwarder forwarder;
+        int error = 0;
+        const pid_t pid = StartChild(Sleeper(), forwarder, &error);
+        ASSERT_GT(pid, 0);
+        const std::optional<EndedChild> ended = WaitForChild(pid, forwarder);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->end.signal, SIGINT);
+    }
+}
+
+TEST(LauncherSignals, UnderStopSignalsWhatTheLauncherIgnoredStaysIgnored) {
+    const HeldSignals as_default({SIGQUIT, SIGTERM, SIGHUP}, SIG_DFL), ignored({SIGINT}, SIG_IGN);
+    const StopSignals stop;
+    EXPECT_EQ(Handler(SIGINT), SIG_IGN);
+    ::kill(::getpid(), SIGINT);
+    EXPECT_EQ(stop.Came(), 0);
+    const SignalForwarder forwarder;
+    const sigset_t defaults = forwarder.ChildDefaults();
+    EXPECT_FALSE(sigismember(&defaults, SIGINT));
+    for (const int signal_number : {SIGQUIT, SIGTERM, SIGHUP}) {
+        EXPECT_TRUE(sigismember(&defaults, signal_number)) << signal_number;
+    }
 }
 
 }  // namespace
