@@ -59,12 +59,10 @@ std::string CachedBuildType(const Workbench& workbench) {
 
 int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRequest& request) {
     const fs::path program = workbench.BinDir() / request.name;
-<<<<<<< HEAD
     if (const std::string clash = OutputsClash(request); !clash.empty()) {
         std::fprintf(stderr, "vgalab run: %s\n", clash.c_str());
         return kUsageExitCode;
     }
-=======
     if (request.build && !IsCurrent(workbench, request.name, {program})) {
         if (const int code = Build(workbench, request.name); code != 0) return code;
     }
@@ -73,7 +71,6 @@ int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRe
         return kBuildFailedExitCode;
     }
     // After the build: a signal that ends the build ends the launcher there and then.
->>>>>>> demo
     PictureFolder picture;
     if (!request.picture.empty()) {
         std::string why;
