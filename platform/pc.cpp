@@ -87,6 +87,22 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
     }
 }
 
+void PokeFill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        const uint16_t at = static_cast<uint16_t>(offset + done);
+        VideoByte* base = segment == kVideoSegment ? static_cast<VideoByte*>(g_cpu_window.base) : nullptr;
+        if (base == nullptr) {
+            Poke(segment, at, value);
+            ++done;
+            continue;
+        }
+        const uint32_t run = std::min<uint32_t>(count - done, kWindowBytes - at);
+        std::memset(base + at, value, run);
+        done += run;
+    }
+}
+
 uint8_t Peek(uint16_t segment, uint16_t offset) {
     if (segment == kVideoSegment) return CurrentMachine().adapter().CpuRead(offset);
     const uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
