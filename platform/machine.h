@@ -37,7 +37,10 @@ public:
     // Just before a mode set, the old mode's picture still in memory.
     virtual void BeforeModeSet() {}
     virtual void OnModeSet() {}
-    virtual void OnStatusPoll() {}
+    // At each call a program makes to the machine's host side (a port, the
+    // BIOS, a file read): where a front end that shares its thread with a page
+    // gives the page its turn. A pixel store is no such call.
+    virtual void OnHostCall() {}
     // Waits for a key when the front end has its own keyboard; nullopt: none.
     virtual std::optional<KeyEvent> WaitKey() { return std::nullopt; }
     virtual void OnEnd() {}
@@ -54,6 +57,9 @@ public:
     const RunSettings& settings() const { return settings_; }
     void SetFrontEnd(FrontEnd* front_end) { front_end_ = front_end; }
     FrontEnd* front_end() const { return front_end_; }
+    void OnHostCall() {
+        if (front_end_) front_end_->OnHostCall();
+    }
     // The VBE mode in force, 0 in the BIOS modes (then see BiosData(49h)).
     uint16_t CurrentVbeMode() const { return current_vbe_mode_; }
 
