@@ -205,10 +205,14 @@ async function checkBusy(page) {
     // Stop lets go of the run's instance; its file still tells how far the program came.
     window.vgalabBusyInstance = window.vgalabPlayers.find((p) => p.element === element).instance;
     window.vgalabTicks = 0;
-    window.vgalabTicker = setInterval(() => ++window.vgalabTicks, 10);
-    document.querySelector(s + ' .stop').addEventListener('click', (event) => {
-      window.vgalabStopWaitedMs = performance.now() - event.timeStamp;
-    }, { once: true });
+    window.vgalabLongestGapMs = 0;
+    let last = performance.now();
+    window.vgalabTicker = setInterval(() => {
+      const now = performance.now();
+      ++window.vgalabTicks;
+      window.vgalabLongestGapMs = Math.max(window.vgalabLongestGapMs, now - last);
+      last = now;
+    }, 10);
   }, selector);
   await page.keyboard.press('o');
   await page.waitForTimeout(500);
@@ -216,7 +220,7 @@ async function checkBusy(page) {
   return page.evaluate((s) => {
     clearInterval(window.vgalabTicker);
     const codes = new TextDecoder().decode(window.vgalabBusyInstance.FS.readFile('/vgalab/keys.txt'));
-    return { busyTicks: window.vgalabTicks, busyStopWaitedMs: Math.round(window.vgalabStopWaitedMs),
+    return { busyTicks: window.vgalabTicks, busyLongestGapMs: Math.round(window.vgalabLongestGapMs),
              busyState: document.querySelector(s).dataset.state, busyPassDone: /ports done/.test(codes) ? 1 : 0 };
   }, selector);
 }
@@ -226,12 +230,15 @@ async function checkBusy(page) {
 async function checkChosenFiles(page) {
   const selector = `.player[data-run="${rle8Run}"]`;
   const limit = await page.evaluate((s) => Number(document.querySelector(s).dataset.maxPictureBytes), selector);
-  const tooBig = path.join(outDir, 'too-big.bmp');
-  fs.writeFileSync(tooBig, '');
-  fs.truncateSync(tooBig, limit + 1);
-  await page.setInputFiles(selector + ' input[type=file]', tooBig);
-  await page.waitForFunction((s) => document.querySelector(s).dataset.state !== undefined, selector);
-  const refused = await playerState(page, rle8Run);
+  let refused = { state: 'no-limit-stated', exitCode: null, status: '' };
+  if (limit > 0) {
+    const tooBig = path.join(outDir, 'too-big.bmp');
+    fs.writeFileSync(tooBig, '');
+    fs.truncateSync(tooBig, limit + 1);
+    await page.setInputFiles(selector + ' input[type=file]', tooBig);
+    await page.waitForFunction((s) => document.querySelector(s).dataset.state !== undefined, selector);
+    refused = await playerState(page, rle8Run);
+  }
   fs.writeFileSync(path.join(outDir, 'too-big.txt'), refused.status);
   await page.setInputFiles(selector + ' input[type=file]', runsPicture);
   await page.waitForFunction((s) => window.vgalabPlayers.some((p) => p.element === document.querySelector(s) && p.wake),

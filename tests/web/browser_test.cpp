@@ -320,11 +320,13 @@ void Browser::KeysTypedOnAPlayerHaveThePcsCodes() {
 void Browser::ALongComputationGivesThePageItsTurnAndStopEndsIt() {
     const Results& web = checks_["keys"];
     ASSERT_EQ(web.count("busyTicks"), 1u) << "no result";
-    // Half a second of keyecho's ten seconds of port writes: a timer of 10 ms fired throughout.
+    // Half a second of keyecho's ten seconds of port writes: a timer of 10 ms
+    // fired throughout, never held up near a second (a bound with room for a
+    // loaded machine; the program gives the page its turn every 8 ms).
     EXPECT_GE(std::stoi(web.at("busyTicks")), 10);
+    EXPECT_LT(std::stoi(web.at("busyLongestGapMs")), 1000);
     EXPECT_EQ(web.at("busyState"), "stopped");
-    EXPECT_EQ(web.at("busyPassDone"), "0") << "Stop acted only after the pass, "
-                                           << web.at("busyStopWaitedMs") << " ms after the click";
+    EXPECT_EQ(web.at("busyPassDone"), "0") << "Stop acted only after the pass";
 }
 
 void Browser::AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively() {
