@@ -195,7 +195,7 @@ async function checkKeys(page) {
   return Object.assign({ codes: 'keys.txt', typed: TYPED_KEYS.length }, busy);
 }
 
-// A long computation gives the page its turn: keyecho's 'o' writes ports for
+// A long computation gives the page its turn: keyecho's 'y' writes ports for
 // ten seconds without reading a key, and meanwhile the page's timer fires
 // and Stop, clicked half a second in, ends the program before its pass is done.
 async function checkBusy(page) {
@@ -214,7 +214,7 @@ async function checkBusy(page) {
       last = now;
     }, 10);
   }, selector);
-  await page.keyboard.press('o');
+  await page.keyboard.press('y');
   await page.waitForTimeout(500);
   await page.click(selector + ' .stop');
   return page.evaluate((s) => {

@@ -2,7 +2,7 @@
 // writes each key it reads, as its code, one a line, to the file its argument
 // names; the last line says how it ended ("exit N"). Keys it acts on:
 //   p  a pass of three seconds drawing, no key reads; then "pass done"
-//   o  ten seconds of port writes, no key reads; then "ports done"
+//   y  ten seconds of port writes, no key reads; then "ports done"
 //   r  times 100 retrace starts at port 3DAh; then "retraces MS"
 //   !  run-time error 200
 //   q  back to text mode ("text"), a pause, the end with exit code 0
@@ -60,7 +60,7 @@ void EchoKeys(std::FILE* out) {
             LongPass();
             std::fprintf(out, "pass done\n");
         }
-        if (key == 'o') {
+        if (key == 'y') {
             LongPortPass();
             std::fprintf(out, "ports done\n");
         }
