@@ -259,7 +259,6 @@ void ReadRecords(File& file, void* buffer, uint32_t count, uint32_t* records_rea
         Result() = kFileNotOpen;
         return;
     }
-    CurrentMachine().OnHostCall();
     const size_t total = static_cast<size_t>(count) * file.record_size;
     size_t got = TakeAhead(file, static_cast<uint8_t*>(buffer), total);
     size_t more = 0;
@@ -279,7 +278,6 @@ void ReadRecord(File& file, void* buffer) {
         Result() = 0;
         return;
     }
-    CurrentMachine().OnHostCall();
     const bool ok = FillAhead(file, file.record_size) || AheadLeft(file) >= file.record_size;
     const size_t got = TakeAhead(file, static_cast<uint8_t*>(buffer), file.record_size);
     if (!ok) {

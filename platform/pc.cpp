@@ -13,7 +13,6 @@ namespace pc {
 
 void CallInterrupt(uint8_t number, CpuRegisters& regs) {
     Machine& m = CurrentMachine();
-    m.OnHostCall();
     if (number != 0x10) return;
     const CpuRegisters in = regs;
     m.Int10(regs);
@@ -44,7 +43,6 @@ namespace {
 
 void PortOut(uint16_t port, uint8_t value) {
     Machine& m = CurrentMachine();
-    m.OnHostCall();
     // Both ways end in a jump, so the untraced write needs no frame.
     if (__builtin_expect(m.Tracing(), 0)) return TracedPortOut(m, port, value);
     m.adapter().Out(port, value);
@@ -52,7 +50,6 @@ void PortOut(uint16_t port, uint8_t value) {
 
 void PortOutW(uint16_t port, uint16_t value) {
     Machine& m = CurrentMachine();
-    m.OnHostCall();
     if (__builtin_expect(m.Tracing(), 0)) TracePortWrite(m, "outw %03X %04X", port, value);
     m.adapter().Out(port, static_cast<uint8_t>(value));
     m.adapter().Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
@@ -60,7 +57,7 @@ void PortOutW(uint16_t port, uint16_t value) {
 
 uint8_t PortIn(uint16_t port) {
     Machine& m = CurrentMachine();
-    m.OnHostCall();
+    m.OnPortRead();
     const uint8_t value = m.adapter().In(port);
     if (port == kInputStatusPort) m.OnStatusPoll();
     return value;

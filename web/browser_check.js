@@ -195,7 +195,7 @@ async function checkKeys(page) {
   return Object.assign({ codes: 'keys.txt', typed: TYPED_KEYS.length }, busy);
 }
 
-// A long computation gives the page its turn: keyecho's 'y' writes ports for
+// A long computation gives the page its turn: keyecho's 'y' reads a port for
 // ten seconds without reading a key, and meanwhile the page's timer fires
 // and Stop, clicked half a second in, ends the program before its pass is done.
 async function checkBusy(page) {

@@ -3,7 +3,7 @@
 // for the keyboard.
 //
 // The page has one thread, so the program gives it back: it suspends at each
-// key wait, and at a host call (a port, the BIOS, a file read) once a few
+// key wait, and at each port read once a few
 // milliseconds have passed since its last turn, be it a retrace wait or a
 // long computation, so Stop and the page answer at once (Asyncify: the program
 // is plain blocking code, and a worker would need SharedArrayBuffer to block,
@@ -67,7 +67,7 @@ public:
         shown_.clear();
         Show();
     }
-    void OnHostCall() override {
+    void OnPortRead() override {
         if (emscripten_get_now() - last_yield_ms_ < kYieldEveryMs) return;
         vgalab_yield();
         last_yield_ms_ = emscripten_get_now();

@@ -2,7 +2,7 @@
 // writes each key it reads, as its code, one a line, to the file its argument
 // names; the last line says how it ended ("exit N"). Keys it acts on:
 //   p  a pass of three seconds drawing, no key reads; then "pass done"
-//   y  ten seconds of port writes, no key reads; then "ports done"
+//   y  ten seconds of port reads, no key reads; then "ports done"
 //   r  times 100 retrace starts at port 3DAh; then "retraces MS"
 //   !  run-time error 200
 //   q  back to text mode ("text"), a pause, the end with exit code 0
@@ -31,11 +31,11 @@ void LongPass() {
     }
 }
 
-// Writes the DAC's write index for ten seconds without reading a key.
+// Reads the sequencer's data port for ten seconds without reading a key.
 void LongPortPass() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
-        for (int i = 0; i < 1000; ++i) pc::PortOut(pc::kDacWriteIndexPort, static_cast<uint8_t>(i));
+        for (int i = 0; i < 1000; ++i) pc::PortIn(pc::kSeqDataPort);
     }
 }
 

@@ -320,7 +320,7 @@ void Browser::KeysTypedOnAPlayerHaveThePcsCodes() {
 void Browser::ALongComputationGivesThePageItsTurnAndStopEndsIt() {
     const Results& web = checks_["keys"];
     ASSERT_EQ(web.count("busyTicks"), 1u) << "no result";
-    // Half a second of keyecho's ten seconds of port writes: a timer of 10 ms
+    // Half a second of keyecho's ten seconds of port reads: a timer of 10 ms
     // fired throughout, never held up near a second (a bound with room for a
     // loaded machine; the program gives the page its turn every 8 ms).
     EXPECT_GE(std::stoi(web.at("busyTicks")), 10);
