@@ -107,7 +107,8 @@ std::string LivePlayer(const LiveRun& run, const std::string& poster, const std:
     if (!args.empty()) player += Attribute("data-args", args);
     if (!run.picture.empty()) {
         player += Attribute("data-picture", run.picture) +
-                  Attribute("data-picture-as", run.picture_as_file ? "file" : "argument");
+                  Attribute("data-picture-as", run.picture_as_file ? "file" : "argument") +
+                  Attribute("data-max-picture-bytes", std::to_string(kLiveMaxPictureBytes));
     }
     if (!run.adapter.empty()) player += Attribute("data-adapter", run.adapter);
     if (!run.seed.empty()) player += Attribute("data-seed", run.seed);
@@ -127,7 +128,8 @@ std::string LivePlayer(const LiveRun& run, const std::string& poster, const std:
     }
     player += "</div>\n<p class=\"status\">";
     player += run.picture.empty() ? "Press Play, then type on the picture."
-                                  : "Press Play, then type on the picture; or drop a BMP of your own on it.";
+                                  : "Press Play, then type on the picture; or drop a BMP of your own on it (up to " +
+                                        std::to_string(kLiveMaxPictureBytes >> 20) + " MiB).";
     player += "</p></div>\n";
     return player;
 }

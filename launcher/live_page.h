@@ -4,6 +4,7 @@
 // from any static host with nothing fetched.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct LiveRun {
     std::string adapter, seed, keys;
     std::string usage, sample;      // for the explanation of an exit code (ExitContext)
 };
+
+// The largest file a visitor may give a player: the tab holds it whole, and a
+// BMP of the largest screen here (640 x 480, 24-bit) is under 1 MiB.
+constexpr uint64_t kLiveMaxPictureBytes = uint64_t{16} << 20;
 
 // The folder beside the page that holds the players' files.
 constexpr const char* kLiveFolder = "web";

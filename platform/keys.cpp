@@ -67,6 +67,15 @@ std::string KeyNames() {
     return names + "F1..F10 Alt+X, or any one character";
 }
 
+// A token as a message quotes it: a long one cut short, with its length, so
+// that the message stays a line wherever it is shown.
+std::string QuotedToken(const std::string& token) {
+    constexpr size_t kShownChars = 40;
+    std::string quoted = "'";
+    if (token.size() <= kShownChars) return quoted.append(token).append("'");
+    return quoted.append(token, 0, kShownChars).append("...' (" + std::to_string(token.size()) + " characters)");
+}
+
 }  // namespace
 
 uint8_t AltScanCode(char c) {
@@ -100,7 +109,7 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std:
             if (digits) {
                 repeat = count.size() > 7 ? -1 : std::strtol(count.c_str(), nullptr, 10);
                 if (repeat < 1 || repeat > 1000000) {
-                    *error = "bad repeat count in key token '" + token + "' (1 to 1000000)";
+                    *error = "bad repeat count in key token " + QuotedToken(token) + " (1 to 1000000)";
                     return false;
                 }
                 token.resize(star);
@@ -108,7 +117,7 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std:
         }
         KeyEvent key;
         if (!ParseOne(token, &key)) {
-            *error = "unknown key '" + token + "' (keys: " + KeyNames() + ")";
+            *error = "unknown key " + QuotedToken(token) + " (keys: " + KeyNames() + ")";
             return false;
         }
         if (keys->size() + static_cast<size_t>(repeat) > kMaxScriptKeys) {

@@ -37,7 +37,11 @@ public:
     // Just before a mode set, the old mode's picture still in memory.
     virtual void BeforeModeSet() {}
     virtual void OnModeSet() {}
-    virtual void OnStatusPoll() {}
+    // At each port read: where a front end that shares its thread with a
+    // page gives the page its turn. Not at a pixel store, a port write, a BIOS
+    // call or a file read, which the pixel paths make (a bank switch, the
+    // next byte) and which must stay free of the suspending machinery.
+    virtual void OnPortRead() {}
     // Waits for a key when the front end has its own keyboard; nullopt: none.
     virtual std::optional<KeyEvent> WaitKey() { return std::nullopt; }
     virtual void OnEnd() {}
@@ -54,6 +58,9 @@ public:
     const RunSettings& settings() const { return settings_; }
     void SetFrontEnd(FrontEnd* front_end) { front_end_ = front_end; }
     FrontEnd* front_end() const { return front_end_; }
+    void OnPortRead() {
+        if (front_end_) front_end_->OnPortRead();
+    }
     // The VBE mode in force, 0 in the BIOS modes (then see BiosData(49h)).
     uint16_t CurrentVbeMode() const { return current_vbe_mode_; }
 

@@ -57,12 +57,9 @@ void PortOutW(uint16_t port, uint16_t value) {
 
 uint8_t PortIn(uint16_t port) {
     Machine& m = CurrentMachine();
+    m.OnPortRead();
     const uint8_t value = m.adapter().In(port);
-    if (port == kInputStatusPort) {
-        m.OnStatusPoll();
-        // A retrace wait is where a live display shows the refresh.
-        if (FrontEnd* fe = m.front_end()) fe->OnStatusPoll();
-    }
+    if (port == kInputStatusPort) m.OnStatusPoll();
     return value;
 }
 
@@ -83,6 +80,22 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
         }
         const uint32_t run = std::min<uint32_t>(count - done, kWindowBytes - at);
         std::memcpy(base + at, bytes + done, run);
+        done += run;
+    }
+}
+
+void PokeFill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        const uint16_t at = static_cast<uint16_t>(offset + done);
+        VideoByte* base = segment == kVideoSegment ? static_cast<VideoByte*>(g_cpu_window.base) : nullptr;
+        if (base == nullptr) {
+            Poke(segment, at, value);
+            ++done;
+            continue;
+        }
+        const uint32_t run = std::min<uint32_t>(count - done, kWindowBytes - at);
+        std::memset(base + at, value, run);
         done += run;
     }
 }

@@ -63,6 +63,9 @@ inline void PokeW(uint16_t segment, uint16_t offset, uint16_t value) {
 // count bytes to offset, offset + 1, ... (wrapping at 64 KB), as count Pokes
 // would store them, as a block move into video memory does.
 void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count);
+// count copies of value from offset on (wrapping at 64 KB), as count Pokes
+// would store them, as a string store into video memory does.
+void PokeFill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count);
 uint8_t Peek(uint16_t segment, uint16_t offset);
 
 // ---- Command line --------------------------------------------------------------

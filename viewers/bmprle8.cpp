@@ -1,6 +1,7 @@
 // bmprle8: ICE2.BMP centred on the mode 13h screen like bmp256, its pixels
 // uncompressed or RLE8-compressed by biCompression; other compressions draw
-// nothing.
+// nothing. Each encoded run is stored as one fill, so runs that go far off the
+// screen and round the 64 KB segment decode as fast as the file is read.
 #include "bufread/bufread.h"
 #include "platform/pc.h"
 #include "video/video.h"

@@ -57,7 +57,11 @@ void DecodeRle8() {
     for (;;) {
         if (!NextStreamByte(First) || !NextStreamByte(Second)) return;
         if (First != kEscape) {
-            for (RunCounter = 0; RunCounter < First; ++RunCounter) PlotNextPixel(Second);
+            // The run's pixels lie at consecutive offsets of the segment:
+            // one fill stores what First PlotNextPixels would.
+            pc::PokeFill(VideoSegment, static_cast<uint16_t>(CurY * pc::kMode13Width + CurX), Second, First);
+            CurX = static_cast<uint16_t>(CurX + First);
+            RunCounter = First;
             continue;
         }
         uint8_t byte = 0;

@@ -1,17 +1,18 @@
 // Drives headless Chromium through the demo page's players, for the browser
 // test (tests/web/browser_test.cpp), which compares what it writes with the
 // native runs:
-//   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN
+//   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN RLE8_RUN RUNS_PICTURE
 // DRIVER: the folder the npm driver was installed into; PAGE: index.html;
 // OUT: where results.txt (a line per check, each a name and key value
 // pairs) and each canvas's RGBA and console text go; DROP_PICTURE: a BMP to
 // drop on run 0's player; STOP_RUN: a run with a long key script, stopped
-// while it types.
+// while it types; RLE8_RUN: a run of bmprle8, whose file button is given
+// RUNS_PICTURE, an RLE8 file of runs far off the screen, and a file too big.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
-const [driverDir, pagePath, outDir, dropPicture, stopRun] = process.argv.slice(2);
+const [driverDir, pagePath, outDir, dropPicture, stopRun, rle8Run, runsPicture] = process.argv.slice(2);
 const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
 
 const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -64,8 +65,8 @@ function saveConsole(result, name) {
   return result;
 }
 
-async function waitForEnd(page, run) {
-  await page.waitForSelector(`.player[data-run="${run}"][data-exit-code]`, { timeout: RUN_TIMEOUT_MS, state: 'attached' });
+async function waitForEnd(page, run, timeout = RUN_TIMEOUT_MS) {
+  await page.waitForSelector(`.player[data-run="${run}"][data-exit-code]`, { timeout, state: 'attached' });
 }
 
 // Every run with its own key script, typed as fast as the program reads, one
@@ -168,9 +169,7 @@ async function checkEmptyScript(context) {
 // program of the tests) writes each code it reads to a file.
 const TYPED_KEYS = ['a', 'Shift+A', 'Enter', 'Escape', 'Backspace', 'Tab', 'Space', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
   'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', 'F1', 'F10', 'Alt+KeyX', 'Alt+Digit3', '7'];
-async function checkKeys(context) {
-  const page = await context.newPage();
-  await page.goto(pageUrl);
+async function checkKeys(page) {
   await page.evaluate(() => {
     const template = document.querySelector('.player');
     const element = template.cloneNode(true);
@@ -191,10 +190,100 @@ async function checkKeys(context) {
     const player = window.vgalabPlayers.find((p) => p.element.dataset.run === 'keys');
     return new TextDecoder().decode(player.instance.FS.readFile('/vgalab/keys.txt'));
   });
-  await page.click('.player[data-run="keys"] .stop');
-  await page.close();
+  const busy = await checkBusy(page);
   fs.writeFileSync(path.join(outDir, 'keys.txt'), codes);
-  return { codes: 'keys.txt', typed: TYPED_KEYS.length };
+  return Object.assign({ codes: 'keys.txt', typed: TYPED_KEYS.length }, busy);
+}
+
+// A long computation gives the page its turn: keyecho's 'y' reads a port for
+// ten seconds without reading a key, and meanwhile the page's timer fires
+// and Stop, clicked half a second in, ends the program before its pass is done.
+async function checkBusy(page) {
+  const selector = '.player[data-run="keys"]';
+  await page.evaluate((s) => {
+    const element = document.querySelector(s);
+    // Stop lets go of the run's instance; its file still tells how far the program came.
+    window.vgalabBusyInstance = window.vgalabPlayers.find((p) => p.element === element).instance;
+    window.vgalabTicks = 0;
+    window.vgalabLongestGapMs = 0;
+    let last = performance.now();
+    window.vgalabTicker = setInterval(() => {
+      const now = performance.now();
+      ++window.vgalabTicks;
+      window.vgalabLongestGapMs = Math.max(window.vgalabLongestGapMs, now - last);
+      last = now;
+    }, 10);
+  }, selector);
+  await page.keyboard.press('y');
+  await page.waitForTimeout(500);
+  await page.click(selector + ' .stop');
+  return page.evaluate((s) => {
+    clearInterval(window.vgalabTicker);
+    const codes = new TextDecoder().decode(window.vgalabBusyInstance.FS.readFile('/vgalab/keys.txt'));
+    return { busyTicks: window.vgalabTicks, busyLongestGapMs: Math.round(window.vgalabLongestGapMs),
+             busyState: document.querySelector(s).dataset.state, busyPassDone: /ports done/.test(codes) ? 1 : 0 };
+  }, selector);
+}
+
+// Files chosen on bmprle8's file button: one past the page's limit is refused
+// before it is read; an RLE8 file of runs far off the screen shows as natively.
+async function checkChosenFiles(page) {
+  const selector = `.player[data-run="${rle8Run}"]`;
+  const limit = await page.evaluate((s) => Number(document.querySelector(s).dataset.maxPictureBytes), selector);
+  let refused = { state: 'no-limit-stated', exitCode: null, status: '' };
+  if (limit > 0) {
+    const tooBig = path.join(outDir, 'too-big.bmp');
+    fs.writeFileSync(tooBig, '');
+    fs.truncateSync(tooBig, limit + 1);
+    await page.setInputFiles(selector + ' input[type=file]', tooBig);
+    await page.waitForFunction((s) => document.querySelector(s).dataset.state !== undefined, selector);
+    refused = await playerState(page, rle8Run);
+  }
+  fs.writeFileSync(path.join(outDir, 'too-big.txt'), refused.status);
+  await page.setInputFiles(selector + ' input[type=file]', runsPicture);
+  await page.waitForFunction((s) => window.vgalabPlayers.some((p) => p.element === document.querySelector(s) && p.wake),
+                             selector, { timeout: RUN_TIMEOUT_MS });
+  await page.focus(selector);
+  await page.keyboard.press('Escape');
+  await waitForEnd(page, rle8Run);
+  const result = Object.assign({ refusedState: refused.state, refusedExit: refused.exitCode, refusedStatus: 'too-big.txt' },
+                               await playerState(page, rle8Run), await savePicture(page, rle8Run, 'runs.rgba'));
+  return saveConsole(result, 'runs.txt');
+}
+
+// Links with a bad key script, and links to no run, on one page in turn: the
+// script's message on the player's text screen, as text, and exit code 64,
+// as a native run ends; for no run, a notice at the top of the page.
+const BAD_SCRIPTS = ['Foo', 'x*0', 'Esc*-1', 'F11', '%ZZ', '<b>x</b>', 'x'.repeat(200000)];
+const BAD_RUNS = ['x', '999', ''];
+// A bad script ends its run at once; without this bound a wait would take the run's.
+const BAD_LINK_TIMEOUT_MS = 10000;
+async function checkLinks(context, record) {
+  const page = await context.newPage();
+  for (const [i, script] of BAD_SCRIPTS.entries()) {
+    // %ZZ is no escape: the link carries it as typed.
+    await page.goto(`${pageUrl}?run=0&keys=${script === '%ZZ' ? script : encodeURIComponent(script)}`);
+    await waitForEnd(page, 0, BAD_LINK_TIMEOUT_MS).catch(() => {});
+    const state = await playerState(page, 0);
+    const shown = await page.evaluate(() => ({
+      script: new URLSearchParams(window.location.search).get('keys'),
+      elements: document.querySelectorAll('.player[data-run="0"] .console *, .player[data-run="0"] .status *').length,
+    }));
+    fs.writeFileSync(path.join(outDir, `link-keys-${i}.script`), shown.script);
+    fs.writeFileSync(path.join(outDir, `link-keys-${i}.status`), state.status);
+    record(`link-keys-${i}`, saveConsole(Object.assign(state, { elements: shown.elements }), `link-keys-${i}.txt`));
+  }
+  for (const [i, run] of BAD_RUNS.entries()) {
+    await page.goto(`${pageUrl}?run=${encodeURIComponent(run)}`);
+    const seen = await page.evaluate(() => {
+      const notice = document.querySelector('.link-notice');
+      return { notice: notice ? notice.textContent : '', running: document.querySelectorAll('.player[data-state]').length };
+    });
+    fs.writeFileSync(path.join(outDir, `link-run-${i}.txt`), seen.notice);
+    record(`link-run-${i}`, { given: `link-run-${i}.given`, notice: `link-run-${i}.txt`, running: seen.running });
+    fs.writeFileSync(path.join(outDir, `link-run-${i}.given`), run);
+  }
+  await page.close();
 }
 
 // A phone: the page fits its width, the monitor stays 4:3, a run plays.
@@ -238,7 +327,13 @@ async function checkPhone(browser) {
   record('drop-no-bmp', await checkDrop(context, 'notes.txt', Buffer.from('not a picture\n')));
   record('stop', await checkStop(context, Number(stopRun)));
   record('empty-script', await checkEmptyScript(context));
-  record('keys', await checkKeys(context));
+  const players = await context.newPage();
+  await players.goto(pageUrl);
+  await players.waitForFunction(() => window.vgalabPlayers !== undefined);
+  record('keys', await checkKeys(players));
+  record('chosen-files', await checkChosenFiles(players));
+  await players.close();
+  await checkLinks(context, record);
   record('phone', await checkPhone(browser));
   fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
   await browser.close();

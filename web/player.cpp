@@ -2,8 +2,10 @@
 // as the native builds, its canvas standing for the monitor and its key queue
 // for the keyboard.
 //
-// The page has one thread, so the program gives it back: at each key wait and
-// every few milliseconds of a retrace wait it suspends (Asyncify: the program
+// The page has one thread, so the program gives it back: it suspends at each
+// key wait, and at each port read once a few
+// milliseconds have passed since its last turn, be it a retrace wait or a
+// long computation, so Stop and the page answer at once (Asyncify: the program
 // is plain blocking code, and a worker would need SharedArrayBuffer to block,
 // which neither file:// nor a plain static host allows). While it is
 // suspended, the page's animation clock asks for the refresh of each retrace
@@ -41,7 +43,8 @@ void vgalab_show(const uint8_t* rgba, int width, int height);
 namespace pc {
 namespace {
 
-// A program waiting for the retrace gives the page its turn this often.
+// A running program gives the page its turn this often: the animation clock's
+// frames come between, and Stop acts well within a tenth of a second.
 constexpr double kYieldEveryMs = 8;
 
 // The input status port follows the page's clock, as it follows the real one in a window.
@@ -64,7 +67,7 @@ public:
         shown_.clear();
         Show();
     }
-    void OnStatusPoll() override {
+    void OnPortRead() override {
         if (emscripten_get_now() - last_yield_ms_ < kYieldEveryMs) return;
         vgalab_yield();
         last_yield_ms_ = emscripten_get_now();

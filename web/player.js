@@ -18,6 +18,9 @@
   const PICTURE_NAME = 'ICE2.BMP';
   // A key as player.cpp takes it: kind << 8 | code (KeyEvent::Kind: Char 0, Extended 1, Break 2).
   const CHAR_KEY = 0;
+  // A bad setting's exit code, as the native runs end with it (platform/machine.h).
+  const BAD_SETTING_EXIT = 64;
+  const MIB = 1024 * 1024;
 
   // Keys by the names of the key scripts.
   const NAMED_KEYS = {
@@ -98,6 +101,10 @@
     channel.port2.postMessage(0);
   }
 
+  function mebibytes(bytes) {
+    return (bytes % MIB === 0 ? String(bytes / MIB) : (bytes / MIB).toFixed(1)) + ' MiB';
+  }
+
   // What a dropped or chosen file may be called in the run's folder.
   function plainName(name) {
     const base = name.replace(/^.*[\\/]/, '').replace(/[^A-Za-z0-9._-]/g, '_');
@@ -150,6 +157,8 @@
       this.generation = 0;
       this.running = false;
       this.ownPicture = null;
+      // The page states it beside the file button (launcher/live_page.cpp).
+      this.maxPictureBytes = Number(data.maxPictureBytes) || 0;
       this.keyDelayMs = KEY_DELAY_MS;
 
       // The keys go to the player, not to the button that started it (Space or Enter would press it again).
@@ -207,8 +216,16 @@
         .then((instance) => {
           if (generation !== this.generation) return null;
           this.instance = instance;
+          const hasScript = options.script !== undefined && options.script !== null;
+          const script = hasScript ? this.parseKeys(options.script) : null;
+          if (script && script.error) {
+            // As a native run with a bad key script: the message, then the end with its exit code.
+            this.text = 'vgalab: keys: ' + script.error + '\n';
+            this.ended(BAD_SETTING_EXIT);
+            return null;
+          }
           const args = this.prepareFiles(instance);
-          if (options.script !== undefined && options.script !== null) this.typeScript(options.script);
+          if (script) this.typeKeys(script.keys);
           this.setStatus('running' + (this.ownPicture ? ' on ' + this.ownPicture.name : ''));
           requestAnimationFrame(() => this.frame(generation));
           return instance.ccall('vgalab_run', 'number', ['string', 'string', 'string', 'string'],
@@ -292,13 +309,22 @@
       requestAnimationFrame(() => this.frame(generation));
     }
 
+    // A file too big is refused before a byte of it is read: the tab would hold it whole, twice.
     takePicture(file) {
+      if (!this.run.pictureAs) {
+        this.setStatus(this.run.program + ' takes no picture');
+        return;
+      }
+      if (!this.maxPictureBytes || file.size > this.maxPictureBytes) {
+        this.stop(null);
+        this.element.dataset.state = 'refused';
+        this.setStatus(plainName(file.name) + ' is ' + mebibytes(file.size) + ': a picture here may be up to ' +
+                       mebibytes(this.maxPictureBytes) + '.');
+        this.showButtons();
+        return;
+      }
       file.arrayBuffer().then((buffer) => {
         this.ownPicture = {name: plainName(file.name), bytes: new Uint8Array(buffer)};
-        if (!this.run.pictureAs) {
-          this.setStatus(this.run.program + ' takes no picture');
-          return;
-        }
         this.start({});
       });
     }
@@ -363,15 +389,12 @@
 
     // ---- Keys ----
 
-    // Keys as player.cpp takes them, read by the platform's table; null when SCRIPT is no key script.
+    // SCRIPT read by the platform's table: {keys}, each as player.cpp takes it, or {error}.
     parseKeys(script) {
       const count = callWithStrings(this.instance, 'vgalab_parse_keys', [script]);
-      if (count < 0) {
-        this.setStatus('keys: ' + this.instance.UTF8ToString(this.instance._vgalab_keys_error()));
-        return null;
-      }
+      if (count < 0) return {error: this.instance.UTF8ToString(this.instance._vgalab_keys_error())};
       const at = this.instance._vgalab_keys() >> 2;
-      return Array.from(this.instance.HEAP32.subarray(at, at + count));
+      return {keys: Array.from(this.instance.HEAP32.subarray(at, at + count))};
     }
 
     typeScript(script) {
@@ -379,8 +402,15 @@
         this.start({script: script});
         return;
       }
-      const keys = this.parseKeys(script);
-      if (!keys) return;
+      const parsed = this.parseKeys(script);
+      if (parsed.error) {
+        this.setStatus('keys: ' + parsed.error);
+        return;
+      }
+      this.typeKeys(parsed.keys);
+    }
+
+    typeKeys(keys) {
       this.script = keys;
       this.scriptNext = 0;
       this.lastKeyMs = performance.now();
@@ -398,9 +428,9 @@
       if (name.length === 1) {
         key = (CHAR_KEY << 8) | name.charCodeAt(0);
       } else {
-        const keys = this.parseKeys(name);
-        if (!keys || keys.length !== 1) return;
-        key = keys[0];
+        const parsed = this.parseKeys(name);
+        if (parsed.error || parsed.keys.length !== 1) return;
+        key = parsed.keys[0];
       }
       if (this.typed.length < KEY_BUFFER) this.typed.push(key);
       this.deliver();
@@ -486,8 +516,20 @@
     observer.observe(document.documentElement, {childList: true, subtree: true});
     document.addEventListener('DOMContentLoaded', () => {
       observer.disconnect();
-      ready();
+      if (!ready()) showLinkNotice();
     });
+  }
+
+  // A link to a run the page has not (no number, one out of range, none) says so at the top, as text.
+  function showLinkNotice() {
+    const given = link.get('run');
+    const shown = given.length > 40 ? given.slice(0, 40) + '\u2026' : given;
+    const notice = document.createElement('p');
+    notice.className = 'link-notice';
+    notice.setAttribute('role', 'alert');
+    notice.textContent = '?run=' + shown + ': no such run on this page; its runs are numbered 0 to ' +
+                         (document.querySelectorAll('.player').length - 1) + '.';
+    document.body.prepend(notice);
   }
 
   function setUp() {

@@ -48,7 +48,8 @@ LiveRun Viewer() {
 TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
     EXPECT_EQ(LivePlayer(Viewer(), "20-bmp256/000.png", "bmp256: last picture"),
               "<div class=\"player\" tabindex=\"0\" data-run=\"20\" data-program=\"bmp256\""
-              " data-picture=\"samples/coffee &amp; cream.bmp\" data-picture-as=\"file\" data-seed=\"1\""
+              " data-picture=\"samples/coffee &amp; cream.bmp\" data-picture-as=\"file\""
+              " data-max-picture-bytes=\"16777216\" data-seed=\"1\""
               " data-keys=\"x*2 Esc\" data-usage=\"bmp256\" data-sample=\"-\">\n"
               "<div class=\"screen\"><img class=\"poster\" src=\"20-bmp256/000.png\" alt=\"bmp256: last picture\""
               " loading=\"lazy\"><canvas width=\"320\" height=\"200\" hidden></canvas><pre class=\"console\" hidden>"
@@ -57,7 +58,7 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<button class=\"script\" type=\"button\">Type the keys</button> "
               "<button class=\"stop\" type=\"button\" disabled>Stop</button> "
               "<label class=\"file\">Your BMP <input type=\"file\" accept=\".bmp,image/bmp\"></label></div>\n"
-              "<p class=\"status\">Press Play, then type on the picture; or drop a BMP of your own on it.</p></div>\n");
+              "<p class=\"status\">Press Play, then type on the picture; or drop a BMP of your own on it (up to 16 MiB).</p></div>\n");
 }
 
 TEST(LivePlayer, ArgumentsGoOneALineAndARunWithoutPictureHasNoFileButton) {

@@ -142,6 +142,22 @@ TEST(Adapter, Chain4BlockMovesHeedTheMapMask) {
     }
 }
 
+// A fill stores what single stores would: round the end of the segment, on
+// the fast path with every plane open and through the map mask without it.
+TEST(Adapter, Chain4FillsWrapAndHeedTheMapMask) {
+    for (const uint16_t mask : {0x0F02, 0x0502}) {
+        TestMachine m;
+        ASSERT_TRUE(SetVideoMode(0x13));
+        pc::PortOutW(0x3C4, mask);
+        pc::PokeFill(VideoSegment, 0xFFFC, 0x5A, 8);
+        for (uint16_t i = 0; i < 10; ++i) {
+            const uint16_t at = static_cast<uint16_t>(0xFFFC + i);
+            const bool open = i < 8 && ((mask >> 8) & (1 << (at & 3))) != 0;
+            EXPECT_EQ(m.adapter().Memory()[at], open ? 0x5A : 0) << "mask " << mask << " offset " << at;
+        }
+    }
+}
+
 TEST(Adapter, StatusPortShowsTheVerticalRetraceOncePerFrame) {
     TestMachine m;
     ASSERT_TRUE(SetVideoMode(0x13));

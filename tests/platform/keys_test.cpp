@@ -37,6 +37,14 @@ TEST(KeyScript, BadTokensAreNamed) {
     EXPECT_NE(error.find("Ctrl+Break"), std::string::npos) << "the names are listed: " << error;
 }
 
+TEST(KeyScript, ALongBadTokenIsQuotedShort) {
+    std::vector<KeyEvent> keys;
+    std::string error;
+    EXPECT_FALSE(pc::ParseKeyScript(std::string(200000, 'x'), &keys, &error));
+    EXPECT_LT(error.size(), 300u) << error.substr(0, 300);
+    EXPECT_NE(error.find("'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (200000 characters)"), std::string::npos) << error;
+}
+
 TEST(KeyScript, TheWholeScriptHasALimit) {
     std::vector<KeyEvent> keys;
     std::string error;

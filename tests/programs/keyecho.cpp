@@ -2,6 +2,7 @@
 // writes each key it reads, as its code, one a line, to the file its argument
 // names; the last line says how it ended ("exit N"). Keys it acts on:
 //   p  a pass of three seconds drawing, no key reads; then "pass done"
+//   y  ten seconds of port reads, no key reads; then "ports done"
 //   r  times 100 retrace starts at port 3DAh; then "retraces MS"
 //   !  run-time error 200
 //   q  back to text mode ("text"), a pause, the end with exit code 0
@@ -30,6 +31,14 @@ void LongPass() {
     }
 }
 
+// Reads the sequencer's data port for ten seconds without reading a key.
+void LongPortPass() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < 1000; ++i) pc::PortIn(pc::kSeqDataPort);
+    }
+}
+
 long long TimeRetraces(int count) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
@@ -50,6 +59,10 @@ void EchoKeys(std::FILE* out) {
         if (key == 'p') {
             LongPass();
             std::fprintf(out, "pass done\n");
+        }
+        if (key == 'y') {
+            LongPortPass();
+            std::fprintf(out, "ports done\n");
         }
         if (key == '!') pc::StopWithRuntimeError(200);
         if (key == 'r') std::fprintf(out, "retraces %lld\n", TimeRetraces(100));

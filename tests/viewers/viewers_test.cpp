@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,98 @@ TEST(Bmprle8, StreamsPaintWhereTheCursorGoes) {
         ExpectScreen(viewed, expected, c.what);
     }
 }
+
+// An RLE8 decoder of the tests' own, pixel by pixel: each pixel at (row x 320
+// + column) mod 65536 of the segment, the cursor from Rle8File's (158, 100)
+// moving up a row at each end of line; the screen is the segment's first 64000.
+std::vector<uint8_t> OracleScreen(const std::vector<uint8_t>& stream) {
+    std::vector<uint8_t> segment(65536, 0);
+    uint16_t x = 158, y = 100;
+    const auto plot = [&](uint8_t colour) {
+        segment[static_cast<uint16_t>(y * 320 + x)] = colour;
+        ++x;
+    };
+    size_t i = 0;
+    const auto left = [&](size_t n) { return stream.size() - i >= n; };
+    while (left(2)) {
+        const uint8_t first = stream[i], second = stream[i + 1];
+        i += 2;
+        if (first != 0) {
+            for (int k = 0; k < first; ++k) plot(second);
+        } else if (second == 0) {
+            x = 158;
+            --y;
+        } else if (second == 1) {
+            break;
+        } else if (second == 2) {
+            if (!left(2)) break;
+            x = static_cast<uint16_t>(x + stream[i]);
+            y = static_cast<uint16_t>(y - stream[i + 1]);
+            i += 2;
+        } else {
+            for (int k = 0; k < second && left(1); ++k) plot(stream[i++]);
+            i += second & 1;
+        }
+    }
+    segment.resize(320 * 200);
+    return segment;
+}
+
+struct OffScreenCase {
+    const char* what;
+    std::vector<uint8_t> stream;
+};
+
+// A stream of count escapes and runs drawn from seed: mostly long encoded
+// runs that carry the cursor past the screen's edges, with ends of line,
+// deltas and absolute runs between them.
+std::vector<uint8_t> RandomStream(uint32_t seed, int count) {
+    std::mt19937 random(seed);
+    const auto below = [&](uint32_t n) { return static_cast<uint8_t>(random() % n); };
+    std::vector<uint8_t> stream;
+    for (int k = 0; k < count; ++k) {
+        switch (below(8)) {
+            case 0: stream.insert(stream.end(), {0x00, 0x00}); break;
+            case 1: stream.insert(stream.end(), {0x00, 0x02, below(256), below(256)}); break;
+            case 2: {
+                const uint8_t length = static_cast<uint8_t>(3 + below(253));
+                stream.insert(stream.end(), {0x00, length});
+                for (int b = 0; b < length + (length & 1); ++b) stream.push_back(below(256));
+                break;
+            }
+            default: stream.insert(stream.end(), {static_cast<uint8_t>(1 + below(255)), below(256)}); break;
+        }
+    }
+    stream.insert(stream.end(), {0x00, 0x01});
+    return stream;
+}
+
+class Bmprle8OffScreen : public ::testing::TestWithParam<OffScreenCase> {};
+
+TEST_P(Bmprle8OffScreen, PaintsAsThePixelByPixelDecoder) {
+    const OffScreenCase& c = GetParam();
+    const Viewed viewed = View("bmprle8", Rle8File(c.stream));
+    EXPECT_EQ(viewed.run.exit_code, 0) << viewed.run.err;
+    ExpectScreen(viewed, OracleScreen(c.stream), c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Bmprle8OffScreen,
+    ::testing::Values(
+        // 2001 runs of 255 and 254 go round the segment nearly eight times.
+        OffScreenCase{"full runs round the segment", Repeated({0xFF, 0x21, 0xFF, 0x42, 0xFE, 0x63}, 667, {0x00, 0x01})},
+        // Each row runs 4080 pixels past the screen's right edge before its end of line.
+        OffScreenCase{"rows past the right edge", Repeated(Repeated({0xFF, 0x11, 0xFF, 0x77}, 8, {0x00, 0x00}), 60, {})},
+        // A delta to column 65000: the runs after it wrap into the top rows.
+        OffScreenCase{"runs after a far delta", Repeated({0x00, 0x02, 0xFF, 0x00}, 255, Repeated({0xFF, 0x5A}, 300, {}))},
+        OffScreenCase{"a mixed stream", RandomStream(7, 4000)},
+        OffScreenCase{"another mixed stream", RandomStream(1234, 4000)}),
+    [](const ::testing::TestParamInfo<OffScreenCase>& param) {
+        std::string name = param.param.what;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 TEST(Bmprle8, CompressionByItsLow16Bits) {
     const std::vector<uint8_t> stream = {0x03, 0x09, 0x00, 0x01};

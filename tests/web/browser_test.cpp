@@ -3,8 +3,10 @@
 // script and ends with the native run's exit code, its canvas holding the
 // native run's last picture pixel for pixel, its text screen the native run's
 // output; a dropped picture, Stop in the middle of a long script, a link's
-// empty script, keys typed on a player, and a phone's screen. Needs the browser build, Chromium and the driver, which
-// ./vgalab test installs; without them it is skipped.
+// empty script, keys typed on a player, a long computation stopped, chosen
+// files (one too big, one of runs far off the screen), links with a bad key
+// script or to no run, and a phone's screen. Needs the browser build, Chromium
+// and the driver, which ./vgalab test installs; without them it is skipped.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,12 +20,15 @@
 #include <gtest/gtest.h>
 
 #include "launcher/demo_page.h"
+#include "launcher/exit_meaning.h"
+#include "launcher/live_page.h"
 #include "launcher/programs_list.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/scanout.h"
 #include "platform/settings_names.h"
 #include "tests/support/run.h"
+#include "tests/viewers/bmp_file.h"
 
 namespace vgalab_test {
 namespace {
@@ -137,12 +142,14 @@ protected:
             return;
         }
         page_ = Slurp(out_ + "/demo/index.html");
+        WriteFile(out_, "runs.bmp", RunsPicture());
         // A picture to drop: the one of another run of the same program.
         const std::string log = out_ + "/browser.log";
         const std::string command = "node " + Quoted(SourceDir() + "/web/browser_check.js") + " " +
                                     Quoted(web.string() + "/driver") + " " + Quoted(out_ + "/demo/index.html") + " " +
                                     Quoted(out_ + "/check") + " " + Quoted(Sample(kDropped)) + " " +
-                                    std::to_string(LongestScript()) + " >" + Quoted(log) + " 2>&1";
+                                    std::to_string(LongestScript()) + " " + std::to_string(FirstRunOf("bmprle8")) + " " +
+                                    Quoted(out_ + "/runs.bmp") + " >" + Quoted(log) + " 2>&1";
         const int status = std::system(command.c_str());
         if (status != 0) {
             setup_failure_ = command + "\n" + Slurp(log);
@@ -165,6 +172,30 @@ protected:
         return static_cast<int>(best);
     }
 
+    // The first run of NAME.
+    static int FirstRunOf(const std::string& name) {
+        for (size_t i = 0; i < list_.lines.size(); ++i) {
+            if (list_.lines[i].name == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // A full-screen RLE8 picture of 4 MiB of runs of 255, which go round the
+    // video segment hundreds of times, after a few rows drawn by ends of line.
+    static std::vector<uint8_t> RunsPicture() {
+        BmpFile bmp;
+        bmp.width = 320;
+        bmp.height = 200;
+        bmp.compression = 1;
+        for (int k = 0; k < 256; ++k) bmp.palette.insert(bmp.palette.end(), {uint8_t(k), uint8_t(255 - k), uint8_t(k * 3), 0});
+        for (int row = 0; row < 5; ++row) bmp.pixels.insert(bmp.pixels.end(), {0xC8, uint8_t(row + 1), 0x00, 0x00});
+        for (uint32_t run = 0; run < (uint32_t{4} << 20) / 2; ++run) {
+            bmp.pixels.insert(bmp.pixels.end(), {0xFF, uint8_t(10 + run % 7)});
+        }
+        bmp.pixels.insert(bmp.pixels.end(), {0x00, 0x01});
+        return bmp.Bytes();
+    }
+
     // The number of the run of NAME on SAMPLE.
     static int RunOf(const std::string& name, const std::string& sample) {
         for (size_t i = 0; i < list_.lines.size(); ++i) {
@@ -180,6 +211,10 @@ protected:
     void StopEndsALongScriptAtOnceAndRunAgainStartsAfresh();
     void AfterItsScriptAPlayerWaitsForTheKeyboard();
     void KeysTypedOnAPlayerHaveThePcsCodes();
+    void ALongComputationGivesThePageItsTurnAndStopEndsIt();
+    void AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively();
+    void ALinkWithABadScriptEndsAsANativeRunWithItsMessage();
+    void ALinkToNoRunSaysSo();
     void OnAPhoneThePageFitsAndTheMonitorStaysFourByThree();
 
     static constexpr const char* kDropped = "camera.bmp";
@@ -282,6 +317,82 @@ void Browser::KeysTypedOnAPlayerHaveThePcsCodes() {
     EXPECT_EQ(Slurp(out_ + "/check/" + web.at("codes")), codes);
 }
 
+void Browser::ALongComputationGivesThePageItsTurnAndStopEndsIt() {
+    const Results& web = checks_["keys"];
+    ASSERT_EQ(web.count("busyTicks"), 1u) << "no result";
+    // Half a second of keyecho's ten seconds of port reads: a timer of 10 ms
+    // fired throughout, never held up near a second (a bound with room for a
+    // loaded machine; the program gives the page its turn every 8 ms).
+    EXPECT_GE(std::stoi(web.at("busyTicks")), 10);
+    EXPECT_LT(std::stoi(web.at("busyLongestGapMs")), 1000);
+    EXPECT_EQ(web.at("busyState"), "stopped");
+    EXPECT_EQ(web.at("busyPassDone"), "0") << "Stop acted only after the pass";
+}
+
+void Browser::AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively() {
+    const Results& web = checks_["chosen-files"];
+    ASSERT_EQ(web.count("refusedState"), 1u) << "no result";
+    EXPECT_EQ(web.at("refusedState"), "refused");
+    EXPECT_EQ(web.at("refusedExit"), "none");
+    const std::string limit = std::to_string(launcher::kLiveMaxPictureBytes >> 20) + " MiB";
+    EXPECT_NE(Slurp(out_ + "/check/" + web.at("refusedStatus")).find("up to " + limit), std::string::npos)
+        << Slurp(out_ + "/check/" + web.at("refusedStatus"));
+    // The file of runs, natively: the same exit code and the same last picture.
+    const std::string dir = TempDir();
+    fs::copy_file(out_ + "/runs.bmp", dir + "/ICE2.BMP");
+    RunOptions options;
+    options.keys = "Esc";
+    options.shots = true;
+    options.working_dir = dir;
+    const RunResult native = RunProgram("bmprle8", {}, options);
+    EXPECT_EQ(std::stoi(web.at("exitCode")), native.exit_code);
+    const std::optional<pc::Picture> picture = NativeLastPicture(native.shots_dir);
+    ASSERT_TRUE(picture) << native.err;
+    EXPECT_EQ(Difference(*picture, CanvasRgb(out_ + "/check/" + web.at("pixels"))), "");
+}
+
+void Browser::ALinkWithABadScriptEndsAsANativeRunWithItsMessage() {
+    // Natively a bad script is a bad setting, exit code 64, with the parser's message.
+    RunOptions options;
+    options.keys = "Foo";
+    const RunResult native = RunProgram("viewbmp", {Sample(kDropped)}, options);
+    launcher::ExitContext context;
+    context.program = "viewbmp";
+    const std::string status =
+        "ended with exit code " + std::to_string(native.exit_code) + ": " + launcher::ExitMeaning(native.exit_code, context);
+    ASSERT_EQ(native.exit_code, 64);
+    EXPECT_NE(native.err.find("VGALAB_KEYS: unknown key 'Foo'"), std::string::npos) << native.err;
+    for (int i = 0; checks_.count("link-keys-" + std::to_string(i)) == 1; ++i) {
+        const std::string name = "link-keys-" + std::to_string(i);
+        const Results& web = checks_[name];
+        const std::string script = Slurp(out_ + "/check/" + name + ".script");
+        SCOPED_TRACE(name + ": " + script.substr(0, 40));
+        std::vector<pc::KeyEvent> keys;
+        std::string why;
+        ASSERT_FALSE(pc::ParseKeyScript(script, &keys, &why));
+        ASSERT_EQ(web.at("exitCode"), std::to_string(native.exit_code));
+        // The message, as text: no markup of the script became an element.
+        EXPECT_EQ(Slurp(out_ + "/check/" + web.at("console")), "vgalab: keys: " + why + "\n");
+        EXPECT_EQ(web.at("elements"), "0");
+        EXPECT_EQ(Slurp(out_ + "/check/" + name + ".status"), status);
+    }
+    EXPECT_EQ(checks_.count("link-keys-6"), 1u) << "not every link was checked";
+}
+
+void Browser::ALinkToNoRunSaysSo() {
+    for (int i = 0; checks_.count("link-run-" + std::to_string(i)) == 1; ++i) {
+        const std::string name = "link-run-" + std::to_string(i);
+        const Results& web = checks_[name];
+        const std::string given = Slurp(out_ + "/check/" + web.at("given"));
+        SCOPED_TRACE(name + ": ?run=" + given);
+        EXPECT_EQ(Slurp(out_ + "/check/" + web.at("notice")),
+                  "?run=" + given + ": no such run on this page; its runs are numbered 0 to " +
+                      std::to_string(list_.lines.size() - 1) + ".");
+        EXPECT_EQ(web.at("running"), "0");
+    }
+    EXPECT_EQ(checks_.count("link-run-2"), 1u) << "not every link was checked";
+}
+
 void Browser::OnAPhoneThePageFitsAndTheMonitorStaysFourByThree() {
     const Results& web = checks_["phone"];
     ASSERT_EQ(web.count("viewportWidth"), 1u) << "no result";
@@ -321,6 +432,22 @@ TEST_F(Browser, PlaysEveryRunAsNativeTakesADroppedPictureStopsAndFitsAPhone) {
     {
         SCOPED_TRACE("KeysTypedOnAPlayerHaveThePcsCodes");
         KeysTypedOnAPlayerHaveThePcsCodes();
+    }
+    {
+        SCOPED_TRACE("ALongComputationGivesThePageItsTurnAndStopEndsIt");
+        ALongComputationGivesThePageItsTurnAndStopEndsIt();
+    }
+    {
+        SCOPED_TRACE("AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively");
+        AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively();
+    }
+    {
+        SCOPED_TRACE("ALinkWithABadScriptEndsAsANativeRunWithItsMessage");
+        ALinkWithABadScriptEndsAsANativeRunWithItsMessage();
+    }
+    {
+        SCOPED_TRACE("ALinkToNoRunSaysSo");
+        ALinkToNoRunSaysSo();
     }
     {
         SCOPED_TRACE("OnAPhoneThePageFitsAndTheMonitorStaysFourByThree");
