@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/demo_page.h"
+#include "gallery/demo_page.h"
+#include "gallery/live_page.h"
 #include "launcher/exit_meaning.h"
-#include "launcher/live_page.h"
 #include "launcher/programs_list.h"
 #include "platform/keys.h"
 #include "platform/machine.h"

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/demo_page.h"
+#include "gallery/demo_page.h"
+#include "gallery/page_picture.h"
 #include "launcher/exit_codes.h"
-#include "launcher/page_picture.h"
 #include "platform/png.h"
 #include "tests/support/run.h"
 

@@ -1,7 +1,7 @@
 // The demo page: each run of programs.txt headless, its pictures, recording
 // and output beside the page in a folder swapped in whole when complete
-// (launcher/demo_folder.h), the page's HTML (launcher/demo_page.h) and, with
-// the browser build there, the players (launcher/live_page.h); then, when
+// (gallery/demo_folder.h), the page's HTML (gallery/demo_page.h) and, with
+// the browser build there, the players (gallery/live_page.h); then, when
 // asked, its check and its picture.
 #include <unistd.h>
 
@@ -10,12 +10,12 @@
 #include <fstream>
 #include <optional>
 
-#include "launcher/demo_command.h"
-#include "launcher/demo_folder.h"
-#include "launcher/demo_page.h"
+#include "gallery/demo_command.h"
+#include "gallery/demo_folder.h"
+#include "gallery/demo_page.h"
+#include "gallery/page_check.h"
+#include "gallery/page_picture.h"
 #include "launcher/exit_codes.h"
-#include "launcher/page_check.h"
-#include "launcher/page_picture.h"
 #include "launcher/picture_folder.h"
 #include "launcher/signals.h"
 #include "launcher/text.h"

@@ -1,5 +1,5 @@
 // The demo page check's verdict on what Chromium printed, and its options.
-#include "launcher/page_check.h"
+#include "gallery/page_check.h"
 
 #include <ostream>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/demo_page.h"
+#include "gallery/demo_page.h"
 #include "tests/support/run.h"
 
 namespace launcher {

@@ -1,11 +1,11 @@
-#include "launcher/page_check.h"
+#include "gallery/page_check.h"
 
 #include <cstdio>
 #include <set>
 #include <sstream>
 
+#include "gallery/demo_page.h"
 #include "launcher/chromium.h"
-#include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/text.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/demo_page.h"
+#include "gallery/demo_page.h"
 
 #include <algorithm>
 #include <cctype>

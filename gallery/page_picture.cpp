@@ -1,4 +1,4 @@
-#include "launcher/page_picture.h"
+#include "gallery/page_picture.h"
 
 #include <libimagequant.h>
 #include <png.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <memory>
 
+#include "gallery/demo_page.h"
 #include "launcher/chromium.h"
-#include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/text.h"
 #include "platform/output_file.h"

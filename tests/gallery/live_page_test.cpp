@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/live_page.h"
+#include "gallery/live_page.h"
 #include "tests/support/run.h"
 
 namespace launcher {

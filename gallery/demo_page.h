@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/live_page.h"
+#include "gallery/live_page.h"
 
 namespace launcher {
 

@@ -1,9 +1,9 @@
-#include "launcher/live_page.h"
+#include "gallery/live_page.h"
 
 #include <cstdint>
 #include <fstream>
 
-#include "launcher/demo_page.h"
+#include "gallery/demo_page.h"
 #include "launcher/text.h"
 
 namespace launcher {
