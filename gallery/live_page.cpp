@@ -3,16 +3,12 @@
 #include <cstdint>
 #include <fstream>
 
-#include "gallery/demo_page.h"
+#include "gallery/page_files.h"
 #include "launcher/text.h"
 
 namespace launcher {
 namespace fs = std::filesystem;
 namespace {
-
-// The page's scripts (gallery/page/), in the order they need one another.
-constexpr const char* kPageScripts[] = {"module.js", "turns.js", "keys.js", "run.js",
-                                        "player.js", "links.js", "hooks.js", "page.js"};
 
 bool ReadWhole(const fs::path& path, std::string* bytes, std::string* error) {
     if (ReadFileText(path, bytes)) return true;
@@ -33,10 +29,6 @@ bool WriteWhole(const fs::path& path, const std::string& bytes, std::string* err
 
 // A JavaScript string literal of text that needs no escapes (base64, paths of the samples).
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string Attribute(const char* name, const std::string& value) {
-    return std::string(" ") + name + "=\"" + HtmlEscape(value) + "\"";
-}
 
 }  // namespace
 
@@ -71,12 +63,18 @@ bool WriteLiveFiles(const fs::path& out, const fs::path& web_build, const fs::pa
     if (!ReadWhole(web_build / "vgalab.js", &module, error) || !ReadWhole(web_build / "vgalab.wasm", &wasm, error)) {
         return false;
     }
-    for (const char* script : kPageScripts) {
+    // The page's scripts, each as it is; the page's template says which it runs, in what order.
+    std::error_code listed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source_dir / kPageFilesFolder, listed)) {
+        if (entry.path().extension() != ".js") continue;
         std::string text;
-        if (!ReadWhole(source_dir / "gallery" / "page" / script, &text, error) ||
-            !WriteWhole(folder / script, text, error)) {
+        if (!ReadWhole(entry.path(), &text, error) || !WriteWhole(folder / entry.path().filename(), text, error)) {
             return false;
         }
+    }
+    if (listed) {
+        *error = "cannot read " + (source_dir / kPageFilesFolder).string() + ": " + listed.message();
+        return false;
     }
     std::string sample_script = "window.VGALAB_SAMPLES = {\n";
     for (const std::string& sample : samples) {
@@ -90,55 +88,26 @@ bool WriteLiveFiles(const fs::path& out, const fs::path& web_build, const fs::pa
            WriteWhole(folder / "samples.js", sample_script, error);
 }
 
-namespace {
-std::string Script(const char* file) {
-    return std::string("<script src=\"") + kLiveFolder + "/" + file + "\"></script>\n";
-}
-}  // namespace
-
-std::string LiveHeadScripts() {
-    // The player starts the module's compilation before the samples are read,
-    // and the samples are there before any player of the body starts. As an
-    // async script they ran only after the page's first layout, with its
-    // fonts: a linked run waited up to 200 ms more for its first frame.
-    std::string scripts = Script("vgalab-wasm.js") + Script("vgalab.js");
-    for (const char* script : kPageScripts) scripts += Script(script);
-    return scripts + Script("samples.js");
-}
-
-std::string LivePlayer(const LiveRun& run, const std::string& poster, const std::string& poster_alt) {
+std::string LivePlayer(const PageTemplates& templates, const LiveRun& run, const std::string& poster,
+                       const std::string& poster_alt) {
     std::string args;
     for (const std::string& arg : run.args) args.append(args.empty() ? "" : "\n").append(arg);
-    std::string player = "<div class=\"player\" tabindex=\"0\"";
-    player += Attribute("data-run", std::to_string(run.number)) + Attribute("data-program", run.program);
-    if (!args.empty()) player += Attribute("data-args", args);
-    if (!run.picture.empty()) {
-        player += Attribute("data-picture", run.picture) +
-                  Attribute("data-picture-as", run.picture_as_file ? "file" : "argument") +
-                  Attribute("data-max-picture-bytes", std::to_string(kLiveMaxPictureBytes));
-    }
-    if (!run.adapter.empty()) player += Attribute("data-adapter", run.adapter);
-    if (!run.seed.empty()) player += Attribute("data-seed", run.seed);
-    player += Attribute("data-keys", run.keys) + Attribute("data-usage", run.usage) +
-              Attribute("data-sample", run.sample) + ">\n";
-    player += "<div class=\"screen\">";
-    if (!poster.empty()) {
-        player += "<img class=\"poster\"" + Attribute("src", poster) + Attribute("alt", poster_alt) + " loading=\"lazy\">";
-    }
-    player += "<canvas width=\"320\" height=\"200\" hidden></canvas><pre class=\"console\"";
-    player += poster.empty() ? "" : " hidden";
-    player += "></pre></div>\n<div class=\"controls\"><button class=\"play\" type=\"button\">Play</button> "
-              "<button class=\"script\" type=\"button\">Type the keys</button> "
-              "<button class=\"stop\" type=\"button\" disabled>Stop</button>";
-    if (!run.picture.empty()) {
-        player += " <label class=\"file\">Your BMP <input type=\"file\" accept=\".bmp,image/bmp\"></label>";
-    }
-    player += "</div>\n<p class=\"status\">";
-    player += run.picture.empty() ? "Press Play, then type on the picture."
-                                  : "Press Play, then type on the picture; or drop a BMP of your own on it (up to " +
-                                        std::to_string(kLiveMaxPictureBytes >> 20) + " MiB).";
-    player += "</p></div>\n";
-    return player;
+    kainjow::mustache::data player;
+    player.set("run", std::to_string(run.number));
+    player.set("program", run.program);
+    player.set("args", Optional(args));
+    player.set("picture", Optional(run.picture));
+    player.set("picture_as", run.picture_as_file ? "file" : "argument");
+    player.set("max_bytes", std::to_string(kLiveMaxPictureBytes));
+    player.set("max_mib", std::to_string(kLiveMaxPictureBytes >> 20));
+    player.set("adapter", Optional(run.adapter));
+    player.set("seed", Optional(run.seed));
+    player.set("keys", run.keys);
+    player.set("usage", run.usage);
+    player.set("sample", run.sample);
+    player.set("poster", Optional(poster));
+    player.set("poster_alt", poster_alt);
+    return Fill(templates.player, player);
 }
 
 }  // namespace launcher

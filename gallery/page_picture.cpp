@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "gallery/demo_page.h"
+#include "gallery/page_files.h"
 #include "launcher/chromium.h"
 #include "launcher/exit_codes.h"
 #include "launcher/text.h"
@@ -245,7 +246,8 @@ bool PageTopOf(const fs::path& page, int items, PageTop* top, std::string* error
     }
     Digest digest;
     digest.Add("window " + std::to_string(kPagePictureWidth) + "x" + std::to_string(kPagePictureHeight));
-    digest.Add(Between(html, "<style>", "</style>"));
+    // The style sheet beside the page: a missing one digests as empty, as a page without one shows.
+    digest.Add(FileText(page.parent_path() / kPageStyleSheet));
     digest.Add(Between(html, "<body>", "<nav>"));
     for (size_t i = 0; i < static_cast<size_t>(items); ++i) {
         digest.Add(index[i]);
