@@ -1,6 +1,6 @@
-// Drives headless Chromium through the demo page's players, for the browser
-// test (tests/web/browser_test.cpp), which compares what it writes with the
-// native runs:
+// Drives headless Chromium through the demo page's players, in one browser
+// session for every check (BrowserSession in browser_test.cpp); each check
+// there (Browser.*) compares what this writes with the native runs:
 //   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN RLE8_RUN RUNS_PICTURE
 // DRIVER: the folder the npm driver was installed into; PAGE: index.html;
 // OUT: where results.txt (a line per check, each a name and key value
