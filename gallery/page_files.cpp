@@ -38,6 +38,23 @@ bool ReadPageTemplates(const fs::path& source_dir, PageTemplates* templates, std
     return true;
 }
 
+bool ReadProbe(const fs::path& source_dir, const char* name, const kainjow::mustache::data& data,
+               std::string* script, std::string* error) {
+    const fs::path path = source_dir / kPageProbesFolder / name;
+    std::string text;
+    if (!ReadFileText(path, &text)) {
+        *error = "cannot read " + path.string();
+        return false;
+    }
+    kainjow::mustache::mustache parsed = Template(text);
+    if (!parsed.is_valid()) {
+        *error = path.string() + ": " + parsed.error_message();
+        return false;
+    }
+    *script = parsed.render(data);
+    return true;
+}
+
 std::string Fill(const std::string& text, const kainjow::mustache::data& data) {
     return Template(text).render(data);
 }

@@ -29,6 +29,15 @@ bool ReadPageTemplates(const std::filesystem::path& source_dir, PageTemplates* t
 // TEMPLATE filled with DATA.
 std::string Fill(const std::string& text, const kainjow::mustache::data& data);
 
+// Where the scripts are that the demo adds to a copy of the page to read it
+// in Chromium (--check, --screenshot): templates, each a <script>.
+constexpr const char* kPageProbesFolder = "gallery/probes";
+
+// SOURCE_DIR/gallery/probes/NAME filled with DATA, into SCRIPT; false with the
+// reason when it cannot be read or does not parse.
+bool ReadProbe(const std::filesystem::path& source_dir, const char* name, const kainjow::mustache::data& data,
+               std::string* script, std::string* error);
+
 // VALUE, or false when it is empty: a section of the template ({{#name}}) shows for a value only.
 kainjow::mustache::data Optional(const std::string& value);
 

@@ -258,7 +258,8 @@ TEST(PagePicture, APictureWithoutANoteOrNoPictureAtAllHasNone) {
 
 TEST(PagePicture, ChromiumsCountIsReadFromThePrintedPage) {
     const std::string page = "<!doctype html><html><body><nav></nav></body></html>\n";
-    const std::string measuring = MeasuringPage(page);
+    std::string measuring, error;
+    ASSERT_TRUE(MeasuringPage(vgalab_test::SourceDir(), page, &measuring, &error)) << error;
     EXPECT_EQ(measuring.rfind(page, 0), 0u);  // the page unchanged in front
     EXPECT_NE(measuring.find(std::to_string(kPagePictureHeight)), std::string::npos);
     int shown = -1, total = -1;
