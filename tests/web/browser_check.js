@@ -130,9 +130,20 @@ async function checkStop(context, run) {
   const selector = `.player[data-run="${run}"]`;
   await page.waitForFunction((s) => /to go/.test(document.querySelector(s + ' .status').textContent), selector);
   await page.waitForTimeout(1000);
+  await page.evaluate((s) => {
+    window.stopCheck = { run: window.vgalab.players.find((p) => p.element === document.querySelector(s)).run };
+  }, selector);
   await page.click(selector + ' .stop');
   const stopped = await playerState(page, run);
   const before = await canvasPicture(page, run);
+  // The stopped run's callbacks, called as the module would call them: none reaches the player.
+  await page.evaluate(() => {
+    const dropped = window.stopCheck.run;
+    dropped.putChar(65);
+    dropped.flushText();
+    dropped.show(new Uint8Array(320 * 200 * 4).fill(255), 320, 200);
+    dropped.waitKey(() => {});
+  });
   await page.waitForTimeout(1000);
   const later = await playerState(page, run);
   const after = await canvasPicture(page, run);
@@ -147,6 +158,7 @@ async function checkStop(context, run) {
   await page.close();
   return { stoppedState: stopped.state, stoppedExit: stopped.exitCode === null ? 'none' : stopped.exitCode,
            laterState: later.state, laterSameStatus: later.status === stopped.status ? 1 : 0,
+           laterSameConsole: later.console === stopped.console ? 1 : 0,
            pictureStill: before.rgba === after.rgba ? 1 : 0, againExit: again.exitCode };
 }
 

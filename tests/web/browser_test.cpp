@@ -297,9 +297,11 @@ TEST_F(Browser, StopEndsALongScriptAtOnceAndRunAgainStartsAfresh) {
     ASSERT_EQ(web.count("stoppedState"), 1u) << "no result";
     EXPECT_EQ(web.at("stoppedState"), "stopped");
     EXPECT_EQ(web.at("stoppedExit"), "none");  // no exit code: the program did not end, it was ended
-    // A second later nothing has moved: no key of the script came after Stop.
+    // A second later nothing has moved: no key of the script came after Stop, and the
+    // stopped run's own callbacks, called still, reached neither text, status nor picture.
     EXPECT_EQ(web.at("laterState"), "stopped");
     EXPECT_EQ(web.at("laterSameStatus"), "1");
+    EXPECT_EQ(web.at("laterSameConsole"), "1");
     EXPECT_EQ(web.at("pictureStill"), "1");
     // Run again, ended by Esc typed on the player.
     EXPECT_EQ(web.at("againExit"), "0");
