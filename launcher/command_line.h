@@ -26,8 +26,8 @@ struct DemoRequest {
     std::string out_dir;  // empty: out/demo in the source tree
     bool build = true;
     bool aspect_shots = false;  // the runs' pictures enlarged to 4:3
-    bool check = false;         // then the page as a browser shows it (launcher/page_check.h)
-    std::string screenshot;     // then a picture of the page's top there (launcher/page_picture.h); empty: none
+    bool check = false;         // then the page as a browser shows it (gallery/page_check.h)
+    std::string screenshot;     // then a picture of the page's top there (gallery/page_picture.h); empty: none
 };
 
 struct BenchRequest {

@@ -1,4 +1,4 @@
-// ./vgalab run, build, bench and test; the demo is in launcher/demo_command.h.
+// ./vgalab run, build, bench and test; the demo is in gallery/demo_command.h.
 #include "launcher/commands.h"
 
 #include <csignal>

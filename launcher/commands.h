@@ -11,7 +11,6 @@
 namespace launcher {
 
 int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRequest& request);
-int DemoCommand(const Workbench& workbench, const ProgramsList& list, const DemoRequest& request);
 int BuildCommand(const Workbench& workbench, const ProgramsList& list);
 int BenchCommand(const Workbench& workbench, const BenchRequest& request);
 // bench --peers, once the benchmarks are built (launcher/peers_command.cpp).

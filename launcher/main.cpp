@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery/demo_command.h"
 #include "launcher/command_line.h"
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"

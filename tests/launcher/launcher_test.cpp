@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "gallery/demo_folder.h"
+#include "gallery/demo_page.h"
 #include "launcher/commands.h"
-#include "launcher/demo_folder.h"
-#include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"

@@ -1,5 +1,8 @@
-// The demo page's players in headless Chromium (web/browser_check.js), against
-// the native runs of the same page: every run of programs.txt plays its key
+// The demo page's players in headless Chromium (browser_check.js), against
+// the native runs of the same page. One session of the browser plays the
+// page through every check (BrowserSession, which CTest runs first, as the
+// checks' fixture); each check is a test of its own on what the session
+// wrote (Browser): every run of programs.txt plays its key
 // script and ends with the native run's exit code, its canvas holding the
 // native run's last picture pixel for pixel, its text screen the native run's
 // output; a dropped picture, Stop in the middle of a long script, a link's
@@ -19,9 +22,9 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/demo_page.h"
+#include "gallery/demo_page.h"
+#include "gallery/live_page.h"
 #include "launcher/exit_meaning.h"
-#include "launcher/live_page.h"
 #include "launcher/programs_list.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
@@ -112,59 +115,42 @@ std::string Difference(const pc::Picture& native, const std::vector<uint8_t>& ca
            std::to_string(first / native.width) + ")";
 }
 
-class Browser : public testing::Test {
+bool HasBrowser(std::string* missing) {
+    const fs::path web = WebBuildDir();
+    if (fs::exists(web / "vgalab.wasm") && fs::exists(web / kDriverModule) && ::access(kChromium, X_OK) == 0) return true;
+    *missing = "no browser build, driver or Chromium in " + web.string() + " (./vgalab test builds and installs them)";
+    return false;
+}
+
+// Where the session leaves the page and what Chromium made of it, for the checks.
+fs::path SessionDir() { return fs::path(BinDir()).parent_path() / "browser-check"; }
+
+const launcher::ProgramsList& List() {
+    static const launcher::ProgramsList list = [] {
+        launcher::ProgramsList read;
+        std::string error;
+        EXPECT_TRUE(launcher::ReadProgramsList(SourceDir() + "/programs.txt", &read, &error)) << error;
+        return read;
+    }();
+    return list;
+}
+
+// The picture dropped on run 0's player: the one of another run of the same program.
+constexpr const char* kDropped = "camera.bmp";
+
+class BrowserSession : public testing::Test {
 protected:
     void SetUp() override {
-        const fs::path web = WebBuildDir();
-        if (!fs::exists(web / "vgalab.wasm") || !fs::exists(web / kDriverModule) || ::access(kChromium, X_OK) != 0) {
-            GTEST_SKIP() << "no browser build, driver or Chromium in " << web
-                         << " (./vgalab test builds and installs them)";
-        }
-    }
-
-    // The demo page with its players, and what Chromium made of each of them.
-    static void SetUpTestSuite() {
-        const fs::path web = WebBuildDir();
-        if (!fs::exists(web / "vgalab.wasm") || !fs::exists(web / kDriverModule) || ::access(kChromium, X_OK) != 0) {
-            return;
-        }
-        // A failure here is the test's, not a skip: GoogleTest would skip the test and CTest count it skipped.
-        if (!launcher::ReadProgramsList(SourceDir() + "/programs.txt", &list_, &error_)) {
-            setup_failure_ = error_;
-            return;
-        }
-        out_ = TempDir();
-        RunOptions options;
-        options.env[pc::kWebBuildDirVariable] = web.string();
-        const RunResult demo = RunProgram("vgalab-launcher", {"demo", "--no-build", "--out", out_ + "/demo"}, options);
-        if (demo.exit_code != 0) {
-            setup_failure_ = "vgalab-launcher demo: exit code " + std::to_string(demo.exit_code) + "\n" + demo.err;
-            return;
-        }
-        page_ = Slurp(out_ + "/demo/index.html");
-        WriteFile(out_, "runs.bmp", RunsPicture());
-        // A picture to drop: the one of another run of the same program.
-        const std::string log = out_ + "/browser.log";
-        const std::string command = "node " + Quoted(SourceDir() + "/web/browser_check.js") + " " +
-                                    Quoted(web.string() + "/driver") + " " + Quoted(out_ + "/demo/index.html") + " " +
-                                    Quoted(out_ + "/check") + " " + Quoted(Sample(kDropped)) + " " +
-                                    std::to_string(LongestScript()) + " " + std::to_string(FirstRunOf("bmprle8")) + " " +
-                                    Quoted(out_ + "/runs.bmp") + " >" + Quoted(log) + " 2>&1";
-        const int status = std::system(command.c_str());
-        if (status != 0) {
-            setup_failure_ = command + "\n" + Slurp(log);
-            return;
-        }
-        checks_ = ReadResults(out_ + "/check/results.txt");
+        if (std::string missing; !HasBrowser(&missing)) GTEST_SKIP() << missing;
     }
 
     // The run whose script types the most keys.
     static int LongestScript() {
         size_t best = 0, most = 0;
-        for (size_t i = 0; i < list_.lines.size(); ++i) {
+        for (size_t i = 0; i < List().lines.size(); ++i) {
             std::vector<pc::KeyEvent> keys;
             std::string why;
-            if (pc::ParseKeyScript(list_.lines[i].keys, &keys, &why) && keys.size() > most) {
+            if (pc::ParseKeyScript(List().lines[i].keys, &keys, &why) && keys.size() > most) {
                 most = keys.size();
                 best = i;
             }
@@ -174,8 +160,8 @@ protected:
 
     // The first run of NAME.
     static int FirstRunOf(const std::string& name) {
-        for (size_t i = 0; i < list_.lines.size(); ++i) {
-            if (list_.lines[i].name == name) return static_cast<int>(i);
+        for (size_t i = 0; i < List().lines.size(); ++i) {
+            if (List().lines[i].name == name) return static_cast<int>(i);
         }
         return -1;
     }
@@ -196,37 +182,62 @@ protected:
         return bmp.Bytes();
     }
 
+};
+
+// The demo page with its players, and what Chromium made of each of them,
+// in one browser: the page and its runs take a while, and a browser for
+// each check would repeat them.
+TEST_F(BrowserSession, PlaysThePageThroughEveryCheckInOneBrowser) {
+    const fs::path web = WebBuildDir();
+    const std::string out = SessionDir().string();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    RunOptions options;
+    options.env[pc::kWebBuildDirVariable] = web.string();
+    const RunResult demo = RunProgram("vgalab-launcher", {"demo", "--no-build", "--out", out + "/demo"}, options);
+    ASSERT_EQ(demo.exit_code, 0) << "vgalab-launcher demo\n" << demo.err;
+    WriteFile(out, "runs.bmp", RunsPicture());
+    const std::string log = out + "/browser.log";
+    const std::string command = "node " + Quoted(SourceDir() + "/tests/web/browser_check.js") + " " +
+                                Quoted(web.string() + "/driver") + " " + Quoted(out + "/demo/index.html") + " " +
+                                Quoted(out + "/check") + " " + Quoted(Sample(kDropped)) + " " +
+                                std::to_string(LongestScript()) + " " + std::to_string(FirstRunOf("bmprle8")) + " " +
+                                Quoted(out + "/runs.bmp") + " >" + Quoted(log) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << Slurp(log);
+    EXPECT_TRUE(fs::exists(out + "/check/results.txt"));
+}
+
+// A check of what the session wrote: skipped as the session is, failed when it left no results.
+class Browser : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string missing; !HasBrowser(&missing)) GTEST_SKIP() << missing;
+        ASSERT_TRUE(fs::exists(out_ + "/check/results.txt"))
+            << "no results in " << out_ << ": BrowserSession.PlaysThePageThroughEveryCheckInOneBrowser writes them";
+        if (checks_.empty()) {
+            checks_ = ReadResults(out_ + "/check/results.txt");
+            page_ = Slurp(out_ + "/demo/index.html");
+        }
+    }
+
     // The number of the run of NAME on SAMPLE.
     static int RunOf(const std::string& name, const std::string& sample) {
-        for (size_t i = 0; i < list_.lines.size(); ++i) {
-            const launcher::ProgramLine& line = list_.lines[i];
+        for (size_t i = 0; i < List().lines.size(); ++i) {
+            const launcher::ProgramLine& line = List().lines[i];
             if (line.name == name && !line.call.args.empty() && line.call.args[0] == sample) return static_cast<int>(i);
         }
         return -1;
     }
 
-    void EveryRunEndsAsTheNativeRunWithItsLastPicture();
-    void ADroppedPictureIsTheProgramsPicture();
-    void AFileThatIsNoBmpGetsTheProgramsOwnAnswer();
-    void StopEndsALongScriptAtOnceAndRunAgainStartsAfresh();
-    void AfterItsScriptAPlayerWaitsForTheKeyboard();
-    void KeysTypedOnAPlayerHaveThePcsCodes();
-    void ALongComputationGivesThePageItsTurnAndStopEndsIt();
-    void AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively();
-    void ALinkWithABadScriptEndsAsANativeRunWithItsMessage();
-    void ALinkToNoRunSaysSo();
-    void OnAPhoneThePageFitsAndTheMonitorStaysFourByThree();
-
-    static constexpr const char* kDropped = "camera.bmp";
-    static inline launcher::ProgramsList list_;
-    static inline std::string error_, out_, page_, setup_failure_;
+    static inline const std::string out_ = SessionDir().string();
+    static inline std::string page_;
     static inline std::map<std::string, Results> checks_;
 };
 
-void Browser::EveryRunEndsAsTheNativeRunWithItsLastPicture() {
+TEST_F(Browser, EveryRunEndsAsTheNativeRunWithItsLastPicture) {
     ASSERT_EQ(checks_.count("run-0"), 1u) << "no results";
     int number = -1;
-    for (const launcher::ProgramLine& line : list_.lines) {
+    for (const launcher::ProgramLine& line : List().lines) {
         ++number;
         const std::string folder = launcher::DemoFolderName(number, line.name);
         SCOPED_TRACE(folder + " (index.html?run=" + std::to_string(number) + ")");
@@ -250,9 +261,9 @@ void Browser::EveryRunEndsAsTheNativeRunWithItsLastPicture() {
     }
 }
 
-void Browser::ADroppedPictureIsTheProgramsPicture() {
+TEST_F(Browser, ADroppedPictureIsTheProgramsPicture) {
     // Dropped on run 0's player, it shows as the native run on that sample does.
-    ASSERT_EQ(list_.lines[0].name, "viewbmp");
+    ASSERT_EQ(List().lines[0].name, "viewbmp");
     const int same = RunOf("viewbmp", "samples/" + std::string(kDropped));
     ASSERT_GE(same, 0);
     const Results& web = checks_["drop"];
@@ -263,7 +274,7 @@ void Browser::ADroppedPictureIsTheProgramsPicture() {
     EXPECT_EQ(Difference(*native, CanvasRgb(out_ + "/check/" + web.at("pixels"))), "");
 }
 
-void Browser::AFileThatIsNoBmpGetsTheProgramsOwnAnswer() {
+TEST_F(Browser, AFileThatIsNoBmpGetsTheProgramsOwnAnswer) {
     const std::string dir = TempDir();
     const std::string file = WriteFile(dir, "notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r',
                                                           'e', '\n'});
@@ -281,20 +292,22 @@ void Browser::AFileThatIsNoBmpGetsTheProgramsOwnAnswer() {
     }
 }
 
-void Browser::StopEndsALongScriptAtOnceAndRunAgainStartsAfresh() {
+TEST_F(Browser, StopEndsALongScriptAtOnceAndRunAgainStartsAfresh) {
     const Results& web = checks_["stop"];
     ASSERT_EQ(web.count("stoppedState"), 1u) << "no result";
     EXPECT_EQ(web.at("stoppedState"), "stopped");
     EXPECT_EQ(web.at("stoppedExit"), "none");  // no exit code: the program did not end, it was ended
-    // A second later nothing has moved: no key of the script came after Stop.
+    // A second later nothing has moved: no key of the script came after Stop, and the
+    // stopped run's own callbacks, called still, reached neither text, status nor picture.
     EXPECT_EQ(web.at("laterState"), "stopped");
     EXPECT_EQ(web.at("laterSameStatus"), "1");
+    EXPECT_EQ(web.at("laterSameConsole"), "1");
     EXPECT_EQ(web.at("pictureStill"), "1");
     // Run again, ended by Esc typed on the player.
     EXPECT_EQ(web.at("againExit"), "0");
 }
 
-void Browser::AfterItsScriptAPlayerWaitsForTheKeyboard() {
+TEST_F(Browser, AfterItsScriptAPlayerWaitsForTheKeyboard) {
     const Results& web = checks_["empty-script"];
     ASSERT_EQ(web.count("waitingState"), 1u) << "no result";
     // index.html?run=0&keys= types nothing: a second later the program still waits, no Ctrl-Break.
@@ -303,7 +316,7 @@ void Browser::AfterItsScriptAPlayerWaitsForTheKeyboard() {
     EXPECT_EQ(web.at("endedExit"), "0");  // Esc typed on the player ends it
 }
 
-void Browser::KeysTypedOnAPlayerHaveThePcsCodes() {
+TEST_F(Browser, KeysTypedOnAPlayerHaveThePcsCodes) {
     const Results& web = checks_["keys"];
     ASSERT_EQ(web.count("codes"), 1u) << "no result";
     // The same keys in a script, natively: the platform's own codes.
@@ -317,7 +330,7 @@ void Browser::KeysTypedOnAPlayerHaveThePcsCodes() {
     EXPECT_EQ(Slurp(out_ + "/check/" + web.at("codes")), codes);
 }
 
-void Browser::ALongComputationGivesThePageItsTurnAndStopEndsIt() {
+TEST_F(Browser, ALongComputationGivesThePageItsTurnAndStopEndsIt) {
     const Results& web = checks_["keys"];
     ASSERT_EQ(web.count("busyTicks"), 1u) << "no result";
     // Half a second of keyecho's ten seconds of port reads: a timer of 10 ms
@@ -329,7 +342,7 @@ void Browser::ALongComputationGivesThePageItsTurnAndStopEndsIt() {
     EXPECT_EQ(web.at("busyPassDone"), "0") << "Stop acted only after the pass";
 }
 
-void Browser::AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively() {
+TEST_F(Browser, AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively) {
     const Results& web = checks_["chosen-files"];
     ASSERT_EQ(web.count("refusedState"), 1u) << "no result";
     EXPECT_EQ(web.at("refusedState"), "refused");
@@ -351,7 +364,7 @@ void Browser::AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively() {
     EXPECT_EQ(Difference(*picture, CanvasRgb(out_ + "/check/" + web.at("pixels"))), "");
 }
 
-void Browser::ALinkWithABadScriptEndsAsANativeRunWithItsMessage() {
+TEST_F(Browser, ALinkWithABadScriptEndsAsANativeRunWithItsMessage) {
     // Natively a bad script is a bad setting, exit code 64, with the parser's message.
     RunOptions options;
     options.keys = "Foo";
@@ -379,7 +392,7 @@ void Browser::ALinkWithABadScriptEndsAsANativeRunWithItsMessage() {
     EXPECT_EQ(checks_.count("link-keys-6"), 1u) << "not every link was checked";
 }
 
-void Browser::ALinkToNoRunSaysSo() {
+TEST_F(Browser, ALinkToNoRunSaysSo) {
     for (int i = 0; checks_.count("link-run-" + std::to_string(i)) == 1; ++i) {
         const std::string name = "link-run-" + std::to_string(i);
         const Results& web = checks_[name];
@@ -387,13 +400,13 @@ void Browser::ALinkToNoRunSaysSo() {
         SCOPED_TRACE(name + ": ?run=" + given);
         EXPECT_EQ(Slurp(out_ + "/check/" + web.at("notice")),
                   "?run=" + given + ": no such run on this page; its runs are numbered 0 to " +
-                      std::to_string(list_.lines.size() - 1) + ".");
+                      std::to_string(List().lines.size() - 1) + ".");
         EXPECT_EQ(web.at("running"), "0");
     }
     EXPECT_EQ(checks_.count("link-run-2"), 1u) << "not every link was checked";
 }
 
-void Browser::OnAPhoneThePageFitsAndTheMonitorStaysFourByThree() {
+TEST_F(Browser, OnAPhoneThePageFitsAndTheMonitorStaysFourByThree) {
     const Results& web = checks_["phone"];
     ASSERT_EQ(web.count("viewportWidth"), 1u) << "no result";
     const double viewport = std::stod(web.at("viewportWidth"));
@@ -402,57 +415,6 @@ void Browser::OnAPhoneThePageFitsAndTheMonitorStaysFourByThree() {
     EXPECT_LE(std::stod(web.at("screenRight")), viewport);
     EXPECT_NEAR(std::stod(web.at("screenHeight")) * 4, std::stod(web.at("screenWidth")) * 3, 4);
     EXPECT_EQ(web.at("exitCode"), "0");
-}
-
-// One session of the browser for all of it: the page and its runs take a
-// while, and each test of its own would repeat them.
-TEST_F(Browser, PlaysEveryRunAsNativeTakesADroppedPictureStopsAndFitsAPhone) {
-    ASSERT_TRUE(setup_failure_.empty()) << setup_failure_;
-    ASSERT_FALSE(checks_.empty()) << "no results";
-    {
-        SCOPED_TRACE("EveryRunEndsAsTheNativeRunWithItsLastPicture");
-        EveryRunEndsAsTheNativeRunWithItsLastPicture();
-    }
-    {
-        SCOPED_TRACE("ADroppedPictureIsTheProgramsPicture");
-        ADroppedPictureIsTheProgramsPicture();
-    }
-    {
-        SCOPED_TRACE("AFileThatIsNoBmpGetsTheProgramsOwnAnswer");
-        AFileThatIsNoBmpGetsTheProgramsOwnAnswer();
-    }
-    {
-        SCOPED_TRACE("StopEndsALongScriptAtOnceAndRunAgainStartsAfresh");
-        StopEndsALongScriptAtOnceAndRunAgainStartsAfresh();
-    }
-    {
-        SCOPED_TRACE("AfterItsScriptAPlayerWaitsForTheKeyboard");
-        AfterItsScriptAPlayerWaitsForTheKeyboard();
-    }
-    {
-        SCOPED_TRACE("KeysTypedOnAPlayerHaveThePcsCodes");
-        KeysTypedOnAPlayerHaveThePcsCodes();
-    }
-    {
-        SCOPED_TRACE("ALongComputationGivesThePageItsTurnAndStopEndsIt");
-        ALongComputationGivesThePageItsTurnAndStopEndsIt();
-    }
-    {
-        SCOPED_TRACE("AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively");
-        AFileTooBigIsRefusedAndOneOfRunsOffTheScreenShowsAsNatively();
-    }
-    {
-        SCOPED_TRACE("ALinkWithABadScriptEndsAsANativeRunWithItsMessage");
-        ALinkWithABadScriptEndsAsANativeRunWithItsMessage();
-    }
-    {
-        SCOPED_TRACE("ALinkToNoRunSaysSo");
-        ALinkToNoRunSaysSo();
-    }
-    {
-        SCOPED_TRACE("OnAPhoneThePageFitsAndTheMonitorStaysFourByThree");
-        OnAPhoneThePageFitsAndTheMonitorStaysFourByThree();
-    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Drives headless Chromium through the demo page's players, for the browser
-// test (tests/web/browser_test.cpp), which compares what it writes with the
-// native runs:
+// Drives headless Chromium through the demo page's players, in one browser
+// session for every check (BrowserSession in browser_test.cpp); each check
+// there (Browser.*) compares what this writes with the native runs:
 //   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN RLE8_RUN RUNS_PICTURE
 // DRIVER: the folder the npm driver was installed into; PAGE: index.html;
 // OUT: where results.txt (a line per check, each a name and key value
@@ -52,10 +52,10 @@ async function savePicture(page, run, name) {
 async function playerState(page, run) {
   return page.evaluate((n) => {
     const element = document.querySelector(`.player[data-run="${n}"]`);
-    const player = window.vgalabPlayers.find((p) => p.element === element);
+    const player = window.vgalab.players.find((p) => p.element === element);
     return { exitCode: element.dataset.exitCode === undefined ? null : Number(element.dataset.exitCode),
              state: element.dataset.state || '', status: element.querySelector('.status').textContent,
-             shown: player.shownAny ? 1 : 0, console: element.querySelector('.console').textContent };
+             shown: player.run && player.run.shownAny ? 1 : 0, console: element.querySelector('.console').textContent };
   }, run);
 }
 
@@ -82,15 +82,15 @@ async function checkRuns(context, runs, record) {
     if (!/^(file|data|blob):/.test(request.url())) errors.push(`fetched ${request.url()}`);
   });
   await page.goto(pageUrl);
-  await page.waitForFunction(() => window.vgalabPlayers !== undefined);
+  await page.waitForFunction(() => window.vgalab.players !== undefined);
   for (const run of runs) {
     const before = errors.length;
     await page.evaluate((n) => {
       const element = document.querySelector(`.player[data-run="${n}"]`);
-      const player = window.vgalabPlayers.find((p) => p.element === element);
+      const player = window.vgalab.players.find((p) => p.element === element);
       element.scrollIntoView();
       player.keyDelayMs = 0;
-      player.start({ script: player.run.keys });
+      player.start({ script: player.plan.keys });
     }, run);
     await waitForEnd(page, run);
     const result = Object.assign({ run }, await playerState(page, run), await savePicture(page, run, `run-${run}.rgba`));
@@ -130,9 +130,20 @@ async function checkStop(context, run) {
   const selector = `.player[data-run="${run}"]`;
   await page.waitForFunction((s) => /to go/.test(document.querySelector(s + ' .status').textContent), selector);
   await page.waitForTimeout(1000);
+  await page.evaluate((s) => {
+    window.stopCheck = { run: window.vgalab.players.find((p) => p.element === document.querySelector(s)).run };
+  }, selector);
   await page.click(selector + ' .stop');
   const stopped = await playerState(page, run);
   const before = await canvasPicture(page, run);
+  // The stopped run's callbacks, called as the module would call them: none reaches the player.
+  await page.evaluate(() => {
+    const dropped = window.stopCheck.run;
+    dropped.putChar(65);
+    dropped.flushText();
+    dropped.show(new Uint8Array(320 * 200 * 4).fill(255), 320, 200);
+    dropped.waitKey(() => {});
+  });
   await page.waitForTimeout(1000);
   const later = await playerState(page, run);
   const after = await canvasPicture(page, run);
@@ -147,6 +158,7 @@ async function checkStop(context, run) {
   await page.close();
   return { stoppedState: stopped.state, stoppedExit: stopped.exitCode === null ? 'none' : stopped.exitCode,
            laterState: later.state, laterSameStatus: later.status === stopped.status ? 1 : 0,
+           laterSameConsole: later.console === stopped.console ? 1 : 0,
            pictureStill: before.rgba === after.rgba ? 1 : 0, againExit: again.exitCode };
 }
 
@@ -154,7 +166,7 @@ async function checkStop(context, run) {
 async function checkEmptyScript(context) {
   const page = await context.newPage();
   await page.goto(`${pageUrl}?run=0&keys=`);
-  await page.waitForFunction(() => window.vgalabFirstFrameMs !== undefined);
+  await page.waitForFunction(() => window.vgalab.firstFrameMs !== undefined);
   await page.waitForTimeout(1000);
   const waiting = await playerState(page, 0);
   await page.focus('.player[data-run="0"]');
@@ -180,15 +192,15 @@ async function checkKeys(page) {
     delete element.dataset.picture;
     delete element.dataset.pictureAs;
     document.body.prepend(element);
-    window.vgalabAddPlayer(element).start({});
+    window.vgalab.addPlayer(element).start({});
   });
-  await page.waitForFunction(() => window.vgalabPlayers.some((p) => p.element.dataset.run === 'keys' && p.wake));
+  await page.waitForFunction(() => window.vgalab.players.some((p) => p.element.dataset.run === 'keys' && p.run && p.run.wake));
   await page.focus('.player[data-run="keys"]');
   for (const key of TYPED_KEYS) await page.keyboard.press(key);
   await page.waitForTimeout(300);
   const codes = await page.evaluate(() => {
-    const player = window.vgalabPlayers.find((p) => p.element.dataset.run === 'keys');
-    return new TextDecoder().decode(player.instance.FS.readFile('/vgalab/keys.txt'));
+    const player = window.vgalab.players.find((p) => p.element.dataset.run === 'keys');
+    return new TextDecoder().decode(player.run.instance.FS.readFile('/vgalab/keys.txt'));
   });
   const busy = await checkBusy(page);
   fs.writeFileSync(path.join(outDir, 'keys.txt'), codes);
@@ -203,14 +215,13 @@ async function checkBusy(page) {
   await page.evaluate((s) => {
     const element = document.querySelector(s);
     // Stop lets go of the run's instance; its file still tells how far the program came.
-    window.vgalabBusyInstance = window.vgalabPlayers.find((p) => p.element === element).instance;
-    window.vgalabTicks = 0;
-    window.vgalabLongestGapMs = 0;
+    const busy = window.busyCheck = { instance: window.vgalab.players.find((p) => p.element === element).run.instance,
+                                      ticks: 0, longestGapMs: 0, ticker: null };
     let last = performance.now();
-    window.vgalabTicker = setInterval(() => {
+    busy.ticker = setInterval(() => {
       const now = performance.now();
-      ++window.vgalabTicks;
-      window.vgalabLongestGapMs = Math.max(window.vgalabLongestGapMs, now - last);
+      ++busy.ticks;
+      busy.longestGapMs = Math.max(busy.longestGapMs, now - last);
       last = now;
     }, 10);
   }, selector);
@@ -218,9 +229,10 @@ async function checkBusy(page) {
   await page.waitForTimeout(500);
   await page.click(selector + ' .stop');
   return page.evaluate((s) => {
-    clearInterval(window.vgalabTicker);
-    const codes = new TextDecoder().decode(window.vgalabBusyInstance.FS.readFile('/vgalab/keys.txt'));
-    return { busyTicks: window.vgalabTicks, busyLongestGapMs: Math.round(window.vgalabLongestGapMs),
+    const busy = window.busyCheck;
+    clearInterval(busy.ticker);
+    const codes = new TextDecoder().decode(busy.instance.FS.readFile('/vgalab/keys.txt'));
+    return { busyTicks: busy.ticks, busyLongestGapMs: Math.round(busy.longestGapMs),
              busyState: document.querySelector(s).dataset.state, busyPassDone: /ports done/.test(codes) ? 1 : 0 };
   }, selector);
 }
@@ -241,7 +253,7 @@ async function checkChosenFiles(page) {
   }
   fs.writeFileSync(path.join(outDir, 'too-big.txt'), refused.status);
   await page.setInputFiles(selector + ' input[type=file]', runsPicture);
-  await page.waitForFunction((s) => window.vgalabPlayers.some((p) => p.element === document.querySelector(s) && p.wake),
+  await page.waitForFunction((s) => window.vgalab.players.some((p) => p.element === document.querySelector(s) && p.run && p.run.wake),
                              selector, { timeout: RUN_TIMEOUT_MS });
   await page.focus(selector);
   await page.keyboard.press('Escape');
@@ -329,7 +341,7 @@ async function checkPhone(browser) {
   record('empty-script', await checkEmptyScript(context));
   const players = await context.newPage();
   await players.goto(pageUrl);
-  await players.waitForFunction(() => window.vgalabPlayers !== undefined);
+  await players.waitForFunction(() => window.vgalab.players !== undefined);
   record('keys', await checkKeys(players));
   record('chosen-files', await checkChosenFiles(players));
   await players.close();

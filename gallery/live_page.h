@@ -12,6 +12,8 @@
 
 namespace launcher {
 
+struct PageTemplates;
+
 // What a player needs of its run.
 struct LiveRun {
     int number = -1;                // the run's line in programs.txt from 0 (index.html?run=N)
@@ -30,7 +32,7 @@ constexpr uint64_t kLiveMaxPictureBytes = uint64_t{16} << 20;
 // The folder beside the page that holds the players' files.
 constexpr const char* kLiveFolder = "web";
 
-// OUT/web/: the module, its bytes, the player and the samples SAMPLES (paths
+// OUT/web/: the module, its bytes, the page's scripts and the samples SAMPLES (paths
 // in SOURCE_DIR); false with the reason when a file is missing or cannot be written.
 bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::path& web_build,
                     const std::filesystem::path& source_dir, const std::vector<std::string>& samples,
@@ -39,13 +41,9 @@ bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::pat
 // RFC 4648 base64, with padding.
 std::string Base64(std::string_view bytes);
 
-// The scripts in the page's head: the module starts compiling, and a linked
-// run (index.html?run=N) starting, while the rest of the page is read; the
-// samples are there before the page's body.
-std::string LiveHeadScripts();
-
 // A section's player: the monitor (the last picture POSTER until it plays),
 // its buttons and its status line.
-std::string LivePlayer(const LiveRun& run, const std::string& poster, const std::string& poster_alt);
+std::string LivePlayer(const PageTemplates& templates, const LiveRun& run, const std::string& poster,
+                       const std::string& poster_alt);
 
 }  // namespace launcher

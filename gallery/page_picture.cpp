@@ -1,4 +1,4 @@
-#include "launcher/page_picture.h"
+#include "gallery/page_picture.h"
 
 #include <libimagequant.h>
 #include <png.h>
@@ -11,8 +11,9 @@
 #include <fstream>
 #include <memory>
 
+#include "gallery/demo_page.h"
+#include "gallery/page_files.h"
 #include "launcher/chromium.h"
-#include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/text.h"
 #include "platform/output_file.h"
@@ -84,27 +85,6 @@ std::string PicturePart(const fs::path& path) {
 }
 
 constexpr const char* kMeasureId = "vgalab-page-top";
-
-// The report: "items SHOWN of TOTAL". Chromium lays the page out at the
-// window's width in either run, but shoots a taller view than the one it
-// prints in, so the picture's height is the script's own.
-std::string MeasuringScript() {
-    return "<script>\n"
-           "addEventListener('load', function () {\n"
-           "  var items = document.querySelectorAll('nav .group, nav .card');\n"
-           "  var shown = 0;\n"
-           "  while (shown < items.length && items[shown].getBoundingClientRect().top + scrollY < " +
-           std::to_string(kPagePictureHeight) +
-           ") ++shown;\n"
-           "  var report = document.createElement('pre');\n"
-           "  report.id = '" +
-           kMeasureId +
-           "';\n"
-           "  report.textContent = 'items ' + shown + ' of ' + items.length;\n"
-           "  document.body.appendChild(report);\n"
-           "});\n"
-           "</script>\n";
-}
 
 template <auto Free>
 struct Freed {
@@ -245,7 +225,8 @@ bool PageTopOf(const fs::path& page, int items, PageTop* top, std::string* error
     }
     Digest digest;
     digest.Add("window " + std::to_string(kPagePictureWidth) + "x" + std::to_string(kPagePictureHeight));
-    digest.Add(Between(html, "<style>", "</style>"));
+    // The style sheet beside the page: a missing one digests as empty, as a page without one shows.
+    digest.Add(FileText(page.parent_path() / kPageStyleSheet));
     digest.Add(Between(html, "<body>", "<nav>"));
     for (size_t i = 0; i < static_cast<size_t>(items); ++i) {
         digest.Add(index[i]);
@@ -310,7 +291,16 @@ bool WritePagePicture(const std::vector<uint8_t>& rgb, int width, int height, co
     return true;
 }
 
-std::string MeasuringPage(const std::string& page_html) { return page_html + MeasuringScript(); }
+bool MeasuringPage(const fs::path& source_dir, const std::string& page_html, std::string* measuring,
+                   std::string* error) {
+    kainjow::mustache::data data;
+    data.set("id", kMeasureId);
+    data.set("height", std::to_string(kPagePictureHeight));
+    std::string script;
+    if (!ReadProbe(source_dir, "top.html", data, &script, error)) return false;
+    *measuring = page_html + script;
+    return true;
+}
 
 bool ParseMeasurement(const std::string& printed_dom, int* shown, int* total) {
     const std::string_view report = Between(printed_dom, std::string("<pre id=\"") + kMeasureId + "\">", "</pre>");
@@ -335,8 +325,12 @@ int TakePagePicture(const Workbench& workbench, const fs::path& page, const fs::
     }
     const std::string window = "--window-size=" + std::to_string(kPagePictureWidth) + "," +
                                std::to_string(kPagePictureHeight);
-    std::string dom;
-    if (const int code = PrintPageCopy(who, page, MeasuringPage(html), {window}, &dom); code != 0) return code;
+    std::string measuring, why, dom;
+    if (!MeasuringPage(workbench.source_dir, html, &measuring, &why)) {
+        std::fprintf(stderr, "%s: %s\n", who.c_str(), why.c_str());
+        return kNoInputExitCode;
+    }
+    if (const int code = PrintPageCopy(who, page, measuring, {window}, &dom); code != 0) return code;
     int shown = 0, total = 0;
     const size_t items = IndexItems(html).size();
     if (!ParseMeasurement(dom, &shown, &total) || static_cast<size_t>(total) != items) {
@@ -345,7 +339,6 @@ int TakePagePicture(const Workbench& workbench, const fs::path& page, const fs::
         return kFailedExitCode;
     }
     PageTop top;
-    std::string why;
     if (!PageTopOf(page, shown, &top, &why)) {
         std::fprintf(stderr, "%s: %s\n", who.c_str(), why.c_str());
         return kNoInputExitCode;

@@ -1,7 +1,7 @@
 // demo --window: the tour, each run of programs.txt in the window in turn.
 #include <cstdio>
 
-#include "launcher/demo_command.h"
+#include "gallery/demo_command.h"
 #include "launcher/exit_codes.h"
 #include "launcher/picture_folder.h"
 #include "platform/settings_names.h"

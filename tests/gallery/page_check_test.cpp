@@ -1,5 +1,5 @@
 // The demo page check's verdict on what Chromium printed, and its options.
-#include "launcher/page_check.h"
+#include "gallery/page_check.h"
 
 #include <ostream>
 #include <string>
@@ -67,7 +67,8 @@ TEST(DemoPageVerdict, AProgramThatDidNotRunIsMissing) {
 
 TEST(DemoPageVerdict, TheCheckerIsThePageWithAScriptAfterIt) {
     const std::string page = "<!doctype html><html><body><img src=\"a.png\" loading=\"lazy\"></body></html>\n";
-    const std::string checker = CheckerPage(page);
+    std::string checker, error;
+    ASSERT_TRUE(CheckerPage(vgalab_test::SourceDir(), page, &checker, &error)) << error;
     EXPECT_EQ(checker.rfind(page, 0), 0u);  // the page unchanged in front
     EXPECT_NE(checker.find("<script>", page.size()), std::string::npos);
     EXPECT_NE(checker.find(kPageCheckId), std::string::npos);

@@ -1,11 +1,12 @@
-#include "launcher/page_check.h"
+#include "gallery/page_check.h"
 
 #include <cstdio>
 #include <set>
 #include <sstream>
 
+#include "gallery/demo_page.h"
+#include "gallery/page_files.h"
 #include "launcher/chromium.h"
-#include "launcher/demo_page.h"
 #include "launcher/exit_codes.h"
 #include "launcher/text.h"
 
@@ -13,42 +14,17 @@ namespace launcher {
 namespace fs = std::filesystem;
 namespace {
 
-// The report, one fact a line: "section ID", "link ID", "picture 1 SRC"
-// (0: it did not load), then "end" once every picture has settled.
-constexpr const char* kCheckerScript = R"(<script>
-addEventListener('load', function () {
-  var pictures = Array.prototype.slice.call(document.images);
-  var settled = pictures.map(function (img) {
-    return new Promise(function (done) {
-      img.addEventListener('load', done);
-      img.addEventListener('error', done);
-      img.loading = 'eager';
-      if (img.complete) done();
-    });
-  });
-  Promise.all(settled).then(function () {
-    var lines = [];
-    document.querySelectorAll('section[id]').forEach(function (s) { lines.push('section ' + s.id); });
-    document.querySelectorAll('a[href^="#"]').forEach(function (a) {
-      lines.push('link ' + a.getAttribute('href').slice(1));
-    });
-    pictures.forEach(function (img) {
-      var ok = img.complete && img.naturalWidth > 0 && img.naturalHeight > 0;
-      lines.push('picture ' + (ok ? 1 : 0) + ' ' + img.getAttribute('src'));
-    });
-    lines.push('end');
-    var report = document.createElement('pre');
-    report.id = 'vgalab-page-check';
-    report.textContent = '\n' + lines.join('\n') + '\n';
-    document.body.appendChild(report);
-  });
-});
-</script>
-)";
 
 }  // namespace
 
-std::string CheckerPage(const std::string& page_html) { return page_html + kCheckerScript; }
+bool CheckerPage(const fs::path& source_dir, const std::string& page_html, std::string* checker, std::string* error) {
+    kainjow::mustache::data data;
+    data.set("id", kPageCheckId);
+    std::string script;
+    if (!ReadProbe(source_dir, "check.html", data, &script, error)) return false;
+    *checker = page_html + script;
+    return true;
+}
 
 std::vector<std::string> PageProblems(const std::string& printed_dom, const std::vector<ExpectedSection>& expected) {
     const std::string open = std::string("<pre id=\"") + kPageCheckId + "\">";
@@ -101,10 +77,12 @@ int CheckDemoPage(const Workbench& workbench, const fs::path& page, const std::v
         std::fprintf(stderr, "vgalab demo --check: cannot read %s\n", page.c_str());
         return kNoInputExitCode;
     }
-    std::string dom;
-    if (const int code = PrintPageCopy("vgalab demo --check", page, CheckerPage(html), {}, &dom); code != 0) {
-        return code;
+    std::string checker, why, dom;
+    if (!CheckerPage(workbench.source_dir, html, &checker, &why)) {
+        std::fprintf(stderr, "vgalab demo --check: %s\n", why.c_str());
+        return kNoInputExitCode;
     }
+    if (const int code = PrintPageCopy("vgalab demo --check", page, checker, {}, &dom); code != 0) return code;
     const std::vector<std::string> problems = PageProblems(dom, expected);
     for (const std::string& problem : problems) {
         std::fprintf(stderr, "vgalab demo --check: %s: %s\n", page.c_str(), problem.c_str());

@@ -1,4 +1,4 @@
-#include "launcher/demo_folder.h"
+#include "gallery/demo_folder.h"
 
 #include <fcntl.h>
 #include <signal.h>

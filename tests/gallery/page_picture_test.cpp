@@ -12,10 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/demo_page.h"
+#include "gallery/demo_page.h"
+#include "gallery/page_picture.h"
 #include "launcher/exit_codes.h"
-#include "launcher/page_picture.h"
 #include "platform/png.h"
+#include "tests/gallery/templates.h"
 #include "tests/support/run.h"
 
 namespace launcher {
@@ -57,6 +58,7 @@ struct PageParts {
     bool live = true;
     std::string sections;
     std::function<std::string(std::string)> edit = [](std::string html) { return html; };
+    std::function<std::string(std::string)> edit_style = [](std::string style) { return style; };
 
     PageParts() {
         const auto entry = [](const std::string& folder, const std::string& name, const std::string& group) {
@@ -78,7 +80,7 @@ struct PageParts {
             run.caption = e.caption;
             run.folder = e.folder;
             run.shots = {"final.png"};
-            sections += DemoSection(run);
+            sections += DemoSection(vgalab_test::PageTemplates(), run);
         }
     }
 
@@ -88,8 +90,9 @@ struct PageParts {
             fs::create_directories((dir / place).parent_path());
             EXPECT_TRUE(pc::WritePng(picture, (dir / place).string(), &error)) << error;
         }
-        const std::string html = DemoPageStart(index, live) + sections + DemoPageEnd();
+        const std::string html = DemoPage(vgalab_test::PageTemplates(), index, live, sections);
         std::ofstream(dir / "index.html", std::ios::binary) << edit(html);
+        std::ofstream(dir / kPageStyleSheet, std::ios::binary) << edit_style(vgalab_test::PageTemplates().style);
         return dir / "index.html";
     }
 };
@@ -106,7 +109,7 @@ PageTop TopOf(const PageParts& parts) {
 
 TEST(PagePicture, TheIndexItemsAreTheHeadingsAndCardsInOrder) {
     const PageParts parts;
-    const std::vector<std::string> items = IndexItems(DemoPageStart(parts.index, true));
+    const std::vector<std::string> items = IndexItems(DemoPage(vgalab_test::PageTemplates(), parts.index, true, ""));
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0], "<h2 class=\"group\">palette/</h2>");
     EXPECT_TRUE(items[1].starts_with("<a class=\"card\" href=\"#00-viewbmp\">")) << items[1];
@@ -114,7 +117,7 @@ TEST(PagePicture, TheIndexItemsAreTheHeadingsAndCardsInOrder) {
     EXPECT_NE(items[2].find("thresh"), std::string::npos) << items[2];
     EXPECT_EQ(items[3], "<h2 class=\"group\">filters/</h2>");
     EXPECT_NE(items[4].find("median"), std::string::npos) << items[4];
-    EXPECT_TRUE(IndexItems(DemoPageStart({}, true)).empty());
+    EXPECT_TRUE(IndexItems(DemoPage(vgalab_test::PageTemplates(), {}, true, "")).empty());
     EXPECT_TRUE(IndexItems("").empty());
 }
 
@@ -149,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageChange{"TheIntroWithoutPlayers", [](PageParts* p) { p->live = false; }, true},
         PageChange{"TheStyle",
                    [](PageParts* p) {
-                       p->edit = [](std::string html) {
-                           const size_t at = html.find("max-width:1340px");
-                           return at == std::string::npos ? html : html.replace(at, 16, "max-width:1200px");
+                       p->edit_style = [](std::string style) {
+                           const size_t at = style.find("max-width:1340px");
+                           return at == std::string::npos ? style : style.replace(at, 16, "max-width:1200px");
                        };
                    },
                    true},
@@ -255,7 +258,8 @@ TEST(PagePicture, APictureWithoutANoteOrNoPictureAtAllHasNone) {
 
 TEST(PagePicture, ChromiumsCountIsReadFromThePrintedPage) {
     const std::string page = "<!doctype html><html><body><nav></nav></body></html>\n";
-    const std::string measuring = MeasuringPage(page);
+    std::string measuring, error;
+    ASSERT_TRUE(MeasuringPage(vgalab_test::SourceDir(), page, &measuring, &error)) << error;
     EXPECT_EQ(measuring.rfind(page, 0), 0u);  // the page unchanged in front
     EXPECT_NE(measuring.find(std::to_string(kPagePictureHeight)), std::string::npos);
     int shown = -1, total = -1;
@@ -314,9 +318,9 @@ TEST(PagePicture, ChromiumShootsTheTopOfThePageAtTheWindowsSize) {
     PageTop expected;
     ASSERT_TRUE(PageTopOf(page, top->items, &expected, &error)) << error;
     EXPECT_EQ(*top, expected);
-    // Nothing of the run left beside the page.
+    // Nothing of the run left beside the page: the page, its style sheet and the runs' folders.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "page"), fs::directory_iterator()),
-              static_cast<std::ptrdiff_t>(parts.index.size() + 1));
+              static_cast<std::ptrdiff_t>(parts.index.size() + 2));
 }
 
 // The picture the README and docs/gallery.md show is of the page the demo

@@ -25,8 +25,10 @@ struct ExpectedSection {
 // The id of the element the checker's script fills.
 inline constexpr const char* kPageCheckId = "vgalab-page-check";
 
-// PAGE_HTML with the checker's script after it.
-std::string CheckerPage(const std::string& page_html);
+// PAGE_HTML with the checker's script (gallery/probes/check.html) after it,
+// into CHECKER; false with the reason when the script cannot be had.
+bool CheckerPage(const std::filesystem::path& source_dir, const std::string& page_html, std::string* checker,
+                 std::string* error);
 
 // What Chromium printed against what the page must hold: one line per fault
 // (a picture that did not load, a section missing, an index link to nothing,

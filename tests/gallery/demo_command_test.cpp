@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/commands.h"
+#include "gallery/demo_command.h"
 #include "launcher/exit_codes.h"
 #include "launcher/programs_list.h"
 #include "tests/launcher/setting.h"

@@ -1,4 +1,4 @@
-#include "launcher/demo_command.h"
+#include "gallery/demo_command.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,6 +14,9 @@
 
 namespace launcher {
 
+// ./vgalab demo: the tour in the window, or the page.
+int DemoCommand(const Workbench& workbench, const ProgramsList& list, const DemoRequest& request);
+
 // Each demo run's seed, unless its line gives one: noisy runs repeat.
 constexpr const char* kDemoSeed = "1";
 

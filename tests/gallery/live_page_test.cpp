@@ -1,18 +1,32 @@
 // The live part of the demo page: each section's player, and the files it
 // needs beside the page.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "launcher/live_page.h"
+#include "gallery/demo_page.h"
+#include "gallery/live_page.h"
+#include "tests/gallery/templates.h"
 #include "tests/support/run.h"
 
 namespace launcher {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The scripts of the page's folder, by name.
+std::vector<std::string> PageScripts() {
+    std::vector<std::string> scripts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(vgalab_test::SourceDir() + "/gallery/page")) {
+        if (entry.path().extension() == ".js") scripts.push_back(entry.path().filename().string());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    return scripts;
+}
+
 
 struct Base64Case {
     const char* name;
@@ -46,7 +60,7 @@ LiveRun Viewer() {
 }
 
 TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
-    EXPECT_EQ(LivePlayer(Viewer(), "20-bmp256/000.png", "bmp256: last picture"),
+    EXPECT_EQ(LivePlayer(vgalab_test::PageTemplates(), Viewer(), "20-bmp256/000.png", "bmp256: last picture"),
               "<div class=\"player\" tabindex=\"0\" data-run=\"20\" data-program=\"bmp256\""
               " data-picture=\"samples/coffee &amp; cream.bmp\" data-picture-as=\"file\""
               " data-max-picture-bytes=\"16777216\" data-seed=\"1\""
@@ -67,7 +81,7 @@ TEST(LivePlayer, ArgumentsGoOneALineAndARunWithoutPictureHasNoFileButton) {
     run.program = "tcgrad";
     run.adapter = "vga";
     run.args = {"one", "two words"};
-    const std::string player = LivePlayer(run, "", "");
+    const std::string player = LivePlayer(vgalab_test::PageTemplates(), run, "", "");
     EXPECT_NE(player.find(" data-args=\"one\ntwo words\""), std::string::npos) << player;
     EXPECT_NE(player.find(" data-adapter=\"vga\""), std::string::npos) << player;
     EXPECT_EQ(player.find("data-picture"), std::string::npos) << player;
@@ -87,19 +101,35 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
     const std::string web = (out / "web").string();
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab.js"), "var VgalabModule;\n");
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab-wasm.js"), "window.VGALAB_WASM = \"AGFzbQ==\";\n");
-    EXPECT_EQ(vgalab_test::ReadText(web + "/player.js"),
-              vgalab_test::ReadText(vgalab_test::SourceDir() + "/web/player.js"));
+    // Every script of the page's folder, as it is there.
+    for (const std::string& script : PageScripts()) {
+        EXPECT_EQ(vgalab_test::ReadText(web + "/" + script),
+                  vgalab_test::ReadText(vgalab_test::SourceDir() + "/gallery/page/" + script))
+            << script;
+    }
     EXPECT_EQ(vgalab_test::ReadText(web + "/samples.js"),
               "window.VGALAB_SAMPLES = {\n\"samples/camera.bmp\": \"" +
                   Base64(vgalab_test::ReadText(vgalab_test::Sample("camera.bmp"))) + "\",\n};\n");
 }
 
-// Plain scripts, run in this order: the module's compilation starts before
-// the samples are read, and a player of the body finds them there.
-TEST(LiveHeadScripts, TheModuleThePlayerThenTheSamplesBeforeTheBody) {
-    EXPECT_EQ(LiveHeadScripts(),
-              "<script src=\"web/vgalab-wasm.js\"></script>\n<script src=\"web/vgalab.js\"></script>\n"
-              "<script src=\"web/player.js\"></script>\n<script src=\"web/samples.js\"></script>\n");
+// Plain scripts, run in the head in the template's order: the module's
+// compilation starts before the samples are read, and a player of the body
+// finds them there. Each script of the page's folder is run, once.
+TEST(LiveHeadScripts, TheModuleThePageScriptsThenTheSamplesBeforeTheBody) {
+    const std::string page = DemoPage(vgalab_test::PageTemplates(), {}, true, "");
+    const auto at = [&](const std::string& script) { return page.find("<script src=\"web/" + script + "\"></script>\n"); };
+    const size_t module = at("vgalab.js"), samples = at("samples.js");
+    ASSERT_LT(at("vgalab-wasm.js"), module);
+    ASSERT_LT(samples, page.find("</head>"));
+    EXPECT_EQ(page.find("<script", page.find("</head>")), std::string::npos);
+    ASSERT_GE(PageScripts().size(), 2u);
+    for (const std::string& script : PageScripts()) {
+        SCOPED_TRACE(script);
+        EXPECT_GT(at(script), module);
+        EXPECT_LT(at(script), samples);
+        EXPECT_EQ(page.find("<script src=\"web/" + script + "\"", at(script) + 1), std::string::npos);
+    }
+    EXPECT_EQ(DemoPage(vgalab_test::PageTemplates(), {}, false, "").find("<script"), std::string::npos);
 }
 
 TEST(LiveFiles, AMissingBuildIsSaidAndWritesNoModule) {

@@ -1,7 +1,8 @@
 // The demo page, out/demo/index.html: an index, then one section per demo run
 // with its caption, its recording and last picture, its keys, the command line
 // that makes the same run, its exit code, the picture at each key read and
-// what the program printed. Plain HTML and CSS, readable on a phone.
+// what the program printed: the template of gallery/page/ filled with the
+// runs (page_files.h). Plain HTML and CSS, readable on a phone.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/live_page.h"
+#include "gallery/live_page.h"
+#include "gallery/page_files.h"
 
 namespace launcher {
 
@@ -60,17 +62,19 @@ struct DemoIndexEntry {
 std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry);
 
 // The keys of a script as key caps, a repeat as "x20": "<kbd>x</kbd> x20 <kbd>Esc</kbd>".
-std::string KeyCaps(const std::string& keys);
+std::string KeyCaps(const PageTemplates& templates, const std::string& keys);
 
-// How the index's items begin on the page, in a <nav> of their own: a
-// folder's heading ending in </h2>, a run's card ending in </a>.
+// How the index's items begin on the page (page/index.html, page/card.html),
+// in a <nav> of their own: a folder's heading ending in </h2>, a run's card ending in </a>.
 inline constexpr std::string_view kIndexHeadingStart = "<h2 class=\"group\">";
 inline constexpr std::string_view kIndexCardStart = "<a class=\"card\"";
 
-// With LIVE, the players' scripts in the head (live_page.h).
-std::string DemoPageStart(const std::vector<DemoIndexEntry>& index = {}, bool live = false);
-std::string DemoSection(const DemoRun& run);
-std::string DemoPageEnd();
+// The page: the index of INDEX, then SECTIONS (DemoSection's); with LIVE,
+// the players' scripts in the head, so that the module starts compiling, and
+// a linked run (index.html?run=N) starting, while the rest is read.
+std::string DemoPage(const PageTemplates& templates, const std::vector<DemoIndexEntry>& index, bool live,
+                     const std::string& sections);
+std::string DemoSection(const PageTemplates& templates, const DemoRun& run);
 
 // The shots a run left in FOLDER: 000.png, 001.png, ... in order, then final.png.
 std::vector<std::string> ShotFiles(const std::filesystem::path& folder);

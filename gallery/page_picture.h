@@ -60,9 +60,12 @@ bool WritePagePicture(const std::vector<uint8_t>& rgb, int width, int height, co
                       const std::filesystem::path& path, std::string* error);
 
 // The page with the script that counts, in Chromium, the index's items that
-// begin within the picture's height, and how many it has in all; and that
-// count from the document Chromium prints, false when it holds none.
-std::string MeasuringPage(const std::string& page_html);
+// begin within the picture's height, and how many it has in all
+// (gallery/probes/top.html), into MEASURING, false with the reason when the
+// script cannot be had; and that count from the document Chromium prints,
+// false when it holds none.
+bool MeasuringPage(const std::filesystem::path& source_dir, const std::string& page_html, std::string* measuring,
+                   std::string* error);
 bool ParseMeasurement(const std::string& printed_dom, int* shown, int* total);
 
 // demo --screenshot: the picture of the top of PAGE at PICTURE, Chromium

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/demo_folder.h"
+#include "gallery/demo_folder.h"
 #include "launcher/exit_codes.h"
 #include "tests/support/run.h"
 

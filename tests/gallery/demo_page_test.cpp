@@ -1,11 +1,14 @@
 // The demo page's parts, as the demo writes them.
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "launcher/demo_page.h"
+#include "gallery/demo_page.h"
+#include "tests/gallery/templates.h"
 #include "tests/support/run.h"
 
 namespace launcher {
@@ -29,7 +32,7 @@ TEST(LauncherDemoPage, ASectionShowsRecordingLastPictureKeysCommandStillsAndOutp
                       .keys = "x <1>*2 Esc", .folder = "07-thresh", .recording = "07-thresh.webp", .exit_code = 255,
                       .shots = {"000.png", "001.png", "002.png", "final.png"},
                       .output = "vgalab: no keys left <here>\n\n"};
-    EXPECT_EQ(DemoSection(run),
+    EXPECT_EQ(DemoSection(vgalab_test::PageTemplates(), run),
               "<section id=\"07-thresh\"><h2>thresh camera.bmp</h2>\n"
               "<p>Black &amp; white at &quot;128&quot;</p>\n"
               "<div class=\"screens\">\n"
@@ -59,7 +62,7 @@ TEST(LauncherDemoPage, ARunInTextModeAloneHasNoPicturesAndItsOutput) {
     const DemoRun run{.name = "clock", .caption = "Ticks.", .picture = "", .command = "./vgalab run --keys Esc clock",
                       .keys = "Esc", .folder = "00-clock", .recording = "00-clock.webp", .exit_code = 0,
                       .shots = {}, .output = "12:00\n"};
-    EXPECT_EQ(DemoSection(run),
+    EXPECT_EQ(DemoSection(vgalab_test::PageTemplates(), run),
               "<section id=\"00-clock\"><h2>clock</h2>\n"
               "<p>Ticks.</p>\n"
               "<p>Keys: <kbd>Esc</kbd></p>\n"
@@ -72,7 +75,7 @@ TEST(LauncherDemoPage, TheLastPictureIsLabelledWithTheKeysBeforeIt) {
     const DemoRun run{.name = "median", .caption = "", .picture = "", .command = "", .keys = "Space x*3 Esc",
                       .folder = "03-median", .recording = "", .exit_code = 0, .shots = {"000.png", "003.png"},
                       .output = ""};
-    EXPECT_NE(DemoSection(run).find("<figcaption>last picture, after Space x*2</figcaption>"), std::string::npos);
+    EXPECT_NE(DemoSection(vgalab_test::PageTemplates(), run).find("<figcaption>last picture, after Space x*2</figcaption>"), std::string::npos);
 }
 
 TEST(LauncherDemoPage, EachShotIsLabelledWithTheKeysTypedBeforeIt) {
@@ -122,7 +125,7 @@ TEST(LauncherDemoPage, TheIndexIsAGridOfLastPicturesByFolder) {
                                       Entry("03-a<b", "a<b", "", "demos")};
     index[1].caption = "Lines & more";
     index[1].keys = "x*20 Esc";
-    const std::string page = DemoPageStart(index);
+    const std::string page = DemoPage(vgalab_test::PageTemplates(), index, false, "");
     EXPECT_TRUE(page.starts_with("<!doctype html>"));
     EXPECT_NE(page.find("<meta name=\"viewport\""), std::string::npos) << "readable on a phone";
     // The folders in the order their first run comes, each run once, linked to its section.
@@ -140,11 +143,11 @@ TEST(LauncherDemoPage, TheIndexIsAGridOfLastPicturesByFolder) {
               std::string::npos)
         << page;
     EXPECT_NE(page.find("<a class=\"card\" href=\"#03-a&lt;b\">"), std::string::npos);
-    EXPECT_EQ(DemoPageStart().find("<nav>"), std::string::npos) << "no runs, no index";
+    EXPECT_EQ(DemoPage(vgalab_test::PageTemplates(), {}, false, "").find("<nav>"), std::string::npos) << "no runs, no index";
     // The players' module in the head, to compile while the page is read; no script without players.
     EXPECT_EQ(page.find("<script"), std::string::npos);
-    EXPECT_NE(DemoPageStart(index, true)
-                  .find("<script src=\"web/player.js\"></script>\n<script src=\"web/samples.js\"></script>\n</head>"),
+    EXPECT_NE(DemoPage(vgalab_test::PageTemplates(), index, true, "")
+                  .find("<script src=\"web/page.js\"></script>\n<script src=\"web/samples.js\"></script>\n</head>"),
               std::string::npos);
 }
 
@@ -165,11 +168,11 @@ TEST(LauncherDemoPage, ARunIsNamedByWhatTellsItFromItsProgramsOtherRuns) {
 }
 
 TEST(LauncherDemoPage, KeysShowAsKeyCapsRepeatsAsACount) {
-    EXPECT_EQ(KeyCaps("Space x 2 Esc"), "<kbd>Space</kbd> <kbd>x</kbd> <kbd>2</kbd> <kbd>Esc</kbd>");
-    EXPECT_EQ(KeyCaps("x*20 Esc"), "<kbd>x</kbd> x20 <kbd>Esc</kbd>");
-    EXPECT_EQ(KeyCaps("4*30 <*2"), "<kbd>4</kbd> x30 <kbd>&lt;</kbd> x2");
-    EXPECT_EQ(KeyCaps("*"), "<kbd>*</kbd>") << "a star alone is a key";
-    EXPECT_EQ(KeyCaps(""), "");
+    EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), "Space x 2 Esc"), "<kbd>Space</kbd> <kbd>x</kbd> <kbd>2</kbd> <kbd>Esc</kbd>");
+    EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), "x*20 Esc"), "<kbd>x</kbd> x20 <kbd>Esc</kbd>");
+    EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), "4*30 <*2"), "<kbd>4</kbd> x30 <kbd>&lt;</kbd> x2");
+    EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), "*"), "<kbd>*</kbd>") << "a star alone is a key";
+    EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), ""), "");
 }
 
 TEST(LauncherDemoPage, ARunThatReadsNoKeySaysSo) {
@@ -177,7 +180,7 @@ TEST(LauncherDemoPage, ARunThatReadsNoKeySaysSo) {
     entry.reads_keys = false;
     entry.thumbnail.clear();
     entry.text = "video mode error\n";
-    const std::string page = DemoPageStart({entry});
+    const std::string page = DemoPage(vgalab_test::PageTemplates(), {entry}, false, "");
     EXPECT_NE(page.find("<span class=\"thumb\"><span class=\"text\">video mode error\n</span></span>"),
               std::string::npos) << page;
     EXPECT_NE(page.find("<span class=\"keys\">reads no key</span>"), std::string::npos) << page;
@@ -186,13 +189,13 @@ TEST(LauncherDemoPage, ARunThatReadsNoKeySaysSo) {
     run.keys = "Esc";
     run.folder = "00-tcgrad";
     run.reads_keys = false;
-    EXPECT_NE(DemoSection(run).find("<p>Keys: reads no key</p>"), std::string::npos) << DemoSection(run);
+    EXPECT_NE(DemoSection(vgalab_test::PageTemplates(), run).find("<p>Keys: reads no key</p>"), std::string::npos) << DemoSection(vgalab_test::PageTemplates(), run);
 }
 
 TEST(LauncherDemoPage, ALonePixelIsShownEnlargedAroundIt) {
     DemoIndexEntry entry = Entry("00-svgapix", "svgapix", "", "demos");
     entry.spot = PixelSpot{.x = 320, .y = 240, .width = 640, .height = 480};
-    const std::string page = DemoPageStart({entry});
+    const std::string page = DemoPage(vgalab_test::PageTemplates(), {entry}, false, "");
     // The pixel's middle in percent of the picture, and 12 pixels across the inset.
     EXPECT_NE(page.find("<span class=\"inset\" style=\"--x:50.0781%;--y:50.1042%;--zoom:53\">"
                         "<img src=\"00-svgapix/000.png\" alt=\"\" loading=\"lazy\"></span>"),
@@ -210,6 +213,51 @@ TEST(LauncherDemoPage, FoldersAreNumberedAndShotsComeInOrderWithTheFinalLast) {
     EXPECT_EQ(ShotFiles(dir), (std::vector<std::string>{"000.png", "002.png", "010.png", "final.png"}));
     EXPECT_TRUE(ShotFiles(dir / "none").empty());
 }
+
+}  // namespace
+}  // namespace launcher
+
+namespace launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BrokenTemplate {
+    const char* name;
+    const char* file;          // the file of gallery/page/ changed
+    std::optional<std::string> text;  // its text; none: the file is missing
+    std::string said;          // what the error says after the file's path
+};
+
+void PrintTo(const BrokenTemplate& c, std::ostream* os) { *os << c.name; }
+
+class PageTemplatesRead : public testing::TestWithParam<BrokenTemplate> {};
+
+// A page folder edited wrong is said with the file at fault, before the demo runs anything.
+TEST_P(PageTemplatesRead, ABrokenFileIsSaidByName) {
+    const fs::path source = vgalab_test::TempDir();
+    fs::create_directories(source / kPageFilesFolder);
+    fs::copy(fs::path(vgalab_test::SourceDir()) / kPageFilesFolder, source / kPageFilesFolder);
+    const fs::path file = source / kPageFilesFolder / GetParam().file;
+    if (GetParam().text) {
+        std::ofstream(file, std::ios::binary) << *GetParam().text;
+    } else {
+        fs::remove(file);
+    }
+    PageTemplates templates;
+    std::string error;
+    EXPECT_FALSE(ReadPageTemplates(source, &templates, &error));
+    EXPECT_EQ(error, GetParam().text ? file.string() + ": " + GetParam().said : "cannot read " + file.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gallery, PageTemplatesRead,
+    testing::Values(BrokenTemplate{"AMissingStyleSheet", "gallery.css", std::nullopt, ""},
+                    BrokenTemplate{"AMissingSection", "section.html", std::nullopt, ""},
+                    BrokenTemplate{"AnUnclosedSection", "section.html", "{{#shots}}<p>", "Unclosed section \"shots\" at 0"},
+                    BrokenTemplate{"AnUnopenedSection", "card.html", "</a>{{/name}}",
+                                   "Unopened section \"name\" at 4"}),
+    [](const testing::TestParamInfo<BrokenTemplate>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace launcher

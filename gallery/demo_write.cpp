@@ -1,7 +1,7 @@
 // The demo page: each run of programs.txt headless, its pictures, recording
 // and output beside the page in a folder swapped in whole when complete
-// (launcher/demo_folder.h), the page's HTML (launcher/demo_page.h) and, with
-// the browser build there, the players (launcher/live_page.h); then, when
+// (gallery/demo_folder.h), the page's HTML (gallery/demo_page.h) and, with
+// the browser build there, the players (gallery/live_page.h); then, when
 // asked, its check and its picture.
 #include <unistd.h>
 
@@ -10,12 +10,12 @@
 #include <fstream>
 #include <optional>
 
-#include "launcher/demo_command.h"
-#include "launcher/demo_folder.h"
-#include "launcher/demo_page.h"
+#include "gallery/demo_command.h"
+#include "gallery/demo_folder.h"
+#include "gallery/demo_page.h"
+#include "gallery/page_check.h"
+#include "gallery/page_picture.h"
 #include "launcher/exit_codes.h"
-#include "launcher/page_check.h"
-#include "launcher/page_picture.h"
 #include "launcher/picture_folder.h"
 #include "launcher/signals.h"
 #include "launcher/text.h"
@@ -152,6 +152,12 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
                      web_build.c_str());
         return kBuildFailedExitCode;
     }
+    // The page's template first: a fault in it is said before any run.
+    PageTemplates templates;
+    if (std::string why; !ReadPageTemplates(workbench.source_dir, &templates, &why)) {
+        std::fprintf(stderr, "vgalab demo: the page's template: %s\n", why.c_str());
+        return kNoInputExitCode;
+    }
     // Once a signal says the demo ends, each step returns: the picture folder
     // and the staging folder go as their owners do, the old page left as it was.
     const auto stopped = [&] { return SignalExitCode(stop.Came()); };
@@ -225,7 +231,7 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
         entry.thumbnail = LastPicture(dir, run_folder, shots);
         if (!entry.thumbnail.empty()) entry.spot = LonePixel(dir / entry.thumbnail);
         entry.text = FileText(dir / (run_folder + ".txt"));
-        sections += DemoSection({.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
+        sections += DemoSection(templates, {.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
                                  .command = DemoCommandLine(line, workbench.source_dir, out, run_folder,
                                                             request.aspect_shots),
                                  .keys = line.keys,
@@ -234,10 +240,13 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
                                  .shots = shots, .output = entry.text,
                                  .live = player});
     }
-    page << DemoPageStart(contents, live) << sections << DemoPageEnd();
+    page << DemoPage(templates, contents, live, sections);
     page.close();
-    if (!page) {
-        std::fprintf(stderr, "vgalab demo: cannot write %s\n", page_path.c_str());
+    std::ofstream style(dir / kPageStyleSheet, std::ios::binary);
+    style << templates.style;
+    style.close();
+    if (!page || !style) {
+        std::fprintf(stderr, "vgalab demo: cannot write %s\n", (!page ? page_path : dir / kPageStyleSheet).c_str());
         return kCannotCreateExitCode;
     }
     if (std::string why; live && !WriteLiveFiles(dir, web_build, workbench.source_dir, samples, &why)) {

@@ -1,0 +1,303 @@
+#include "gallery/demo_page.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <utility>
+
+#include "gallery/page_files.h"
+#include "launcher/text.h"
+
+namespace launcher {
+namespace {
+
+// The names the key scripts give the keys that are read as 0 and then a code.
+bool IsExtendedKey(std::string_view token) {
+    std::string name;
+    for (const char c : token) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* extended : {"up", "down", "left", "right", "home", "end", "pgup", "pgdn", "ins", "del"}) {
+        if (name == extended) return true;
+    }
+    if (name.size() >= 2 && name[0] == 'f' && AllDigits(std::string_view(name).substr(1))) return true;
+    return name.size() > 4 && name.starts_with("alt+");
+}
+
+std::pair<std::string, size_t> Repeated(std::string word);
+
+// The script's keys one by one: TOKEN*N as N of them.
+std::vector<std::string> ScriptKeys(const std::string& keys, size_t enough) {
+    std::vector<std::string> script;
+    std::istringstream words(keys);
+    for (std::string token; script.size() < enough && words >> token;) {
+        const auto [word, count] = Repeated(token);
+        for (size_t i = 0; i < count && script.size() < enough; ++i) script.push_back(word);
+    }
+    return script;
+}
+
+// The first COUNT keys, a run of one key as KEY*N again.
+std::string Condensed(const std::vector<std::string>& keys, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count;) {
+        size_t j = i;
+        while (j < count && keys[j] == keys[i]) ++j;
+        if (!text.empty()) text += ' ';
+        text += keys[i];
+        if (j - i > 1) text.append("*").append(std::to_string(j - i));
+        i = j;
+    }
+    return text;
+}
+
+// WORD*N as WORD and N; N is 1 for a word without a repeat.
+std::pair<std::string, size_t> Repeated(std::string word) {
+    const size_t star = word.rfind('*');
+    if (star != std::string::npos && star > 0 && AllDigits(std::string_view(word).substr(star + 1)) &&
+        word.size() - star <= 8) {
+        const size_t count = std::stoul(word.substr(star + 1));
+        word.resize(star);
+        return {word, count};
+    }
+    return {word, 1};
+}
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string Title(const std::string& name, const std::string& picture) {
+    if (picture.empty()) return name;
+    return name + " " + std::filesystem::path(picture).filename().string();
+}
+
+std::string Figure(const PageTemplates& templates, const std::string& src, const std::string& alt,
+                   const std::string& caption) {
+    kainjow::mustache::data figure;
+    figure.set("src", src);
+    figure.set("alt", alt);
+    figure.set("caption", caption);
+    return Fill(templates.figure, figure);
+}
+
+// The caption of a shot: the keys typed before it.
+std::string ShotCaption(const std::string& keys, const std::string& shot) {
+    if (shot == "final.png") return "at the end";
+    const std::string number = shot.substr(0, shot.find('.'));
+    return AllDigits(number) ? KeysBeforeShot(keys, std::stoul(number)) : shot;
+}
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string HtmlUnescape(std::string_view text) {
+    static const std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&nbsp;", ' '}};
+    std::string plain;
+    for (size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '&') {
+            for (const auto& [entity, c] : kEntities) {
+                if (text.substr(i, entity.size()) == entity) {
+                    plain += c;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) plain += text[i++];
+    }
+    return plain;
+}
+
+std::string DemoFolderName(int index, const std::string& name) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d-", index);
+    return number + name;
+}
+
+std::string KeysBeforeShot(const std::string& keys, size_t shot) {
+    const std::vector<std::string> script = ScriptKeys(keys, shot + 1);
+    size_t reads = 0, typed = 0;
+    while (typed < script.size()) {
+        const size_t n = IsExtendedKey(script[typed]) ? 2 : 1;
+        if (reads + n > shot) break;
+        reads += n;
+        ++typed;
+    }
+    const std::string after = typed == 0 ? "" : "after " + Condensed(script, typed);
+    if (reads < shot && typed < script.size()) {
+        return (after.empty() ? "" : after + ", ") + "between the two codes of " + script[typed];
+    }
+    return after.empty() ? "before any key" : after;
+}
+
+std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry) {
+    const DemoIndexEntry& run = index[entry];
+    bool other_runs = false, pictures_differ = false, adapters_differ = false;
+    for (const DemoIndexEntry& other : index) {
+        if (&other == &run || other.name != run.name) continue;
+        other_runs = true;
+        pictures_differ = pictures_differ || other.picture != run.picture;
+        adapters_differ = adapters_differ || other.adapter != run.adapter;
+    }
+    if (!other_runs) return "";
+    std::string variant = pictures_differ ? FileName(run.picture) : "";
+    if (adapters_differ) {
+        variant.append(variant.empty() ? "" : " ").append("on ").append(run.adapter.empty() ? "svga" : run.adapter);
+    }
+    return variant;
+}
+
+std::string KeyCaps(const PageTemplates& templates, const std::string& keys) {
+    kainjow::mustache::list caps;
+    std::istringstream words(keys);
+    for (std::string token; words >> token;) {
+        const auto [word, count] = Repeated(token);
+        kainjow::mustache::data cap;
+        cap.set("key", word);
+        cap.set("first", caps.empty());
+        cap.set("repeat", count == 1 ? kainjow::mustache::data(false) : kainjow::mustache::data(std::to_string(count)));
+        caps.push_back(cap);
+    }
+    kainjow::mustache::data data;
+    data.set("keys", caps);
+    return Fill(templates.keys, data);
+}
+
+namespace {
+
+// How many of the picture's pixels the enlarged inset of a lone pixel spans.
+constexpr int kInsetPixelsAcross = 12;
+
+// A run in the index: its last picture (a lone pixel enlarged beside it, a
+// text screen for a run of text), its name, what tells it from its
+// program's other runs, its caption and its keys.
+std::string IndexCard(const PageTemplates& templates, const std::vector<DemoIndexEntry>& index, size_t i) {
+    const DemoIndexEntry& run = index[i];
+    kainjow::mustache::data card;
+    card.set("folder", run.folder);
+    card.set("thumbnail", Optional(run.thumbnail));
+    card.set("text", run.thumbnail.empty() ? kainjow::mustache::data(run.text) : kainjow::mustache::data(false));
+    card.set("inset", false);
+    if (run.spot) {
+        // Percentages of the picture, so the inset holds whatever size it is shown at.
+        const PixelSpot& spot = *run.spot;
+        char x[32], y[32];
+        std::snprintf(x, sizeof x, "%.4f", 100.0 * (spot.x + 0.5) / spot.width);
+        std::snprintf(y, sizeof y, "%.4f", 100.0 * (spot.y + 0.5) / spot.height);
+        kainjow::mustache::data inset;
+        inset.set("x", std::string(x));
+        inset.set("y", std::string(y));
+        inset.set("zoom", std::to_string(std::max(1, spot.width / kInsetPixelsAcross)));
+        card.set("inset", inset);
+    }
+    card.set("name", run.name);
+    card.set("variant", Optional(RunVariant(index, i)));
+    card.set("caption", run.caption);
+    card.set("reads_keys", run.reads_keys);
+    card.set("keys", KeyCaps(templates, run.keys));
+    return Fill(templates.card, card);
+}
+
+}  // namespace
+
+std::string DemoPage(const PageTemplates& templates, const std::vector<DemoIndexEntry>& index, bool live,
+                     const std::string& sections) {
+    kainjow::mustache::data page;
+    page.set("live", live);
+    page.set("indexed", !index.empty());
+    // The runs' last pictures by the folder of their program, in the list's order of folders.
+    std::vector<std::string> groups;
+    for (const DemoIndexEntry& entry : index) {
+        if (std::find(groups.begin(), groups.end(), entry.group) == groups.end()) groups.push_back(entry.group);
+    }
+    kainjow::mustache::list group_list;
+    for (const std::string& group : groups) {
+        std::string cards;
+        for (size_t i = 0; i < index.size(); ++i) {
+            if (index[i].group == group) cards += IndexCard(templates, index, i);
+        }
+        kainjow::mustache::data item;
+        item.set("name", group.empty() ? "programs" : group + "/");
+        item.set("cards", cards);
+        group_list.push_back(item);
+    }
+    page.set("groups", group_list);
+    page.set("sections", sections);
+    return Fill(templates.page, page);
+}
+
+std::string DemoSection(const PageTemplates& templates, const DemoRun& run) {
+    kainjow::mustache::data section;
+    section.set("folder", run.folder);
+    section.set("title", Title(run.name, run.picture));
+    section.set("caption", run.caption);
+    // Shots are taken in graphics modes only: a run without any showed text alone.
+    std::string screens;
+    if (!run.shots.empty()) {
+        if (!run.recording.empty()) screens += Figure(templates, run.recording, run.name + ": recording", "recording");
+        const std::string& last = run.shots.back();
+        const std::string label = last == "final.png" ? "at the end" : "last picture, " + ShotCaption(run.keys, last);
+        if (run.live.number >= 0) {
+            screens += LivePlayer(templates, run.live, run.folder + "/" + last, run.name + ": " + label);
+        } else {
+            screens += Figure(templates, run.folder + "/" + last, run.name + ": last picture", label);
+        }
+    } else if (run.live.number >= 0) {
+        screens += LivePlayer(templates, run.live, "", "");
+    }
+    section.set("screens", Optional(screens));
+    section.set("reads_keys", run.reads_keys);
+    section.set("keys", Optional(KeyCaps(templates, run.keys)));
+    section.set("command", run.command);
+    section.set("exit_code", std::to_string(run.exit_code));
+    section.set("shots", false);
+    if (!run.shots.empty()) {
+        std::string figures;
+        for (const std::string& shot : run.shots) {
+            figures += Figure(templates, run.folder + "/" + shot, run.name + ": " + shot, ShotCaption(run.keys, shot));
+        }
+        kainjow::mustache::data shots;
+        shots.set("count", std::to_string(run.shots.size()));
+        shots.set("figures", figures);
+        section.set("shots", shots);
+    }
+    // As a shell's $(...) would give it: without the trailing line ends.
+    const size_t end = run.output.find_last_not_of('\n');
+    section.set("output", Optional(run.output.substr(0, end == std::string::npos ? 0 : end + 1)));
+    return Fill(templates.section, section);
+}
+
+std::vector<std::string> ShotFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> numbered;
+    bool final_shot = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string file = entry.path().filename().string();
+        if (file == "final.png") {
+            final_shot = true;
+        } else if (file.size() > 4 && file[0] >= '0' && file[0] <= '9' && file.ends_with(".png")) {
+            numbered.push_back(file);
+        }
+    }
+    std::sort(numbered.begin(), numbered.end());
+    if (final_shot) numbered.push_back("final.png");
+    return numbered;
+}
+
+}  // namespace launcher
