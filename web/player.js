@@ -73,17 +73,6 @@
     }));
   }
 
-  // The browser build's benchmark (web/bench.cpp, web/bench.js): its figures as text.
-  window.vgalabBench = function () {
-    return newInstance(null, () => {}).then((instance) => {
-      instance.FS.mkdir('/samples');
-      Object.keys(window.VGALAB_SAMPLES).forEach((path) => {
-        instance.FS.writeFile('/' + path, sampleBytes(path));
-      });
-      return instance.UTF8ToString(callWithStrings(instance, 'vgalab_bench', ['/samples']));
-    });
-  };
-
   function sampleBytes(path) {
     return decodeBase64(window.VGALAB_SAMPLES[path]);
   }

@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "exits/exit_meaning.h"
 #include "launcher/demo_page.h"
-#include "launcher/exit_meaning.h"
 #include "launcher/live_page.h"
 #include "launcher/programs_list.h"
 #include "platform/keys.h"
