@@ -7,9 +7,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "exits/exit_meaning.h"
 #include "launcher/child.h"
 #include "launcher/exit_codes.h"
-#include "launcher/exit_meaning.h"
 #include "launcher/picture_folder.h"
 #include "launcher/text.h"
 #include "platform/outputs_apart.h"

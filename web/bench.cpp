@@ -1,7 +1,8 @@
-// The benchmark of the browser build, in the players' own module: the filter
-// passes and the viewers' draws of bench/filters_bench.cpp and
+// The benchmark of the browser build, in a module of its own for
+// ./vgalab _bench_web (the page's module and this file, web/CMakeLists.txt):
+// the filter passes and the viewers' draws of bench/filters_bench.cpp and
 // bench/viewers_bench.cpp, on the same pictures and under the same names, so
-// web/bench.js can set them beside the native figures (./vgalab _bench_web).
+// web/bench.js can set them beside the native figures.
 #include <emscripten.h>
 
 #include <cstdio>

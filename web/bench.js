@@ -1,13 +1,16 @@
 // The browser build's figures beside the native ones, in one run: the filter
 // passes and the viewers' draws of web/bench.cpp in headless Chromium, then
 // the native benchmark's same names (./vgalab _bench_web); and the time from
-// opening the page to a player's first frame.
-//   node bench.js DRIVER PAGE NATIVE_BENCH
+// opening the page to a player's first frame. The figures come from the
+// benchmark's own module (vgalab_bench.js and .wasm), which is the page's
+// module with bench.cpp: the page itself carries none of it.
+//   node bench.js DRIVER PAGE BENCH_MODULE SAMPLES NATIVE_BENCH
 'use strict';
 const { execFileSync } = require('child_process');
+const fs = require('fs');
 const path = require('path');
 
-const [driverDir, pagePath, nativeBench] = process.argv.slice(2);
+const [driverDir, pagePath, benchModule, samplesDir, nativeBench] = process.argv.slice(2);
 const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
 
 const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -55,9 +58,25 @@ function parse(text) {
     await context.close();
   }
 
+  // The figures, in a page of their own: the module and the samples' pictures
+  // handed over as base64, its factory given the bytes, so nothing is fetched.
   const page = await browser.newPage();
-  await page.goto('file://' + path.resolve(pagePath));
-  const web = parse(await page.evaluate(() => window.vgalab.bench()));
+  await page.addScriptTag({ path: path.resolve(benchModule) });
+  const wasm = fs.readFileSync(benchModule.replace(/\.js$/, '.wasm')).toString('base64');
+  const samples = {};
+  for (const name of fs.readdirSync(samplesDir).filter((file) => file.endsWith('.bmp'))) {
+    samples[name] = fs.readFileSync(path.join(samplesDir, name)).toString('base64');
+  }
+  const web = parse(await page.evaluate(async ({ wasm, samples }) => {
+    const decode = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const instance = await VgalabBenchModule({
+      wasmBinary: decode(wasm),
+      preRun: [(module) => module.FS.init(() => null, () => {}, () => {})],
+    });
+    instance.FS.mkdir('/samples');
+    for (const [name, bytes] of Object.entries(samples)) instance.FS.writeFile('/samples/' + name, decode(bytes));
+    return instance.UTF8ToString(instance.ccall('vgalab_bench', 'number', ['string'], ['/samples']));
+  }, { wasm, samples }));
   await browser.close();
 
   const filter = 'BM_(' + Object.keys(web).map((name) => name.replace(/^BM_/, '')).join('|') + ')$';

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/exit_meaning.h"
+#include "exits/exit_meaning.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/retrace.h"

@@ -22,9 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include "exits/exit_meaning.h"
 #include "gallery/demo_page.h"
 #include "gallery/live_page.h"
-#include "launcher/exit_meaning.h"
 #include "launcher/programs_list.h"
 #include "platform/keys.h"
 #include "platform/machine.h"

@@ -1,4 +1,4 @@
-#include "launcher/exit_meaning.h"
+#include "exits/exit_meaning.h"
 
 namespace launcher {
 namespace {

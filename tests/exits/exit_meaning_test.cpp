@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/exit_meaning.h"
+#include "exits/exit_meaning.h"
 
 namespace launcher {
 namespace {
