@@ -80,7 +80,8 @@ EMSCRIPTEN_KEEPALIVE uint8_t* vgalab_import_pixels(int width, int height) {
 }
 
 // The pixels given to FORM (a --form name) at the form's own defaults:
-// kImportedExitCode, or kBadInputExitCode with the account saying why.
+// kImportedExitCode; kBadInputExitCode, or kUsageExitCode for a name that is
+// no form, with the account saying why.
 EMSCRIPTEN_KEEPALIVE int vgalab_import(const char* form) {
     PageImport& import = Current();
     ImportOptions options;
@@ -90,6 +91,10 @@ EMSCRIPTEN_KEEPALIVE int vgalab_import(const char* form) {
         return kUsageExitCode;
     }
     options.form = *named;
+    if (import.rgba.empty()) {
+        import.account = "no pixels given (vgalab_import_pixels first)";
+        return kBadInputExitCode;
+    }
     try {
         Picture& picture = import.picture;
         picture.rgb.resize(import.rgba.size() / 4 * 3);

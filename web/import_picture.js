@@ -8,7 +8,8 @@
 //
 //   vgalab.importPicture(blob, form) -> Promise of {exitCode, bytes, account}
 // FORM: a --form name, fixed, 8bit, rle8 or 24bit. exitCode: the importer's
-// (0 written, 1 a picture that cannot be read or imported); bytes: the BMP
+// (0 written, 1 a picture that cannot be read or imported, 64 FORM none of
+// those); bytes: the BMP
 // file, null when not written; account: one line of what was done, or why not.
 (function () {
   'use strict';
