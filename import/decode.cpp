@@ -43,19 +43,6 @@ constexpr int64_t kWorkPerSequentialByte = 11;
 
 ReadResult Bad(const std::string& reason) { return {.status = ReadStatus::kBadPicture, .reason = reason}; }
 
-// The header's size against the limits; empty when it is acceptable.
-std::string SizeProblem(int64_t width, int64_t height) {
-    if (width <= 0 || height <= 0) {
-        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels: nothing to import";
-    }
-    if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
-        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels, above the limit of " + std::to_string(kMaxSide) + " pixels a side and " +
-               std::to_string(kMaxPixels / (1024 * 1024)) + " Mi pixels in all";
-    }
-    return "";
-}
-
 // libpng reports errors by longjmp: nothing with a destructor may live in
 // the frame between setjmp and the jump, so the state lives out here.
 struct PngState {

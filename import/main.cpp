@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/import_command_name.h"
+#include "import/convert.h"
 #include "import/importer.h"
 
 namespace {
@@ -117,12 +118,11 @@ int main(int argc, char** argv) {
                      (std::filesystem::path(options.out) / "picture.bmp").lexically_normal().string());
     }
     options.dither = !no_dither;
-    static const std::map<std::string, Form> kForms = {
-        {"fixed", Form::kFixed}, {"8bit", Form::kEightBit}, {"rle8", Form::kRle8}, {"24bit", Form::kTwentyFourBit}};
     static const std::map<std::string, Fit> kFits = {
         {"contain", Fit::kContain}, {"cover", Fit::kCover}, {"stretch", Fit::kStretch}};
-    if (!kForms.contains(form)) return Usage("--form " + form + ": not fixed, 8bit, rle8 or 24bit");
-    options.form = kForms.at(form);
+    const std::optional<Form> named = FormNamed(form);
+    if (!named) return Usage("--form " + form + ": not fixed, 8bit, rle8 or 24bit");
+    options.form = *named;
     if (!kFits.contains(fit)) return Usage("--fit " + fit + ": not contain, cover or stretch");
     options.fit = kFits.at(fit);
     if (!size.empty()) {

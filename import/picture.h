@@ -21,6 +21,19 @@ struct Picture {
 constexpr int64_t kMaxSide = 32768;
 constexpr int64_t kMaxPixels = int64_t{64} * 1024 * 1024;
 
+// A picture's size against those limits; empty when it is acceptable.
+inline std::string SizeProblem(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) {
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels: nothing to import";
+    }
+    if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels, above the limit of " + std::to_string(kMaxSide) + " pixels a side and " +
+               std::to_string(kMaxPixels / (1024 * 1024)) + " Mi pixels in all";
+    }
+    return "";
+}
+
 // A JPEG is read whole before it is decoded: far above any real photo.
 constexpr size_t kMaxJpegFileBytes = size_t{256} * 1024 * 1024;
 // A PNG's image data may go on this far past the last row's pixels (a valid

@@ -1,7 +1,9 @@
 #include "import/quantise.h"
 
 #include <libimagequant.h>
+#ifdef _OPENMP
 #include <omp.h>
+#endif
 
 #include <memory>
 
@@ -54,9 +56,11 @@ bool Quantise(const Picture& picture, int x, int y, int width, int height, const
         for (int c = 0; c < 3; ++c) rgba[i * 4 + size_t(c)] = picture.rgb[i * 3 + size_t(c)];
         rgba[i * 4 + 3] = 255;
     }
+#ifdef _OPENMP
     // One thread: for a picture of this size the quantiser's worker threads
     // cost far more (they spin on every core) than they save.
     omp_set_num_threads(1);
+#endif
     const bool bars = x > 0 || y > 0 || width < picture.width || height < picture.height;
     const bool black_zero = options.entry_zero == EntryZero::kBlack;
     std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());

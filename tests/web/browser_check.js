@@ -1,18 +1,20 @@
 // Drives headless Chromium through the demo page's players, in one browser
 // session for every check (BrowserSession in browser_test.cpp); each check
 // there (Browser.*) compares what this writes with the native runs:
-//   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN RLE8_RUN RUNS_PICTURE
+//   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN RLE8_RUN RUNS_PICTURE [IMPORT_PAGE]
 // DRIVER: the folder the npm driver was installed into; PAGE: index.html;
 // OUT: where results.txt (a line per check, each a name and key value
 // pairs) and each canvas's RGBA and console text go; DROP_PICTURE: a BMP to
 // drop on run 0's player; STOP_RUN: a run with a long key script, stopped
 // while it types; RLE8_RUN: a run of bmprle8, whose file button is given
-// RUNS_PICTURE, an RLE8 file of runs far off the screen, and a file too big.
+// RUNS_PICTURE, an RLE8 file of runs far off the screen, and a file too big;
+// IMPORT_PAGE: a page of the picture importer (web/import_picture.js) with
+// cases.txt beside it, a line per import: its name, its file and its form.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
-const [driverDir, pagePath, outDir, dropPicture, stopRun, rle8Run, runsPicture] = process.argv.slice(2);
+const [driverDir, pagePath, outDir, dropPicture, stopRun, rle8Run, runsPicture, importPage] = process.argv.slice(2);
 const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
 
 const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -315,6 +317,42 @@ async function checkPhone(browser) {
   return layout;
 }
 
+// Each picture of the cases imported on one page, in turn: the file the
+// importer gives and its account; the importer's module is not loaded before.
+async function checkImports(context, record) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('request', (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) errors.push(`fetched ${request.url()}`);
+  });
+  await page.goto('file://' + path.resolve(importPage));
+  await page.waitForFunction(() => window.vgalab !== undefined && window.vgalab.importPicture !== undefined);
+  const loadedBefore = await page.evaluate(() => (window.VgalabImportModule === undefined ? 0 : 1));
+  const cases = fs.readFileSync(path.join(path.dirname(importPage), 'cases.txt'), 'utf8').trim().split('\n');
+  for (const line of cases) {
+    const [name, file, form] = line.split(' ');
+    const bytes = fs.readFileSync(path.join(path.dirname(importPage), file));
+    const result = await page.evaluate(async ({ fileName, base64, formName }) => {
+      const text = atob(base64);
+      const data = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
+      const imported = await window.vgalab.importPicture(new File([data], fileName), formName);
+      let out = '';
+      const got = imported.bytes || new Uint8Array(0);
+      for (let i = 0; i < got.length; i += 8192) out += String.fromCharCode.apply(null, got.subarray(i, i + 8192));
+      return { exitCode: imported.exitCode, written: imported.bytes ? 1 : 0, bytes: btoa(out), account: imported.account };
+    }, { fileName: file, base64: bytes.toString('base64'), formName: form });
+    fs.writeFileSync(path.join(outDir, `import-${name}.bmp`), Buffer.from(result.bytes, 'base64'));
+    fs.writeFileSync(path.join(outDir, `import-${name}.txt`), result.account);
+    record(`import-${name}`, { exitCode: result.exitCode, written: result.written, file: `import-${name}.bmp`,
+                               account: `import-${name}.txt` });
+  }
+  record('import', { loadedBefore, cases: cases.length, errors: errors.length });
+  errors.forEach((error) => console.error(`import: ${error}`));
+  await page.close();
+}
+
 (async () => {
   fs.mkdirSync(outDir, { recursive: true });
   const browser = await chromium.launch({ executablePath: process.env.VGALAB_CHROMIUM || '/usr/bin/chromium',
@@ -347,6 +385,7 @@ async function checkPhone(browser) {
   await players.close();
   await checkLinks(context, record);
   record('phone', await checkPhone(browser));
+  if (importPage) await checkImports(context, record);
   fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
   await browser.close();
 })().catch((error) => {

@@ -8,13 +8,19 @@
 // output; a dropped picture, Stop in the middle of a long script, a link's
 // empty script, keys typed on a player, a long computation stopped, chosen
 // files (one too big, one of runs far off the screen), links with a bad key
-// script or to no run, and a phone's screen. Needs the browser build, Chromium
+// script or to no run, and a phone's screen; and pictures imported on a page
+// of the picture importer (web/import_picture.js) against the native importer's
+// files. Needs the browser build, Chromium
 // and the driver, which ./vgalab test installs; without them it is skipped.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -30,6 +36,7 @@
 #include "platform/machine.h"
 #include "platform/scanout.h"
 #include "platform/settings_names.h"
+#include "tests/import/tools.h"
 #include "tests/support/run.h"
 #include "tests/viewers/bmp_file.h"
 
@@ -138,6 +145,88 @@ const launcher::ProgramsList& List() {
 // The picture dropped on run 0's player: the one of another run of the same program.
 constexpr const char* kDropped = "camera.bmp";
 
+// How the page's import of a case is held against the native importer's
+// file: the same bytes (the same pixels decoded), as close to the picture
+// (a JPEG, which the browser decodes its own way), or refused as natively.
+enum class Match { kBytes, kAsClose, kRefused };
+struct ImportCase {
+    const char* name;
+    const char* file;
+    const char* form;
+    Match match;
+};
+constexpr ImportCase kImportCases[] = {
+    {"png-fixed", "photo.png", "fixed", Match::kBytes},     {"png-8bit", "photo.png", "8bit", Match::kBytes},
+    {"png-rle8", "photo.png", "rle8", Match::kBytes},       {"png-24bit", "photo.png", "24bit", Match::kBytes},
+    {"alpha-fixed", "rgba.png", "fixed", Match::kBytes},    {"alpha-rle8", "rgba.png", "rle8", Match::kBytes},
+    {"jpeg-fixed", "photo.jpg", "fixed", Match::kAsClose},  {"jpeg-8bit", "photo.jpg", "8bit", Match::kAsClose},
+    {"jpeg-rle8", "photo.jpg", "rle8", Match::kAsClose},    {"jpeg-24bit", "photo.jpg", "24bit", Match::kAsClose},
+    {"no-picture", "notes.txt", "fixed", Match::kRefused},
+};
+// A JPEG imported in the page is at most this much further from the
+// picture than the native import of it (PSNR).
+constexpr double kJpegPsnrMarginDb = 0.5;
+
+// The peak signal-to-noise ratio of A against B, in dB, over all components.
+double Psnr(const Rgb& a, const Rgb& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
+    double squares = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const double d = double(a.pixels[i]) - double(b.pixels[i]);
+        squares += d * d;
+    }
+    const double mean = squares / double(a.pixels.size());
+    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+// The page of the picture importer in DIR, its script and module beside it,
+// the pictures of kImportCases and the cases' list: its path, or empty with
+// the reason in *WHY.
+std::string MakeImportPage(const std::string& dir, std::string* why) {
+    const fs::path web = WebBuildDir();
+    fs::create_directories(dir);
+    std::error_code error;
+    fs::copy_file(SourceDir() + "/web/import_picture.js", dir + "/import_picture.js", error);
+    if (!error) fs::copy_file(web / "vgalab-import.js", dir + "/vgalab-import.js", error);
+    if (error) {
+        *why = "the importer's script or module: " + error.message();
+        return "";
+    }
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                             "<title>The picture importer</title>\n<script src=\"import_picture.js\"></script>\n"
+                             "</head>\n<body></body>\n</html>\n";
+    WriteFile(dir, "index.html", std::vector<uint8_t>(page.begin(), page.end()));
+    // A photo of smooth shading, grain and edges, 4:3 so that it fills the frame.
+    constexpr int kWidth = 400, kHeight = 300;
+    const std::string header = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    std::vector<uint8_t> ppm(header.begin(), header.end());
+    uint32_t noise = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            noise = noise * 1664525 + 1013904223;
+            const int grain = int(noise >> 28) - 8;
+            ppm.push_back(uint8_t(std::clamp(x * 255 / kWidth + grain, 0, 255)));
+            ppm.push_back(uint8_t(std::clamp(y * 255 / kHeight + grain, 0, 255)));
+            ppm.push_back(uint8_t(std::clamp(((x / 40 + y / 30) % 2) * 120 + 60 + grain, 0, 255)));
+        }
+    }
+    const std::string photo = WriteFile(dir, "photo.ppm", ppm);
+    WriteFile(dir, "notes.txt", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'});
+    std::string said;
+    for (const std::string& made : {"convert '" + photo + "' '" + dir + "/photo.png'",
+                                    "convert '" + photo + "' '" + dir + "/photo.jpg'",
+                                    "make rgba '" + dir + "/rgba.png'"}) {
+        if (Shell(PillowTool() + " " + made, &said) != 0) {
+            *why = "pillow_tool.py " + made + ": " + said;
+            return "";
+        }
+    }
+    std::string cases;
+    for (const ImportCase& c : kImportCases) cases += std::string(c.name) + " " + c.file + " " + c.form + "\n";
+    WriteFile(dir, "cases.txt", std::vector<uint8_t>(cases.begin(), cases.end()));
+    return dir + "/index.html";
+}
+
 class BrowserSession : public testing::Test {
 protected:
     void SetUp() override {
@@ -197,12 +286,15 @@ TEST_F(BrowserSession, PlaysThePageThroughEveryCheckInOneBrowser) {
     const RunResult demo = RunProgram("vgalab-launcher", {"demo", "--no-build", "--out", out + "/demo"}, options);
     ASSERT_EQ(demo.exit_code, 0) << "vgalab-launcher demo\n" << demo.err;
     WriteFile(out, "runs.bmp", RunsPicture());
+    std::string why;
+    const std::string import_page = MakeImportPage(out + "/import", &why);
+    ASSERT_FALSE(import_page.empty()) << why;
     const std::string log = out + "/browser.log";
     const std::string command = "node " + Quoted(SourceDir() + "/tests/web/browser_check.js") + " " +
                                 Quoted(web.string() + "/driver") + " " + Quoted(out + "/demo/index.html") + " " +
                                 Quoted(out + "/check") + " " + Quoted(Sample(kDropped)) + " " +
                                 std::to_string(LongestScript()) + " " + std::to_string(FirstRunOf("bmprle8")) + " " +
-                                Quoted(out + "/runs.bmp") + " >" + Quoted(log) + " 2>&1";
+                                Quoted(out + "/runs.bmp") + " " + Quoted(import_page) + " >" + Quoted(log) + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << Slurp(log);
     EXPECT_TRUE(fs::exists(out + "/check/results.txt"));
 }
@@ -415,6 +507,48 @@ TEST_F(Browser, OnAPhoneThePageFitsAndTheMonitorStaysFourByThree) {
     EXPECT_LE(std::stod(web.at("screenRight")), viewport);
     EXPECT_NEAR(std::stod(web.at("screenHeight")) * 4, std::stod(web.at("screenWidth")) * 3, 4);
     EXPECT_EQ(web.at("exitCode"), "0");
+}
+
+TEST_F(Browser, APictureImportedInThePageIsTheNativeImportersFile) {
+    const Results& summary = checks_["import"];
+    ASSERT_EQ(summary.count("cases"), 1u) << "no result";
+    EXPECT_EQ(summary.at("loadedBefore"), "0") << "the importer's module was loaded before a picture was imported";
+    EXPECT_EQ(summary.at("errors"), "0") << "errors on the page, or a fetch from outside it (browser.log)";
+    ASSERT_EQ(std::stoul(summary.at("cases")), std::size(kImportCases));
+    const std::string dir = TempDir();
+    const std::string import_dir = out_ + "/import";
+    // What the JPEG shows, as near as it can be told: the native import of the lossless picture.
+    const std::string truth_file = dir + "/truth.bmp";
+    ASSERT_EQ(Import({"--form", "24bit", import_dir + "/photo.png", truth_file}).exit_code, 0);
+    const Rgb truth = PillowDecode(truth_file);
+    for (const ImportCase& c : kImportCases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.file + " --form " + c.form);
+        const Results& web = checks_["import-" + std::string(c.name)];
+        ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+        const std::string native_file = dir + "/" + c.name + ".bmp";
+        const RunResult native = Import({"--form", c.form, import_dir + "/" + c.file, native_file});
+        EXPECT_EQ(web.at("exitCode"), std::to_string(native.exit_code)) << native.err;
+        const std::string account = Slurp(out_ + "/check/" + web.at("account"));
+        EXPECT_EQ(account.rfind(std::string(c.file) + ": ", 0), 0u) << account;
+        EXPECT_EQ(account.find('\n'), std::string::npos) << account;
+        if (c.match == Match::kRefused) {
+            EXPECT_NE(native.exit_code, 0);
+            EXPECT_EQ(web.at("written"), "0");
+            continue;
+        }
+        ASSERT_EQ(native.exit_code, 0) << native.err;
+        ASSERT_EQ(web.at("written"), "1") << account;
+        const std::string page_file = out_ + "/check/" + web.at("file");
+        if (c.match == Match::kBytes) {
+            EXPECT_TRUE(ReadFile(page_file) == ReadFile(native_file)) << "the page's file differs from the native one";
+            continue;
+        }
+        const double page_psnr = Psnr(PillowDecode(page_file), truth);
+        const double native_psnr = Psnr(PillowDecode(native_file), truth);
+        std::printf("%s: the page's import %.2f dB from the picture, the native one %.2f dB\n", c.name, page_psnr,
+                    native_psnr);
+        EXPECT_GT(page_psnr, native_psnr - kJpegPsnrMarginDb) << "native " << native_psnr << " dB";
+    }
 }
 
 }  // namespace

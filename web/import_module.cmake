@@ -1,0 +1,36 @@
+# The page's importer (import_module.cpp): the importer's fit, resampling,
+# palette and BMP writer in a WebAssembly module of its own, apart from the
+# programs', which the page loads only to import a picture. libimagequant is
+# Debian's source package, which ./vgalab _build_web unpacks into the build
+# (its binary package is native only), built here as the native one is: with
+# its SSE paths, which emscripten gives as SIMD instructions, so that the
+# palette and the dithering come out as natively, byte for byte.
+set(VGALAB_IMAGEQUANT_SOURCE ${CMAKE_BINARY_DIR}/imagequant-source CACHE PATH "libimagequant's unpacked source")
+if(NOT EXISTS ${VGALAB_IMAGEQUANT_SOURCE}/libimagequant.c)
+  message(FATAL_ERROR "no libimagequant source in ${VGALAB_IMAGEQUANT_SOURCE}: ./vgalab _build_web fetches it")
+endif()
+enable_language(C)
+add_library(vgalab_imagequant STATIC
+  ${VGALAB_IMAGEQUANT_SOURCE}/libimagequant.c ${VGALAB_IMAGEQUANT_SOURCE}/blur.c
+  ${VGALAB_IMAGEQUANT_SOURCE}/kmeans.c ${VGALAB_IMAGEQUANT_SOURCE}/mediancut.c
+  ${VGALAB_IMAGEQUANT_SOURCE}/mempool.c ${VGALAB_IMAGEQUANT_SOURCE}/nearest.c ${VGALAB_IMAGEQUANT_SOURCE}/pam.c)
+# Its own flags, not the directory's C++ ones; its warnings are its makers'.
+set_target_properties(vgalab_imagequant PROPERTIES COMPILE_OPTIONS "-std=c99;-O3;-msimd128;-msse;-w"
+  COMPILE_DEFINITIONS "NDEBUG;USE_SSE=1")
+# It asks the processor for SSE unless built for x86-64; here SSE is always there.
+set_source_files_properties(${VGALAB_IMAGEQUANT_SOURCE}/libimagequant.c PROPERTIES COMPILE_DEFINITIONS __amd64=1)
+target_include_directories(vgalab_imagequant PUBLIC ${VGALAB_IMAGEQUANT_SOURCE})
+
+add_executable(vgalab-import import_module.cpp ${PROJECT_SOURCE_DIR}/import/convert.cpp ${PROJECT_SOURCE_DIR}/import/resample.cpp
+  ${PROJECT_SOURCE_DIR}/import/quantise.cpp ${PROJECT_SOURCE_DIR}/import/bmp_write.cpp)
+target_link_libraries(vgalab-import PRIVATE vgalab_imagequant)
+# One factory, and the module's bytes inside its script: the page loads one
+# file when a picture is imported, from the disk as from a host.
+set(VGALAB_IMPORT_LINK_FLAGS
+  -fexceptions -mbulk-memory
+  -sMODULARIZE=1 -sEXPORT_NAME=VgalabImportModule -sENVIRONMENT=web -sSINGLE_FILE=1
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=0 -sFILESYSTEM=0
+  "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToUTF8','lengthBytesUTF8']"
+  "-sEXPORTED_FUNCTIONS=['_malloc','_free']")
+string(REPLACE ";" " " import_link_flags "${VGALAB_IMPORT_LINK_FLAGS}")
+set_target_properties(vgalab-import PROPERTIES LINK_FLAGS "${import_link_flags}" SUFFIX ".js")
