@@ -24,6 +24,9 @@ target_include_directories(vgalab_imagequant PUBLIC ${VGALAB_IMAGEQUANT_SOURCE})
 add_executable(vgalab-import import_module.cpp ${PROJECT_SOURCE_DIR}/import/convert.cpp ${PROJECT_SOURCE_DIR}/import/resample.cpp
   ${PROJECT_SOURCE_DIR}/import/quantise.cpp ${PROJECT_SOURCE_DIR}/import/bmp_write.cpp)
 target_link_libraries(vgalab-import PRIVATE vgalab_imagequant)
+# The importer's sources as the native importer builds them: from the top of
+# the tree, with the fixed layout's and the monitor's headers it reads.
+target_include_directories(vgalab-import PRIVATE ${PROJECT_SOURCE_DIR})
 # One factory, and the module's bytes inside its script: the page loads one
 # file when a picture is imported, from the disk as from a host.
 set(VGALAB_IMPORT_LINK_FLAGS
@@ -33,4 +36,5 @@ set(VGALAB_IMPORT_LINK_FLAGS
   "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToUTF8','lengthBytesUTF8']"
   "-sEXPORTED_FUNCTIONS=['_malloc','_free']")
 string(REPLACE ";" " " import_link_flags "${VGALAB_IMPORT_LINK_FLAGS}")
-set_target_properties(vgalab-import PROPERTIES LINK_FLAGS "${import_link_flags}" SUFFIX ".js")
+set_target_properties(vgalab-import PROPERTIES LINK_FLAGS "${import_link_flags}" SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
