@@ -5,7 +5,7 @@
 // output; a dropped picture, Stop in the middle of a long script, a link's
 // empty script, keys typed on a player, a long computation stopped, chosen
 // files (one too big, one of runs far off the screen), links with a bad key
-// script or to no run, and a phone's screen. Needs the browser build, Chromium
+// script or to no run, a phone's screen, and every way a run ends. Needs the browser build, Chromium
 // and the driver, which ./vgalab test installs; without them it is skipped.
 #include <unistd.h>
 
@@ -143,13 +143,15 @@ protected:
         }
         page_ = Slurp(out_ + "/demo/index.html");
         WriteFile(out_, "runs.bmp", RunsPicture());
+        WriteFile(out_, "short.bmp", ShortPicture());
         // A picture to drop: the one of another run of the same program.
         const std::string log = out_ + "/browser.log";
         const std::string command = "node " + Quoted(SourceDir() + "/tests/web/browser_check.js") + " " +
                                     Quoted(web.string() + "/driver") + " " + Quoted(out_ + "/demo/index.html") + " " +
                                     Quoted(out_ + "/check") + " " + Quoted(Sample(kDropped)) + " " +
                                     std::to_string(LongestScript()) + " " + std::to_string(FirstRunOf("bmprle8")) + " " +
-                                    Quoted(out_ + "/runs.bmp") + " >" + Quoted(log) + " 2>&1";
+                                    Quoted(out_ + "/runs.bmp") + " " + Quoted(out_ + "/short.bmp") + " >" + Quoted(log) +
+                                    " 2>&1";
         const int status = std::system(command.c_str());
         if (status != 0) {
             setup_failure_ = command + "\n" + Slurp(log);
@@ -196,6 +198,17 @@ protected:
         return bmp.Bytes();
     }
 
+    // A BMP of 200 x 150, 8 bits a pixel, whole: median, graybuf and
+    // fileview read it past its end and stop with run-time error 100.
+    static std::vector<uint8_t> ShortPicture() {
+        BmpFile bmp;
+        bmp.width = 200;
+        bmp.height = 150;
+        bmp.palette = PatternPalette(256);
+        for (int i = 0; i < bmp.width * bmp.height; ++i) bmp.pixels.push_back(static_cast<uint8_t>(i * 7));
+        return bmp.Bytes();
+    }
+
     // The number of the run of NAME on SAMPLE.
     static int RunOf(const std::string& name, const std::string& sample) {
         for (size_t i = 0; i < list_.lines.size(); ++i) {
@@ -216,6 +229,8 @@ protected:
     void ALinkWithABadScriptEndsAsANativeRunWithItsMessage();
     void ALinkToNoRunSaysSo();
     void OnAPhoneThePageFitsAndTheMonitorStaysFourByThree();
+    void EveryEndingOfANativeRunEndsThePlayerAlike();
+    void ATrapEndsItsPlayerAloneWithTheModulesCode();
 
     static constexpr const char* kDropped = "camera.bmp";
     static inline launcher::ProgramsList list_;
@@ -404,6 +419,117 @@ void Browser::OnAPhoneThePageFitsAndTheMonitorStaysFourByThree() {
     EXPECT_EQ(web.at("exitCode"), "0");
 }
 
+// The ways a program ends natively, each as browser_check.js's ENDINGS plays it in the page.
+struct NativeEnding {
+    const char* name;     // the check's: ending-NAME
+    const char* program;
+    const char* adapter;  // "" for the default
+    const char* keys;
+    enum Input { kNoInput, kSampleOfItsRun, kShortPicture, kShortPictureAsIce2, kKeysFile } input;
+    bool console_lost;    // standard output a full disk
+};
+constexpr NativeEnding kNativeEndings[] = {
+    {"normal", "tcgrad", "vga", "Esc", NativeEnding::kNoInput, false},
+    {"video-mode", "dither2x", "vga", "Esc", NativeEnding::kSampleOfItsRun, false},
+    {"runtime-median", "median", "", "Esc", NativeEnding::kShortPicture, false},
+    {"runtime-graybuf", "graybuf", "", "Esc", NativeEnding::kShortPicture, false},
+    {"runtime-fileview", "fileview", "", "Esc", NativeEnding::kShortPictureAsIce2, false},
+    {"console-lost", "tcgrad", "vga", "Esc", NativeEnding::kNoInput, true},
+    {"break", "keyecho", "", "Ctrl+Break", NativeEnding::kKeysFile, false},
+};
+
+// The text with the run-time error's address and the console's reason for
+// being lost as "ADDRESS" and "REASON": the page's module is another build,
+// and its console fails by another error than a full disk. *ADDRESS gets the address.
+std::string Normalised(std::string text, std::string* address = nullptr) {
+    const std::string at = "Runtime error ";
+    if (const size_t error = text.find(at); error != std::string::npos) {
+        const size_t start = text.find(" at ", error);
+        if (start != std::string::npos && start + 13 <= text.size() && text[start + 13] == '.') {
+            if (address) *address = text.substr(start + 4, 9);
+            text.replace(start + 4, 9, "ADDRESS");
+        }
+    }
+    const std::string lost = "the console output is lost: ";
+    if (const size_t start = text.find(lost); start != std::string::npos) {
+        const size_t reason = start + lost.size();
+        text.replace(reason, text.find('\n', reason) - reason, "REASON");
+    }
+    return text;
+}
+
+void Browser::EveryEndingOfANativeRunEndsThePlayerAlike() {
+    for (const NativeEnding& ending : kNativeEndings) {
+        SCOPED_TRACE(ending.name);
+        const std::string dir = TempDir();
+        std::vector<std::string> args;
+        RunOptions options;
+        options.keys = ending.keys;
+        options.adapter = ending.adapter;
+        options.working_dir = dir;
+        switch (ending.input) {
+            case NativeEnding::kNoInput: break;
+            case NativeEnding::kSampleOfItsRun: {
+                const int run = FirstRunOf(ending.program);
+                ASSERT_GE(run, 0);
+                for (const std::string& arg : list_.lines[static_cast<size_t>(run)].call.args) {
+                    args.push_back(SourceDir() + "/" + arg);
+                }
+                break;
+            }
+            case NativeEnding::kShortPicture: args.push_back(WriteFile(dir, "short.bmp", ShortPicture())); break;
+            case NativeEnding::kShortPictureAsIce2: WriteFile(dir, "ICE2.BMP", ShortPicture()); break;
+            case NativeEnding::kKeysFile: args.push_back(dir + "/keys.txt"); break;
+        }
+        if (ending.console_lost) options.wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+        const RunResult native = RunProgram(ending.program, args, options);
+        ASSERT_GE(native.exit_code, 0) << native.err;
+        const Results& web = checks_["ending-" + std::string(ending.name)];
+        ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+        EXPECT_EQ(web.at("exitCode"), std::to_string(native.exit_code));
+        EXPECT_EQ(web.at("state"), "ended");
+        EXPECT_EQ(web.at("stopDisabled"), "1") << "the player looks alive";
+        EXPECT_EQ(web.at("errors"), "0") << "errors on the page (browser.log)";
+        // The text screen holds the native run's output and errors, as a terminal would.
+        std::string address;
+        EXPECT_EQ(Normalised(Slurp(out_ + "/check/" + web.at("console")), &address), Normalised(native.out + native.err));
+        EXPECT_NE(address, "0000:0000") << "the page gave the run-time error no address";
+        launcher::ExitContext context;
+        context.program = ending.program;
+        context.adapter = ending.adapter;
+        const std::string meaning = launcher::ExitMeaning(native.exit_code, context);
+        EXPECT_EQ(Slurp(out_ + "/check/ending-" + ending.name + ".status"),
+                  "ended with exit code " + std::to_string(native.exit_code) + (meaning.empty() ? "" : ": " + meaning));
+    }
+    EXPECT_EQ(checks_.count("ending-runtime-fileview"), 1u);
+}
+
+void Browser::ATrapEndsItsPlayerAloneWithTheModulesCode() {
+    // Natively keyecho's t kills the process.
+    const std::string dir = TempDir();
+    RunOptions options;
+    options.keys = "t";
+    const RunResult native = RunProgram("keyecho", {dir + "/keys.txt"}, options);
+    EXPECT_EQ(native.exit_code, -1) << "not ended by a signal";
+    // In the page its player ends with the module's code, and so does Run again; the
+    // player started before it still plays (ending-break, above).
+    for (const char* name : {"ending-trap", "ending-trap-again"}) {
+        SCOPED_TRACE(name);
+        const Results& web = checks_[name];
+        ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+        EXPECT_EQ(web.at("exitCode"), std::to_string(pc::Machine::kModuleFailedExitCode));
+        EXPECT_EQ(web.at("state"), "failed");
+        EXPECT_EQ(web.at("stopDisabled"), "1") << "the player looks alive";
+        EXPECT_EQ(web.at("errors"), "0") << "errors on the page (browser.log)";
+        EXPECT_EQ(Slurp(out_ + "/check/" + web.at("console")).rfind("vgalab: the module failed: ", 0), 0u);
+        EXPECT_EQ(Slurp(out_ + "/check/" + std::string(name) + ".status")
+                      .rfind("ended with exit code " + std::to_string(pc::Machine::kModuleFailedExitCode) +
+                                 ": the module failed",
+                             0),
+                  0u);
+    }
+}
+
 // One session of the browser for all of it: the page and its runs take a
 // while, and each test of its own would repeat them.
 TEST_F(Browser, PlaysEveryRunAsNativeTakesADroppedPictureStopsAndFitsAPhone) {
@@ -452,6 +578,14 @@ TEST_F(Browser, PlaysEveryRunAsNativeTakesADroppedPictureStopsAndFitsAPhone) {
     {
         SCOPED_TRACE("OnAPhoneThePageFitsAndTheMonitorStaysFourByThree");
         OnAPhoneThePageFitsAndTheMonitorStaysFourByThree();
+    }
+    {
+        SCOPED_TRACE("EveryEndingOfANativeRunEndsThePlayerAlike");
+        EveryEndingOfANativeRunEndsThePlayerAlike();
+    }
+    {
+        SCOPED_TRACE("ATrapEndsItsPlayerAloneWithTheModulesCode");
+        ATrapEndsItsPlayerAloneWithTheModulesCode();
     }
 }
 
