@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,7 +162,8 @@ extern "C" {
 // Runs PROGRAM with the arguments of ARGS (one a line) on ADAPTER, the
 // random numbers from SEED when it is not empty; the exit code, as the
 // process around a native program gives it (frontend/main.cpp). 64 for a
-// bad setting or an unknown program.
+// bad setting or an unknown program; kModuleFailedExitCode when memory ran
+// out, the message on the console.
 EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const char* adapter, const char* seed) {
     const ProgramMainFunction main_block = FindProgram(program);
     pc::RunSettings settings;
@@ -186,13 +188,28 @@ EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const
         main_block();
     } catch (const pc::ProgramEnd& end) {
         exit_code = end.exit_code;
+    } catch (const std::bad_alloc&) {
+        // Natively the process would die of it; here the page's run ends, and the page goes on.
+        machine.FlushConsole();
+        std::fprintf(stderr, "vgalab: out of memory: the run cannot go on\n");
+        exit_code = pc::Machine::kModuleFailedExitCode;
     }
     machine.Finish();
     machine.SetFrontEnd(nullptr);
     pc::g_front_end = nullptr;
     pc::SetCurrentMachine(nullptr);
+    // As the native run ends (frontend/main.cpp): a console that could not take the text is an output lost.
+    if (!machine.OutputsComplete()) {
+        std::fprintf(stderr, "vgalab: ending with %d, an output lost, in place of the program's exit code %d\n",
+                     pc::Machine::kOutputLostExitCode, exit_code);
+        return pc::Machine::kOutputLostExitCode;
+    }
     return exit_code;
 }
+
+// The exit code of a run its module could not survive, for the page to end
+// the player with when the module itself can no longer say.
+EMSCRIPTEN_KEEPALIVE int vgalab_module_failed_exit_code() { return pc::Machine::kModuleFailedExitCode; }
 
 // Called by the page's animation clock while the program is suspended.
 EMSCRIPTEN_KEEPALIVE void vgalab_present() {

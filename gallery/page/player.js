@@ -136,13 +136,21 @@ window.vgalab = window.vgalab || {};
 
     // ---- From the run ----
 
-    ended(code, meaning, shownAny) {
+    // STATE: "ended", or "failed" when the module could not go on.
+    ended(code, meaning, shownAny, state) {
       this.endedMs = performance.now();
       this.element.dataset.exitCode = String(code);
-      this.element.dataset.state = 'ended';
+      this.element.dataset.state = state;
       this.setStatus('ended with exit code ' + code + (meaning ? ': ' + meaning : ''));
       // The last picture stays; a run that showed none leaves its text.
       this.showScreen(shownAny ? 'canvas' : 'console');
+      this.showButtons();
+    }
+
+    failedToStart(reason) {
+      this.element.dataset.state = 'failed';
+      this.setStatus('the module cannot start here: ' + reason);
+      this.showScreen('console');
       this.showButtons();
     }
 

@@ -13,6 +13,10 @@ window.vgalab = window.vgalab || {};
   const PICTURE_NAME = 'ICE2.BMP';
   // A bad setting's exit code, as the native runs end with it (platform/machine.h).
   const BAD_SETTING_EXIT = 64;
+  // What the module's failed exit code means (player.cpp gives the code).
+  function failedMeaning(reason) {
+    return 'the module failed (' + reason + '), which no run survives; Run again starts a new one';
+  }
 
   class Run {
     // A run of PLAN (the player's program, its arguments, picture and keys)
@@ -33,6 +37,7 @@ window.vgalab = window.vgalab || {};
       this.textDue = false;
       this.escape = null;
       this.shownAny = false;
+      this.failedExitCode = null;  // the module's, once it has an instance
     }
 
     get live() {
@@ -45,6 +50,7 @@ window.vgalab = window.vgalab || {};
         .then((instance) => {
           if (!this.live) return null;
           this.instance = instance;
+          this.failedExitCode = instance._vgalab_module_failed_exit_code();
           const parsed = script === null ? null : vgalab.keys.parseScript(instance, script);
           if (parsed && parsed.error) {
             // As a native run with a bad key script: the message, then the end with its exit code.
@@ -61,6 +67,9 @@ window.vgalab = window.vgalab || {};
         })
         .then((code) => {
           if (code !== null && this.live) this.end(code);
+        })
+        .catch((error) => {
+          if (this.live) this.fail(error);
         });
     }
 
@@ -108,17 +117,47 @@ window.vgalab = window.vgalab || {};
     }
 
     end(code) {
+      if (code === this.failedExitCode) {
+        this.endWith(code, failedMeaning('the text screen says why'), 'failed');
+        return;
+      }
       const meaning = this.instance.UTF8ToString(vgalab.module.callWithStrings(this.instance, 'vgalab_exit_meaning',
         [code, this.plan.program, this.plan.usage, this.plan.sample, this.picturePath(), this.plan.adapter]));
+      this.endWith(code, meaning, 'ended');
+    }
+
+    // What the module cannot survive (an abort, a trap, an exception nothing
+    // caught) ends the run with the module's failed code, the reason on the
+    // text screen and the status line. The instance is not called again.
+    fail(error) {
+      const reason = error instanceof Error ? error.message : 'an exception the program did not catch';
+      this.text += 'vgalab: the module failed: ' + reason + '\n';
+      if (this.failedExitCode === null) {
+        // No instance came at all: there is no run to give a code.
+        this.flushText();
+        const player = this.player;
+        this.drop();
+        player.failedToStart(reason);
+        return;
+      }
+      this.endWith(this.failedExitCode, failedMeaning(reason), 'failed');
+    }
+
+    endWith(code, meaning, state) {
       this.flushText();
       const player = this.player;
       this.drop();
-      player.ended(code, meaning, this.shownAny);
+      player.ended(code, meaning, this.shownAny, state);
     }
 
     frame() {
       if (!this.live || !this.instance) return;
-      this.instance._vgalab_present();
+      try {
+        this.instance._vgalab_present();
+      } catch (error) {
+        this.fail(error);
+        return;
+      }
       requestAnimationFrame(() => this.frame());
     }
 

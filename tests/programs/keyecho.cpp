@@ -5,6 +5,7 @@
 //   y  ten seconds of port reads, no key reads; then "ports done"
 //   r  times 100 retrace starts at port 3DAh; then "retraces MS"
 //   !  run-time error 200
+//   t  a trap: what no program survives (natively SIGILL; the page's player ends)
 //   q  back to text mode ("text"), a pause, the end with exit code 0
 #include <chrono>
 #include <cstdio>
@@ -65,6 +66,7 @@ void EchoKeys(std::FILE* out) {
             std::fprintf(out, "ports done\n");
         }
         if (key == '!') pc::StopWithRuntimeError(200);
+        if (key == 't') __builtin_trap();
         if (key == 'r') std::fprintf(out, "retraces %lld\n", TimeRetraces(100));
     }
     SetMode(0x03);

@@ -1,20 +1,21 @@
 // Drives headless Chromium through the demo page's players, in one browser
 // session for every check (BrowserSession in browser_test.cpp); each check
 // there (Browser.*) compares what this writes with the native runs:
-//   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN RLE8_RUN RUNS_PICTURE [IMPORT_PAGE]
+//   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN RLE8_RUN RUNS_PICTURE SHORT_PICTURE IMPORT_PAGE
 // DRIVER: the folder the npm driver was installed into; PAGE: index.html;
 // OUT: where results.txt (a line per check, each a name and key value
 // pairs) and each canvas's RGBA and console text go; DROP_PICTURE: a BMP to
 // drop on run 0's player; STOP_RUN: a run with a long key script, stopped
 // while it types; RLE8_RUN: a run of bmprle8, whose file button is given
 // RUNS_PICTURE, an RLE8 file of runs far off the screen, and a file too big;
+// SHORT_PICTURE: a BMP the endings check drops where a read past its end ends the run.
 // IMPORT_PAGE: a page of the picture importer (web/import_picture.js) with
 // cases.txt beside it, a line per import: its name, its file and its form.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
-const [driverDir, pagePath, outDir, dropPicture, stopRun, rle8Run, runsPicture, importPage] = process.argv.slice(2);
+const [driverDir, pagePath, outDir, dropPicture, stopRun, rle8Run, runsPicture, shortPicture, importPage] = process.argv.slice(2);
 const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
 
 const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -300,6 +301,98 @@ async function checkLinks(context, record) {
   await page.close();
 }
 
+// Every way a run ends, played in turn on players of one page made as the
+// page's own (LIKE: a program whose player is copied; PROGRAM: another), each
+// for the native run of the same program and input (browser_test.cpp): by
+// its key script, by a dropped picture, with the console failing at its
+// first byte (the page's stand-in for a full disk), by a trap. The trap's
+// player plays again, and a player started before it ends afterwards by
+// Ctrl+Break typed on it.
+const ENDINGS = [
+  { name: 'normal', like: 'tcgrad', adapter: 'vga', keys: 'Esc' },
+  { name: 'video-mode', like: 'dither2x', adapter: 'vga', keys: 'Esc' },
+  { name: 'runtime-median', like: 'median', drop: true },
+  { name: 'runtime-graybuf', like: 'graybuf', drop: true },
+  { name: 'runtime-fileview', like: 'fileview', drop: true },
+  { name: 'console-lost', like: 'tcgrad', adapter: 'vga', keys: 'Esc', consoleLost: true },
+  { name: 'trap', program: 'keyecho', keys: 't' },
+  { name: 'trap-again', again: 'trap', keys: 't' },
+];
+const ENDING_TIMEOUT_MS = 20000;
+async function checkEndings(page, record) {
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  const makePlayer = (name, ending) => page.evaluate(({ name, ending }) => {
+    const template = document.querySelector(ending.like ? `.player[data-program="${ending.like}"]` : '.player');
+    const element = template.cloneNode(true);
+    element.dataset.run = name;
+    if (ending.program) {
+      element.dataset.program = ending.program;
+      element.dataset.args = 'keys.txt';
+      delete element.dataset.picture;
+      delete element.dataset.pictureAs;
+    }
+    element.dataset.adapter = ending.adapter || '';
+    element.dataset.keys = ending.keys || '';
+    document.body.prepend(element);
+    window.vgalab.addPlayer(element).keyDelayMs = 0;
+  }, { name, ending });
+  const stopDisabled = (name) => page.evaluate((n) => document.querySelector(`.player[data-run="${n}"] .stop`).disabled, name);
+
+  await makePlayer('break', { program: 'keyecho' });
+  await page.click('.player[data-run="break"] .play');
+  await page.waitForFunction(() => window.vgalab.players.some((p) => p.element.dataset.run === 'break' && p.run && p.run.wake));
+  const picture = fs.readFileSync(shortPicture).toString('base64');
+  for (const ending of ENDINGS) {
+    const name = ending.again || ending.name;
+    const before = errors.length;
+    if (!ending.again) await makePlayer(name, ending);
+    if (ending.consoleLost) {
+      await page.evaluate(() => {
+        const put = window.vgalab.Run.prototype.putChar;
+        window.vgalab.Run.prototype.putChar = function () {
+          window.vgalab.Run.prototype.putChar = put;
+          throw new Error('the console is full');
+        };
+      });
+    }
+    if (ending.drop) {
+      await page.evaluate(({ n, base64 }) => {
+        const text = atob(base64);
+        const data = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([data], 'short.bmp', { type: 'image/bmp' }));
+        const element = document.querySelector(`.player[data-run="${n}"]`);
+        element.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, { n: name, base64: picture });
+    } else if (ending.again) {
+      // Run again, and the key typed on the player.
+      await page.click(`.player[data-run="${name}"] .play`);
+      await page.waitForFunction((n) => window.vgalab.players.some((p) => p.element.dataset.run === n && p.run && p.run.wake),
+                                 name);
+      await page.focus(`.player[data-run="${name}"]`);
+      await page.keyboard.press(ending.keys);
+    } else {
+      await page.click(`.player[data-run="${name}"] .script`);
+    }
+    // A run that never ends is the failure this looks for: the bound is the check's.
+    await waitForEnd(page, name, ENDING_TIMEOUT_MS).catch(() => {});
+    const result = Object.assign(await playerState(page, name), { stopDisabled: await stopDisabled(name) ? 1 : 0,
+                                                                   errors: errors.length - before });
+    fs.writeFileSync(path.join(outDir, `ending-${ending.name}.status`), result.status);
+    record(`ending-${ending.name}`, saveConsole(result, `ending-${ending.name}.txt`));
+  }
+  // The player started before the trap still plays.
+  await page.focus('.player[data-run="break"]');
+  await page.keyboard.press('Control+Pause');
+  await waitForEnd(page, 'break');
+  const ended = await playerState(page, 'break');
+  fs.writeFileSync(path.join(outDir, 'ending-break.status'), ended.status);
+  record('ending-break', saveConsole(Object.assign(ended, { stopDisabled: await stopDisabled('break') ? 1 : 0,
+                                                             errors: errors.length }), 'ending-break.txt'));
+}
+
 // A phone: the page fits its width, the monitor stays 4:3, a run plays.
 async function checkPhone(browser) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
@@ -383,9 +476,14 @@ async function checkImports(context, record) {
   record('keys', await checkKeys(players));
   record('chosen-files', await checkChosenFiles(players));
   await players.close();
+  const endings = await context.newPage();
+  await endings.goto(pageUrl);
+  await endings.waitForFunction(() => window.vgalab.players !== undefined);
+  await checkEndings(endings, record);
+  await endings.close();
   await checkLinks(context, record);
   record('phone', await checkPhone(browser));
-  if (importPage) await checkImports(context, record);
+  await checkImports(context, record);
   fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
   await browser.close();
 })().catch((error) => {

@@ -10,7 +10,7 @@
 // files (one too big, one of runs far off the screen), links with a bad key
 // script or to no run, and a phone's screen; and pictures imported on a page
 // of the picture importer (web/import_picture.js) against the native importer's
-// files. Needs the browser build, Chromium
+// files, and every way a run ends. Needs the browser build, Chromium
 // and the driver, which ./vgalab test installs; without them it is skipped.
 #include <unistd.h>
 
@@ -144,6 +144,17 @@ const launcher::ProgramsList& List() {
 
 // The picture dropped on run 0's player: the one of another run of the same program.
 constexpr const char* kDropped = "camera.bmp";
+
+// A BMP of 200 x 150, 8 bits a pixel, whole: median, graybuf and
+// fileview read it past its end and stop with run-time error 100.
+std::vector<uint8_t> ShortPicture() {
+    BmpFile bmp;
+    bmp.width = 200;
+    bmp.height = 150;
+    bmp.palette = PatternPalette(256);
+    for (int i = 0; i < bmp.width * bmp.height; ++i) bmp.pixels.push_back(static_cast<uint8_t>(i * 7));
+    return bmp.Bytes();
+}
 
 // How the page's import of a case is held against the native importer's
 // file: the same bytes (the same pixels decoded), as close to the picture
@@ -286,6 +297,7 @@ TEST_F(BrowserSession, PlaysThePageThroughEveryCheckInOneBrowser) {
     const RunResult demo = RunProgram("vgalab-launcher", {"demo", "--no-build", "--out", out + "/demo"}, options);
     ASSERT_EQ(demo.exit_code, 0) << "vgalab-launcher demo\n" << demo.err;
     WriteFile(out, "runs.bmp", RunsPicture());
+    WriteFile(out, "short.bmp", ShortPicture());
     std::string why;
     const std::string import_page = MakeImportPage(out + "/import", &why);
     ASSERT_FALSE(import_page.empty()) << why;
@@ -294,7 +306,8 @@ TEST_F(BrowserSession, PlaysThePageThroughEveryCheckInOneBrowser) {
                                 Quoted(web.string() + "/driver") + " " + Quoted(out + "/demo/index.html") + " " +
                                 Quoted(out + "/check") + " " + Quoted(Sample(kDropped)) + " " +
                                 std::to_string(LongestScript()) + " " + std::to_string(FirstRunOf("bmprle8")) + " " +
-                                Quoted(out + "/runs.bmp") + " " + Quoted(import_page) + " >" + Quoted(log) + " 2>&1";
+                                Quoted(out + "/runs.bmp") + " " + Quoted(out + "/short.bmp") + " " +
+                                Quoted(import_page) + " >" + Quoted(log) + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << Slurp(log);
     EXPECT_TRUE(fs::exists(out + "/check/results.txt"));
 }
@@ -548,6 +561,118 @@ TEST_F(Browser, APictureImportedInThePageIsTheNativeImportersFile) {
         std::printf("%s: the page's import %.2f dB from the picture, the native one %.2f dB\n", c.name, page_psnr,
                     native_psnr);
         EXPECT_GT(page_psnr, native_psnr - kJpegPsnrMarginDb) << "native " << native_psnr << " dB";
+    }
+}
+
+// The ways a program ends natively, each as browser_check.js's ENDINGS plays it in the page.
+struct NativeEnding {
+    const char* name;     // the check's: ending-NAME
+    const char* program;
+    const char* adapter;  // "" for the default
+    const char* keys;
+    enum Input { kNoInput, kSampleOfItsRun, kShortPicture, kShortPictureAsIce2, kKeysFile } input;
+    bool console_lost;    // standard output a full disk
+};
+constexpr NativeEnding kNativeEndings[] = {
+    {"normal", "tcgrad", "vga", "Esc", NativeEnding::kNoInput, false},
+    {"video-mode", "dither2x", "vga", "Esc", NativeEnding::kSampleOfItsRun, false},
+    {"runtime-median", "median", "", "Esc", NativeEnding::kShortPicture, false},
+    {"runtime-graybuf", "graybuf", "", "Esc", NativeEnding::kShortPicture, false},
+    {"runtime-fileview", "fileview", "", "Esc", NativeEnding::kShortPictureAsIce2, false},
+    {"console-lost", "tcgrad", "vga", "Esc", NativeEnding::kNoInput, true},
+    {"break", "keyecho", "", "Ctrl+Break", NativeEnding::kKeysFile, false},
+};
+
+// The text with the run-time error's address and the console's reason for
+// being lost as "ADDRESS" and "REASON": the page's module is another build,
+// and its console fails by another error than a full disk. *ADDRESS gets the address.
+std::string Normalised(std::string text, std::string* address = nullptr) {
+    const std::string at = "Runtime error ";
+    if (const size_t error = text.find(at); error != std::string::npos) {
+        const size_t start = text.find(" at ", error);
+        if (start != std::string::npos && start + 13 <= text.size() && text[start + 13] == '.') {
+            if (address) *address = text.substr(start + 4, 9);
+            text.replace(start + 4, 9, "ADDRESS");
+        }
+    }
+    const std::string lost = "the console output is lost: ";
+    if (const size_t start = text.find(lost); start != std::string::npos) {
+        const size_t reason = start + lost.size();
+        text.replace(reason, text.find('\n', reason) - reason, "REASON");
+    }
+    return text;
+}
+
+TEST_F(Browser, EveryEndingOfANativeRunEndsThePlayerAlike) {
+    for (const NativeEnding& ending : kNativeEndings) {
+        SCOPED_TRACE(ending.name);
+        const std::string dir = TempDir();
+        std::vector<std::string> args;
+        RunOptions options;
+        options.keys = ending.keys;
+        options.adapter = ending.adapter;
+        options.working_dir = dir;
+        switch (ending.input) {
+            case NativeEnding::kNoInput: break;
+            case NativeEnding::kSampleOfItsRun: {
+                const auto line = std::find_if(List().lines.begin(), List().lines.end(),
+                                               [&](const launcher::ProgramLine& l) { return l.name == ending.program; });
+                ASSERT_NE(line, List().lines.end());
+                for (const std::string& arg : line->call.args) {
+                    args.push_back(SourceDir() + "/" + arg);
+                }
+                break;
+            }
+            case NativeEnding::kShortPicture: args.push_back(WriteFile(dir, "short.bmp", ShortPicture())); break;
+            case NativeEnding::kShortPictureAsIce2: WriteFile(dir, "ICE2.BMP", ShortPicture()); break;
+            case NativeEnding::kKeysFile: args.push_back(dir + "/keys.txt"); break;
+        }
+        if (ending.console_lost) options.wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+        const RunResult native = RunProgram(ending.program, args, options);
+        ASSERT_GE(native.exit_code, 0) << native.err;
+        const Results& web = checks_["ending-" + std::string(ending.name)];
+        ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+        EXPECT_EQ(web.at("exitCode"), std::to_string(native.exit_code));
+        EXPECT_EQ(web.at("state"), "ended");
+        EXPECT_EQ(web.at("stopDisabled"), "1") << "the player looks alive";
+        EXPECT_EQ(web.at("errors"), "0") << "errors on the page (browser.log)";
+        // The text screen holds the native run's output and errors, as a terminal would.
+        std::string address;
+        EXPECT_EQ(Normalised(Slurp(out_ + "/check/" + web.at("console")), &address), Normalised(native.out + native.err));
+        EXPECT_NE(address, "0000:0000") << "the page gave the run-time error no address";
+        launcher::ExitContext context;
+        context.program = ending.program;
+        context.adapter = ending.adapter;
+        const std::string meaning = launcher::ExitMeaning(native.exit_code, context);
+        EXPECT_EQ(Slurp(out_ + "/check/ending-" + ending.name + ".status"),
+                  "ended with exit code " + std::to_string(native.exit_code) + (meaning.empty() ? "" : ": " + meaning));
+    }
+    EXPECT_EQ(checks_.count("ending-runtime-fileview"), 1u);
+}
+
+TEST_F(Browser, ATrapEndsItsPlayerAloneWithTheModulesCode) {
+    // Natively keyecho's t kills the process.
+    const std::string dir = TempDir();
+    RunOptions options;
+    options.keys = "t";
+    const RunResult native = RunProgram("keyecho", {dir + "/keys.txt"}, options);
+    EXPECT_EQ(native.exit_code, -1) << "not ended by a signal";
+    // In the page its player ends with the module's code, and so does Run again; the
+    // player started before it still plays (ending-break, above).
+    for (const char* name : {"ending-trap", "ending-trap-again"}) {
+        SCOPED_TRACE(name);
+        const Results& web = checks_[name];
+        ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+        EXPECT_EQ(web.at("exitCode"), std::to_string(pc::Machine::kModuleFailedExitCode));
+        EXPECT_EQ(web.at("state"), "failed");
+        EXPECT_EQ(web.at("stopDisabled"), "1") << "the player looks alive";
+        EXPECT_EQ(web.at("errors"), "0") << "errors on the page (browser.log)";
+        EXPECT_EQ(Slurp(out_ + "/check/" + web.at("console")).rfind("vgalab: the module failed: ", 0), 0u);
+        EXPECT_EQ(Slurp(out_ + "/check/" + std::string(name) + ".status")
+                      .rfind("ended with exit code " + std::to_string(pc::Machine::kModuleFailedExitCode) +
+                                 ": the module failed",
+                             0),
+                  0u);
     }
 }
 
