@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <initializer_list>
 
 #include "launcher/demo_page.h"
 #include "launcher/text.h"
@@ -10,6 +9,10 @@
 namespace launcher {
 namespace fs = std::filesystem;
 namespace {
+
+// The page's scripts (gallery/page/), in the order they need one another.
+constexpr const char* kPageScripts[] = {"module.js", "turns.js", "keys.js", "run.js",
+                                        "player.js", "links.js", "hooks.js", "page.js"};
 
 bool ReadWhole(const fs::path& path, std::string* bytes, std::string* error) {
     if (ReadFileText(path, bytes)) return true;
@@ -64,10 +67,16 @@ bool WriteLiveFiles(const fs::path& out, const fs::path& web_build, const fs::pa
     const fs::path folder = out / kLiveFolder;
     std::error_code made;
     fs::create_directories(folder, made);
-    std::string module, wasm, player;
-    if (!ReadWhole(web_build / "vgalab.js", &module, error) || !ReadWhole(web_build / "vgalab.wasm", &wasm, error) ||
-        !ReadWhole(source_dir / "web" / "player.js", &player, error)) {
+    std::string module, wasm;
+    if (!ReadWhole(web_build / "vgalab.js", &module, error) || !ReadWhole(web_build / "vgalab.wasm", &wasm, error)) {
         return false;
+    }
+    for (const char* script : kPageScripts) {
+        std::string text;
+        if (!ReadWhole(source_dir / "gallery" / "page" / script, &text, error) ||
+            !WriteWhole(folder / script, text, error)) {
+            return false;
+        }
     }
     std::string sample_script = "window.VGALAB_SAMPLES = {\n";
     for (const std::string& sample : samples) {
@@ -78,16 +87,12 @@ bool WriteLiveFiles(const fs::path& out, const fs::path& web_build, const fs::pa
     sample_script += "};\n";
     return WriteWhole(folder / "vgalab.js", module, error) &&
            WriteWhole(folder / "vgalab-wasm.js", "window.VGALAB_WASM = " + Quoted(Base64(wasm)) + ";\n", error) &&
-           WriteWhole(folder / "player.js", player, error) && WriteWhole(folder / "samples.js", sample_script, error);
+           WriteWhole(folder / "samples.js", sample_script, error);
 }
 
 namespace {
-std::string Scripts(std::initializer_list<const char*> files) {
-    std::string scripts;
-    for (const char* file : files) {
-        scripts.append("<script src=\"").append(kLiveFolder).append("/").append(file).append("\"></script>\n");
-    }
-    return scripts;
+std::string Script(const char* file) {
+    return std::string("<script src=\"") + kLiveFolder + "/" + file + "\"></script>\n";
 }
 }  // namespace
 
@@ -96,7 +101,9 @@ std::string LiveHeadScripts() {
     // and the samples are there before any player of the body starts. As an
     // async script they ran only after the page's first layout, with its
     // fonts: a linked run waited up to 200 ms more for its first frame.
-    return Scripts({"vgalab-wasm.js", "vgalab.js", "player.js", "samples.js"});
+    std::string scripts = Script("vgalab-wasm.js") + Script("vgalab.js");
+    for (const char* script : kPageScripts) scripts += Script(script);
+    return scripts + Script("samples.js");
 }
 
 std::string LivePlayer(const LiveRun& run, const std::string& poster, const std::string& poster_alt) {

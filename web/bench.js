@@ -32,8 +32,8 @@ function parse(text) {
     const context = await browser.newContext();
     const fresh = await context.newPage();
     await fresh.goto('file://' + path.resolve(pagePath) + '?run=0');
-    await fresh.waitForFunction(() => window.vgalabFirstFrameMs !== undefined);
-    firstFrames.push(await fresh.evaluate(() => window.vgalabFirstFrameMs));
+    await fresh.waitForFunction(() => window.vgalab.firstFrameMs !== undefined);
+    firstFrames.push(await fresh.evaluate(() => window.vgalab.firstFrameMs));
     await context.close();
   }
   firstFrames.sort((a, b) => a - b);
@@ -48,8 +48,8 @@ function parse(text) {
     await fade.goto('file://' + path.resolve(pagePath) + `?run=${run}&delay=0`);
     await fade.waitForSelector(`.player[data-run="${run}"][data-exit-code]`, { state: 'attached', timeout: 20000 });
     const ms = await fade.evaluate((n) => {
-      const player = window.vgalabPlayers.find((p) => p.element.dataset.run === n);
-      return player.endedMs - window.vgalabFirstFrameMs;
+      const player = window.vgalab.players.find((p) => p.element.dataset.run === n);
+      return player.endedMs - window.vgalab.firstFrameMs;
     }, run);
     console.log(`fadeout's fade: ${(ms / 1000).toFixed(2)} s`);
     await context.close();
@@ -57,7 +57,7 @@ function parse(text) {
 
   const page = await browser.newPage();
   await page.goto('file://' + path.resolve(pagePath));
-  const web = parse(await page.evaluate(() => window.vgalabBench()));
+  const web = parse(await page.evaluate(() => window.vgalab.bench()));
   await browser.close();
 
   const filter = 'BM_(' + Object.keys(web).map((name) => name.replace(/^BM_/, '')).join('|') + ')$';

@@ -1,5 +1,5 @@
 // The page's side of web/player.cpp: what a program waits for, and where its
-// picture goes. Module.player is the page's player of the run (web/player.js).
+// picture goes. Module.player is the page's run of the program (gallery/page/run.js).
 mergeInto(LibraryManager.library, {
   vgalab_wait_key: function() {
     return Asyncify.handleSleep(function(wakeUp) { Module['player'].waitKey(wakeUp); });

@@ -144,7 +144,7 @@ TEST(LauncherDemoPage, TheIndexIsAGridOfLastPicturesByFolder) {
     // The players' module in the head, to compile while the page is read; no script without players.
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_NE(DemoPageStart(index, true)
-                  .find("<script src=\"web/player.js\"></script>\n<script src=\"web/samples.js\"></script>\n</head>"),
+                  .find("<script src=\"web/page.js\"></script>\n<script src=\"web/samples.js\"></script>\n</head>"),
               std::string::npos);
 }
 

@@ -87,8 +87,11 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
     const std::string web = (out / "web").string();
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab.js"), "var VgalabModule;\n");
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab-wasm.js"), "window.VGALAB_WASM = \"AGFzbQ==\";\n");
-    EXPECT_EQ(vgalab_test::ReadText(web + "/player.js"),
-              vgalab_test::ReadText(vgalab_test::SourceDir() + "/web/player.js"));
+    for (const char* script : {"module.js", "run.js", "player.js", "page.js"}) {
+        EXPECT_EQ(vgalab_test::ReadText(web + "/" + script),
+                  vgalab_test::ReadText(vgalab_test::SourceDir() + "/gallery/page/" + script))
+            << script;
+    }
     EXPECT_EQ(vgalab_test::ReadText(web + "/samples.js"),
               "window.VGALAB_SAMPLES = {\n\"samples/camera.bmp\": \"" +
                   Base64(vgalab_test::ReadText(vgalab_test::Sample("camera.bmp"))) + "\",\n};\n");
@@ -99,7 +102,11 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
 TEST(LiveHeadScripts, TheModuleThePlayerThenTheSamplesBeforeTheBody) {
     EXPECT_EQ(LiveHeadScripts(),
               "<script src=\"web/vgalab-wasm.js\"></script>\n<script src=\"web/vgalab.js\"></script>\n"
-              "<script src=\"web/player.js\"></script>\n<script src=\"web/samples.js\"></script>\n");
+              "<script src=\"web/module.js\"></script>\n<script src=\"web/turns.js\"></script>\n"
+              "<script src=\"web/keys.js\"></script>\n<script src=\"web/run.js\"></script>\n"
+              "<script src=\"web/player.js\"></script>\n<script src=\"web/links.js\"></script>\n"
+              "<script src=\"web/hooks.js\"></script>\n<script src=\"web/page.js\"></script>\n"
+              "<script src=\"web/samples.js\"></script>\n");
 }
 
 TEST(LiveFiles, AMissingBuildIsSaidAndWritesNoModule) {

@@ -1,4 +1,4 @@
-// The demo page's players in headless Chromium (web/browser_check.js), against
+// The demo page's players in headless Chromium (browser_check.js), against
 // the native runs of the same page: every run of programs.txt plays its key
 // script and ends with the native run's exit code, its canvas holding the
 // native run's last picture pixel for pixel, its text screen the native run's
@@ -145,7 +145,7 @@ protected:
         WriteFile(out_, "runs.bmp", RunsPicture());
         // A picture to drop: the one of another run of the same program.
         const std::string log = out_ + "/browser.log";
-        const std::string command = "node " + Quoted(SourceDir() + "/web/browser_check.js") + " " +
+        const std::string command = "node " + Quoted(SourceDir() + "/tests/web/browser_check.js") + " " +
                                     Quoted(web.string() + "/driver") + " " + Quoted(out_ + "/demo/index.html") + " " +
                                     Quoted(out_ + "/check") + " " + Quoted(Sample(kDropped)) + " " +
                                     std::to_string(LongestScript()) + " " + std::to_string(FirstRunOf("bmprle8")) + " " +

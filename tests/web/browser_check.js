@@ -52,10 +52,10 @@ async function savePicture(page, run, name) {
 async function playerState(page, run) {
   return page.evaluate((n) => {
     const element = document.querySelector(`.player[data-run="${n}"]`);
-    const player = window.vgalabPlayers.find((p) => p.element === element);
+    const player = window.vgalab.players.find((p) => p.element === element);
     return { exitCode: element.dataset.exitCode === undefined ? null : Number(element.dataset.exitCode),
              state: element.dataset.state || '', status: element.querySelector('.status').textContent,
-             shown: player.shownAny ? 1 : 0, console: element.querySelector('.console').textContent };
+             shown: player.run && player.run.shownAny ? 1 : 0, console: element.querySelector('.console').textContent };
   }, run);
 }
 
@@ -82,15 +82,15 @@ async function checkRuns(context, runs, record) {
     if (!/^(file|data|blob):/.test(request.url())) errors.push(`fetched ${request.url()}`);
   });
   await page.goto(pageUrl);
-  await page.waitForFunction(() => window.vgalabPlayers !== undefined);
+  await page.waitForFunction(() => window.vgalab.players !== undefined);
   for (const run of runs) {
     const before = errors.length;
     await page.evaluate((n) => {
       const element = document.querySelector(`.player[data-run="${n}"]`);
-      const player = window.vgalabPlayers.find((p) => p.element === element);
+      const player = window.vgalab.players.find((p) => p.element === element);
       element.scrollIntoView();
       player.keyDelayMs = 0;
-      player.start({ script: player.run.keys });
+      player.start({ script: player.plan.keys });
     }, run);
     await waitForEnd(page, run);
     const result = Object.assign({ run }, await playerState(page, run), await savePicture(page, run, `run-${run}.rgba`));
@@ -154,7 +154,7 @@ async function checkStop(context, run) {
 async function checkEmptyScript(context) {
   const page = await context.newPage();
   await page.goto(`${pageUrl}?run=0&keys=`);
-  await page.waitForFunction(() => window.vgalabFirstFrameMs !== undefined);
+  await page.waitForFunction(() => window.vgalab.firstFrameMs !== undefined);
   await page.waitForTimeout(1000);
   const waiting = await playerState(page, 0);
   await page.focus('.player[data-run="0"]');
@@ -180,15 +180,15 @@ async function checkKeys(page) {
     delete element.dataset.picture;
     delete element.dataset.pictureAs;
     document.body.prepend(element);
-    window.vgalabAddPlayer(element).start({});
+    window.vgalab.addPlayer(element).start({});
   });
-  await page.waitForFunction(() => window.vgalabPlayers.some((p) => p.element.dataset.run === 'keys' && p.wake));
+  await page.waitForFunction(() => window.vgalab.players.some((p) => p.element.dataset.run === 'keys' && p.run && p.run.wake));
   await page.focus('.player[data-run="keys"]');
   for (const key of TYPED_KEYS) await page.keyboard.press(key);
   await page.waitForTimeout(300);
   const codes = await page.evaluate(() => {
-    const player = window.vgalabPlayers.find((p) => p.element.dataset.run === 'keys');
-    return new TextDecoder().decode(player.instance.FS.readFile('/vgalab/keys.txt'));
+    const player = window.vgalab.players.find((p) => p.element.dataset.run === 'keys');
+    return new TextDecoder().decode(player.run.instance.FS.readFile('/vgalab/keys.txt'));
   });
   const busy = await checkBusy(page);
   fs.writeFileSync(path.join(outDir, 'keys.txt'), codes);
@@ -203,14 +203,13 @@ async function checkBusy(page) {
   await page.evaluate((s) => {
     const element = document.querySelector(s);
     // Stop lets go of the run's instance; its file still tells how far the program came.
-    window.vgalabBusyInstance = window.vgalabPlayers.find((p) => p.element === element).instance;
-    window.vgalabTicks = 0;
-    window.vgalabLongestGapMs = 0;
+    const busy = window.busyCheck = { instance: window.vgalab.players.find((p) => p.element === element).run.instance,
+                                      ticks: 0, longestGapMs: 0, ticker: null };
     let last = performance.now();
-    window.vgalabTicker = setInterval(() => {
+    busy.ticker = setInterval(() => {
       const now = performance.now();
-      ++window.vgalabTicks;
-      window.vgalabLongestGapMs = Math.max(window.vgalabLongestGapMs, now - last);
+      ++busy.ticks;
+      busy.longestGapMs = Math.max(busy.longestGapMs, now - last);
       last = now;
     }, 10);
   }, selector);
@@ -218,9 +217,10 @@ async function checkBusy(page) {
   await page.waitForTimeout(500);
   await page.click(selector + ' .stop');
   return page.evaluate((s) => {
-    clearInterval(window.vgalabTicker);
-    const codes = new TextDecoder().decode(window.vgalabBusyInstance.FS.readFile('/vgalab/keys.txt'));
-    return { busyTicks: window.vgalabTicks, busyLongestGapMs: Math.round(window.vgalabLongestGapMs),
+    const busy = window.busyCheck;
+    clearInterval(busy.ticker);
+    const codes = new TextDecoder().decode(busy.instance.FS.readFile('/vgalab/keys.txt'));
+    return { busyTicks: busy.ticks, busyLongestGapMs: Math.round(busy.longestGapMs),
              busyState: document.querySelector(s).dataset.state, busyPassDone: /ports done/.test(codes) ? 1 : 0 };
   }, selector);
 }
@@ -241,7 +241,7 @@ async function checkChosenFiles(page) {
   }
   fs.writeFileSync(path.join(outDir, 'too-big.txt'), refused.status);
   await page.setInputFiles(selector + ' input[type=file]', runsPicture);
-  await page.waitForFunction((s) => window.vgalabPlayers.some((p) => p.element === document.querySelector(s) && p.wake),
+  await page.waitForFunction((s) => window.vgalab.players.some((p) => p.element === document.querySelector(s) && p.run && p.run.wake),
                              selector, { timeout: RUN_TIMEOUT_MS });
   await page.focus(selector);
   await page.keyboard.press('Escape');
@@ -329,7 +329,7 @@ async function checkPhone(browser) {
   record('empty-script', await checkEmptyScript(context));
   const players = await context.newPage();
   await players.goto(pageUrl);
-  await players.waitForFunction(() => window.vgalabPlayers !== undefined);
+  await players.waitForFunction(() => window.vgalab.players !== undefined);
   record('keys', await checkKeys(players));
   record('chosen-files', await checkChosenFiles(players));
   await players.close();

@@ -1,0 +1,65 @@
+// index.html?run=N starts run N with its key script, &keys=SCRIPT with
+// another, &delay=MS at another pace; a link to no run says so.
+window.vgalab = window.vgalab || {};
+(function (vgalab) {
+  'use strict';
+
+  const link = new URLSearchParams(window.location.search);
+  let linked = null;
+
+  function startLinked(element) {
+    linked = new vgalab.Player(element);
+    if (link.has('delay') && /^[0-9]+$/.test(link.get('delay'))) linked.keyDelayMs = Number(link.get('delay'));
+    // It takes the keyboard once the page is read (takeFocus): focus lays the
+    // page out, which with its fonts held the module's instantiation up 100 ms.
+    linked.start({script: link.has('keys') ? link.get('keys') : linked.plan.keys});
+  }
+
+  // The linked player starts as soon as its element has been read whole (its
+  // status line is its last part), while the rest of the page is still read.
+  function watch() {
+    if (!link.has('run')) return;
+    const selector = '.player[data-run="' + CSS.escape(link.get('run')) + '"]';
+    const ready = () => {
+      const element = document.querySelector(selector);
+      if (linked || !element || !element.querySelector('.status')) return Boolean(linked);
+      startLinked(element);
+      return true;
+    };
+    if (ready()) return;
+    const observer = new MutationObserver(() => {
+      if (ready()) observer.disconnect();
+    });
+    observer.observe(document.documentElement, {childList: true, subtree: true});
+    document.addEventListener('DOMContentLoaded', () => {
+      observer.disconnect();
+      if (!ready()) showNotice();
+    });
+  }
+
+  // A link to a run the page has not (no number, one out of range, none) says so at the top, as text.
+  function showNotice() {
+    const given = link.get('run');
+    const shown = given.length > 40 ? given.slice(0, 40) + '\u2026' : given;
+    const notice = document.createElement('p');
+    notice.className = 'link-notice';
+    notice.setAttribute('role', 'alert');
+    notice.textContent = '?run=' + shown + ': no such run on this page; its runs are numbered 0 to ' +
+                         (document.querySelectorAll('.player').length - 1) + '.';
+    document.body.prepend(notice);
+  }
+
+  // The linked run's player, if it has started.
+  function player() {
+    return linked;
+  }
+
+  // Once the page is read: the linked player takes the keyboard and comes into view.
+  function takeFocus() {
+    if (!linked) return;
+    linked.element.focus();
+    linked.element.scrollIntoView();
+  }
+
+  vgalab.links = {watch, player, takeFocus};
+})(window.vgalab);

@@ -1,0 +1,181 @@
+// A section's player: its monitor, buttons, file button and status line, and
+// the run it plays (run.js), with the keys typed on it or its run's key script.
+window.vgalab = window.vgalab || {};
+(function (vgalab) {
+  'use strict';
+
+  // Scripted keys go at the pace of the window's.
+  const KEY_DELAY_MS = 250;
+  const MIB = 1024 * 1024;
+
+  function mebibytes(bytes) {
+    return (bytes % MIB === 0 ? String(bytes / MIB) : (bytes / MIB).toFixed(1)) + ' MiB';
+  }
+
+  // What a dropped or chosen file may be called in the run's folder.
+  function plainName(name) {
+    const base = name.replace(/^.*[\\/]/, '').replace(/[^A-Za-z0-9._-]/g, '_');
+    return base && base !== '.' && base !== '..' ? base : 'picture.bmp';
+  }
+
+  class Player {
+    constructor(element) {
+      this.element = element;
+      const data = element.dataset;
+      this.plan = {
+        program: data.program,
+        args: data.args ? data.args.split('\n') : [],
+        picture: data.picture || '',
+        pictureAs: data.pictureAs || '',  // "argument", "file" (ICE2.BMP) or none
+        adapter: data.adapter || '',
+        seed: data.seed || '',
+        keys: data.keys || '',
+        usage: data.usage || '',
+        sample: data.sample || '-',
+      };
+      this.canvas = element.querySelector('canvas');
+      this.context = null;  // made at the first picture: fifty players need not each hold one
+      this.console = element.querySelector('.console');
+      this.status = element.querySelector('.status');
+      this.playButton = element.querySelector('.play');
+      this.scriptButton = element.querySelector('.script');
+      this.stopButton = element.querySelector('.stop');
+      this.fileInput = element.querySelector('input[type=file]');
+      this.run = null;  // the run playing, or the one that ended last
+      this.ownPicture = null;
+      // The page states it beside the file button.
+      this.maxPictureBytes = Number(data.maxPictureBytes) || 0;
+      this.keyDelayMs = KEY_DELAY_MS;
+
+      // The keys go to the player, not to the button that started it (Space or Enter would press it again).
+      this.playButton.addEventListener('click', () => {
+        element.focus();
+        this.start({});
+      });
+      this.scriptButton.addEventListener('click', () => {
+        element.focus();
+        this.typeScript(this.plan.keys);
+      });
+      this.stopButton.addEventListener('click', () => this.stop('stopped'));
+      element.addEventListener('keydown', (event) => {
+        if (this.running && this.run.instance) this.run.onKey(event);
+      });
+      if (this.fileInput) {
+        this.fileInput.addEventListener('change', () => {
+          if (this.fileInput.files.length) this.takePicture(this.fileInput.files[0]);
+        });
+      }
+      element.addEventListener('dragover', (event) => {
+        event.preventDefault();
+        element.classList.add('dropping');
+      });
+      element.addEventListener('dragleave', () => element.classList.remove('dropping'));
+      element.addEventListener('drop', (event) => {
+        event.preventDefault();
+        element.classList.remove('dropping');
+        if (event.dataTransfer.files.length) this.takePicture(event.dataTransfer.files[0]);
+      });
+      this.showButtons();
+    }
+
+    get running() {
+      return this.run !== null && this.run.live;
+    }
+
+    // Starts the program afresh; options.script types a key script at once.
+    start(options) {
+      this.stop(null);
+      this.run = new vgalab.Run(this, this.plan, this.ownPicture, this.keyDelayMs);
+      this.console.textContent = '';
+      this.element.removeAttribute('data-exit-code');
+      this.element.dataset.state = 'running';
+      this.setStatus('starting');
+      this.showButtons();
+      this.run.start(options.script === undefined ? null : options.script);
+    }
+
+    // Ends the run at once.
+    stop(why) {
+      if (!this.running) return;
+      this.run.drop();
+      this.run = null;
+      if (why) {
+        this.element.dataset.state = why;
+        this.setStatus(why);
+      }
+      this.showButtons();
+    }
+
+    typeScript(script) {
+      if (!this.running || !this.run.instance) {
+        this.start({script: script});
+        return;
+      }
+      this.run.typeScript(script);
+    }
+
+    // A file too big is refused before a byte of it is read: the tab would hold it whole, twice.
+    takePicture(file) {
+      if (!this.plan.pictureAs) {
+        this.setStatus(this.plan.program + ' takes no picture');
+        return;
+      }
+      if (!this.maxPictureBytes || file.size > this.maxPictureBytes) {
+        this.stop(null);
+        this.element.dataset.state = 'refused';
+        this.setStatus(plainName(file.name) + ' is ' + mebibytes(file.size) + ': a picture here may be up to ' +
+                       mebibytes(this.maxPictureBytes) + '.');
+        this.showButtons();
+        return;
+      }
+      file.arrayBuffer().then((buffer) => {
+        this.ownPicture = {name: plainName(file.name), bytes: new Uint8Array(buffer)};
+        this.start({});
+      });
+    }
+
+    // ---- From the run ----
+
+    ended(code, meaning, shownAny) {
+      this.endedMs = performance.now();
+      this.element.dataset.exitCode = String(code);
+      this.element.dataset.state = 'ended';
+      this.setStatus('ended with exit code ' + code + (meaning ? ': ' + meaning : ''));
+      // The last picture stays; a run that showed none leaves its text.
+      this.showScreen(shownAny ? 'canvas' : 'console');
+      this.showButtons();
+    }
+
+    showPicture(rgba, width, height) {
+      if (this.canvas.width !== width || this.canvas.height !== height) {
+        this.canvas.width = width;
+        this.canvas.height = height;
+      }
+      if (!this.context) this.context = this.canvas.getContext('2d');
+      this.context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      this.showScreen('canvas');
+    }
+
+    showText(text) {
+      if (this.console.textContent !== text) this.console.textContent = text;
+    }
+
+    showScreen(which) {
+      this.canvas.hidden = which !== 'canvas';
+      this.console.hidden = which !== 'console';
+      const poster = this.element.querySelector('.poster');
+      if (poster) poster.hidden = true;
+    }
+
+    setStatus(text) {
+      this.status.textContent = text;
+    }
+
+    showButtons() {
+      this.playButton.textContent = this.element.dataset.state ? 'Run again' : 'Play';
+      this.stopButton.disabled = !this.running;
+    }
+  }
+
+  vgalab.Player = Player;
+})(window.vgalab);

@@ -1,0 +1,242 @@
+// One run of a player's program: its instance of the module, the keys it is
+// given, its text screen. A run its player lets go of (Stop, Run again, the
+// end) is dropped: nothing of it reaches the player again, and a suspended
+// program is never resumed.
+window.vgalab = window.vgalab || {};
+(function (vgalab) {
+  'use strict';
+
+  // The PC's keyboard buffer: more keys typed ahead are lost.
+  const KEY_BUFFER = 15;
+  // Where a run's files are: its folder, and the name the viewers open.
+  const FOLDER = '/vgalab';
+  const PICTURE_NAME = 'ICE2.BMP';
+  // A bad setting's exit code, as the native runs end with it (platform/machine.h).
+  const BAD_SETTING_EXIT = 64;
+
+  class Run {
+    // A run of PLAN (the player's program, its arguments, picture and keys)
+    // on PICTURE ({name, bytes}, the visitor's own; null for the sample's).
+    constructor(player, plan, picture, keyDelayMs) {
+      this.player = player;  // null once dropped
+      this.plan = plan;
+      this.picture = picture;
+      this.keyDelayMs = keyDelayMs;
+      this.instance = null;
+      this.typed = [];
+      this.script = [];
+      this.scriptNext = 0;
+      this.scriptTimer = null;
+      this.wake = null;
+      this.lastKeyMs = performance.now();
+      this.text = '';
+      this.textDue = false;
+      this.escape = null;
+      this.shownAny = false;
+    }
+
+    get live() {
+      return this.player !== null;
+    }
+
+    // Starts the program; SCRIPT (null for none) is typed at once.
+    start(script) {
+      vgalab.module.newInstance(this, (c) => this.putChar(c))
+        .then((instance) => {
+          if (!this.live) return null;
+          this.instance = instance;
+          const parsed = script === null ? null : vgalab.keys.parseScript(instance, script);
+          if (parsed && parsed.error) {
+            // As a native run with a bad key script: the message, then the end with its exit code.
+            this.text = 'vgalab: keys: ' + parsed.error + '\n';
+            this.end(BAD_SETTING_EXIT);
+            return null;
+          }
+          const args = this.prepareFiles(instance);
+          if (parsed) this.typeKeys(parsed.keys);
+          this.player.setStatus('running' + (this.picture ? ' on ' + this.picture.name : ''));
+          requestAnimationFrame(() => this.frame());
+          return instance.ccall('vgalab_run', 'number', ['string', 'string', 'string', 'string'],
+                                [this.plan.program, args.join('\n'), this.plan.adapter, this.plan.seed], {async: true});
+        })
+        .then((code) => {
+          if (code !== null && this.live) this.end(code);
+        });
+    }
+
+    // Lets go of the player and of the instance.
+    drop() {
+      this.player = null;
+      if (this.scriptTimer) clearTimeout(this.scriptTimer);
+      this.scriptTimer = null;
+      this.wake = null;
+      this.instance = null;
+    }
+
+    // The run's files in its own folder; the arguments the program gets.
+    prepareFiles(instance) {
+      const fs = instance.FS;
+      fs.mkdir(FOLDER);
+      fs.chdir(FOLDER);
+      const args = this.plan.args.slice();
+      const write = (path, bytes) => {
+        const parts = path.split('/');
+        for (let i = 1; i < parts.length; ++i) {
+          const dir = parts.slice(0, i).join('/');
+          if (dir && !fs.analyzePath(dir).exists) fs.mkdir(dir);
+        }
+        fs.writeFile(path, bytes);
+      };
+      const sample = vgalab.module.sampleBytes;
+      if (this.plan.pictureAs === 'file') {
+        write(PICTURE_NAME, this.picture ? this.picture.bytes : sample(this.plan.picture));
+      } else if (this.plan.pictureAs === 'argument') {
+        if (this.picture) {
+          write(this.picture.name, this.picture.bytes);
+          args[0] = this.picture.name;
+        } else {
+          write(this.plan.picture, sample(this.plan.picture));
+        }
+      }
+      return args;
+    }
+
+    picturePath() {
+      if (this.plan.pictureAs === 'file') return FOLDER + '/' + PICTURE_NAME;
+      if (this.plan.pictureAs === 'argument') return FOLDER + '/' + (this.picture ? this.picture.name : this.plan.picture);
+      return '';
+    }
+
+    end(code) {
+      const meaning = this.instance.UTF8ToString(vgalab.module.callWithStrings(this.instance, 'vgalab_exit_meaning',
+        [code, this.plan.program, this.plan.usage, this.plan.sample, this.picturePath(), this.plan.adapter]));
+      this.flushText();
+      const player = this.player;
+      this.drop();
+      player.ended(code, meaning, this.shownAny);
+    }
+
+    frame() {
+      if (!this.live || !this.instance) return;
+      this.instance._vgalab_present();
+      requestAnimationFrame(() => this.frame());
+    }
+
+    // ---- From player.cpp (player_lib.js) ----
+
+    show(rgba, width, height) {
+      if (!this.live) return;
+      if (width === 0) {
+        this.player.showScreen('console');
+        return;
+      }
+      this.player.showPicture(rgba, width, height);
+      if (!this.shownAny && vgalab.firstFrameMs === undefined) vgalab.firstFrameMs = performance.now();
+      this.shownAny = true;
+    }
+
+    waitKey(wakeUp) {
+      if (!this.live) return;
+      this.flushText();
+      this.wake = wakeUp;
+      this.deliver();
+    }
+
+    yieldTurn(wakeUp) {
+      vgalab.turns.afterPageTurn(() => {
+        if (this.live) wakeUp();
+      });
+    }
+
+    putChar(c) {
+      // The console's clearing sequence (ESC [ 2 J) clears the text; others go unseen.
+      if (this.escape !== null) {
+        this.escape += String.fromCharCode(c);
+        if (/[A-Za-z]/.test(String.fromCharCode(c))) {
+          if (this.escape === '[2J') this.text = '';
+          this.escape = null;
+        }
+        return;
+      }
+      if (c === 27) {
+        this.escape = '';
+        return;
+      }
+      this.text += String.fromCharCode(c);
+      if (!this.textDue) {
+        this.textDue = true;
+        requestAnimationFrame(() => this.flushText());
+      }
+    }
+
+    flushText() {
+      this.textDue = false;
+      if (this.live) this.player.showText(this.text);
+    }
+
+    // ---- Keys ----
+
+    // SCRIPT typed from now; its error, if any, on the status line.
+    typeScript(script) {
+      const parsed = vgalab.keys.parseScript(this.instance, script);
+      if (parsed.error) {
+        this.player.setStatus('keys: ' + parsed.error);
+        return;
+      }
+      this.typeKeys(parsed.keys);
+    }
+
+    typeKeys(keys) {
+      this.script = keys;
+      this.scriptNext = 0;
+      this.lastKeyMs = performance.now();
+      if (this.scriptTimer) clearTimeout(this.scriptTimer);
+      this.scriptTimer = null;
+      this.deliver();
+    }
+
+    onKey(event) {
+      const name = vgalab.keys.keyName(event);
+      if (!name) return;
+      event.preventDefault();
+      const key = vgalab.keys.keyCode(this.instance, name);
+      if (key === null) return;
+      if (this.typed.length < KEY_BUFFER) this.typed.push(key);
+      this.deliver();
+    }
+
+    // The next key to a waiting program: a typed one at once, the script's
+    // at its pace, each one delay after the key before.
+    deliver() {
+      if (!this.wake) return;
+      if (this.typed.length) {
+        this.resume(this.typed.shift());
+        return;
+      }
+      if (this.scriptNext >= this.script.length || this.scriptTimer) return;
+      const due = Math.max(0, this.lastKeyMs + this.keyDelayMs - performance.now());
+      this.scriptTimer = setTimeout(() => {
+        this.scriptTimer = null;
+        if (this.wake && this.scriptNext < this.script.length) this.resume(this.script[this.scriptNext++]);
+      }, due);
+    }
+
+    resume(key) {
+      const wakeUp = this.wake;
+      this.wake = null;
+      if (this.scriptTimer) clearTimeout(this.scriptTimer);
+      this.scriptTimer = null;
+      this.lastKeyMs = performance.now();
+      this.updateScriptStatus();
+      wakeUp(key);
+    }
+
+    updateScriptStatus() {
+      if (!this.script.length) return;
+      const left = this.script.length - this.scriptNext;
+      this.player.setStatus(left > 0 ? 'typing the keys: ' + left + ' to go' : 'the keys are typed; your keys now');
+    }
+  }
+
+  vgalab.Run = Run;
+})(window.vgalab);
