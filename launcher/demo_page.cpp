@@ -250,7 +250,7 @@ std::string DemoPageStart(const std::vector<DemoIndexEntry>& index, bool live) {
         // The players: the monitor at 4:3, its buttons, its status.
         ".player{flex:1 1 300px;max-width:640px;outline:none}\n"
         ".player .screen{position:relative;width:100%;aspect-ratio:4/3;overflow:hidden;background:#000}\n"
-        ".player:focus .screen{box-shadow:0 0 0 2px #8cf}.player.dropping .screen{box-shadow:0 0 0 3px #fc6}\n"
+        ".player[data-focused] .screen{box-shadow:0 0 0 2px #8cf}.player.dropping .screen{box-shadow:0 0 0 3px #fc6}\n"
         ".player canvas,.player .poster{position:absolute;inset:0;display:block;width:100%;height:100%;"
         "object-fit:fill;image-rendering:pixelated}\n"
         ".player .screen [hidden]{display:none}\n"
@@ -259,6 +259,7 @@ std::string DemoPageStart(const std::vector<DemoIndexEntry>& index, bool live) {
         ".player .controls{display:flex;flex-wrap:wrap;gap:.4em;margin:.4em 0}\n"
         ".player button,.player .file{font:inherit;padding:.3em .8em;border-radius:4px;border:1px solid #666;"
         "background:#333;color:#eee;cursor:pointer}\n"
+        ".player button:disabled{opacity:.45;cursor:default}\n"
         ".player .file input{width:0;height:0;opacity:0;position:absolute}\n"
         ".player .status{font-size:.9em;color:#bbb;margin:0;overflow-wrap:anywhere}\n"
         "</style>\n" + (live ? LiveHeadScripts() : std::string()) + "</head><body>\n"
