@@ -103,19 +103,24 @@ async function checkRuns(context, runs, record) {
   await page.close();
 }
 
-// A BMP dropped on a player becomes its picture; a file that is no BMP gets the program's own answer.
-async function checkDrop(context, name, bytes) {
-  const page = await context.newPage();
-  await page.goto(pageUrl);
-  await page.evaluate(({ fileName, base64 }) => {
+// A file of NAME and BYTES dropped on RUN's player.
+async function dropFile(page, run, name, bytes) {
+  await page.evaluate(({ n, fileName, base64 }) => {
     const text = atob(base64);
     const data = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
     const transfer = new DataTransfer();
     transfer.items.add(new File([data], fileName, { type: 'image/bmp' }));
-    const player = document.querySelector('.player[data-run="0"]');
+    const player = document.querySelector(`.player[data-run="${n}"]`);
     player.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, { fileName: name, base64: bytes.toString('base64') });
+  }, { n: run, fileName: name, base64: bytes.toString('base64') });
+}
+
+// A BMP dropped on a player becomes its picture; a file that is no BMP gets the program's own answer.
+async function checkDrop(context, name, bytes) {
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  await dropFile(page, 0, name, bytes);
   // The run waits for its key: the script's Esc ends it.
   await page.waitForFunction(() => document.querySelector('.player[data-run="0"]').dataset.state === 'running');
   await page.click('.player[data-run="0"] .script');
@@ -277,15 +282,7 @@ async function checkFocus(page) {
     (p) => p.element === document.querySelector(`.player[data-run="${run}"]`) && p.run && p.run.wake), n);
   await page.click('.player[data-run="0"] .play');
   await waitingForKey(0);
-  await page.evaluate((base64) => {
-    const text = atob(base64);
-    const data = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([data], 'mine.bmp', { type: 'image/bmp' }));
-    const player = document.querySelector('.player[data-run="1"]');
-    player.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, fs.readFileSync(dropPicture).toString('base64'));
+  await dropFile(page, 1, 'mine.bmp', fs.readFileSync(dropPicture));
   await waitingForKey(1);
   const focusedAfterDrop = await focused();
   // Gone to another player, the Esc would leave this one waiting: a bound, not the run's.
@@ -308,7 +305,7 @@ async function checkFocus(page) {
                    chosenOn: 2, focusedAfterChoice, chosenExit: (await playerState(page, 2)).exitCode,
                    firstStateAfterChoice: await state(0), focusedCount: (await focused()).split(',').length,
                    stopDisabled: look.disabled, disabledOpacity: look.disabledOpacity, enabledOpacity: look.enabledOpacity };
-  await page.evaluate(() => window.vgalab.players[0].stop('stopped'));
+  await page.evaluate(() => window.vgalab.players.find((p) => p.element.dataset.run === '0').stop('stopped'));
   return result;
 }
 

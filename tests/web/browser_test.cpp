@@ -410,6 +410,7 @@ void Browser::ADropOrAChoiceGivesThatPlayerTheKeys() {
     EXPECT_EQ(web.at("firstStateAfterChoice"), "running");
     EXPECT_EQ(web.at("focusedCount"), "1");
     // A disabled button looks it.
+    ASSERT_EQ(web.at("stopDisabled"), "1");
     EXPECT_LT(std::stod(web.at("disabledOpacity")), std::stod(web.at("enabledOpacity")));
 }
 
