@@ -51,8 +51,8 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std:
 // Scan code of Alt+letter or Alt+digit; 0 if c is neither.
 uint8_t AltScanCode(char c);
 
-// The modifiers held with a host's key. Alt is the left one only: the right
-// one is AltGr on many layouts, and types characters.
+// The modifiers held with a host's key. Alt is not AltGr (on many layouts the
+// right Alt), which types characters: a front end leaves it out.
 struct KeyModifiers {
     bool shift = false;
     bool ctrl = false;
