@@ -1,48 +1,39 @@
-// The window's key map. The characters the user's layout types come as text
-// events; here are the keys that give no text (Esc, Enter, the arrows, the
-// function keys) and the Ctrl and Alt combinations.
+// The window's key map: SDL's keys as the host keys the platform turns into
+// the PC's (KeyFromHost). The characters the user's layout types come as text
+// events; a key press gives the keys that type none (Esc, Enter, the arrows,
+// the function keys) and the Ctrl and Alt combinations.
 #include "frontend/window_keys.h"
 
 #include <SDL.h>
 
 namespace pc {
 
+std::span<const WindowKey> WindowKeys() {
+    static const std::vector<WindowKey> keys = [] {
+        std::vector<WindowKey> table = {
+            {SDLK_ESCAPE, "Escape"},     {SDLK_RETURN, "Enter"},        {SDLK_KP_ENTER, "NumpadEnter"},
+            {SDLK_BACKSPACE, "Backspace"}, {SDLK_TAB, "Tab"},           {SDLK_UP, "ArrowUp"},
+            {SDLK_DOWN, "ArrowDown"},    {SDLK_LEFT, "ArrowLeft"},      {SDLK_RIGHT, "ArrowRight"},
+            {SDLK_HOME, "Home"},         {SDLK_END, "End"},             {SDLK_PAGEUP, "PageUp"},
+            {SDLK_PAGEDOWN, "PageDown"}, {SDLK_INSERT, "Insert"},       {SDLK_DELETE, "Delete"},
+            {SDLK_PAUSE, "Pause"},
+        };
+        for (int n = 1; n <= 10; ++n) table.push_back({SDLK_F1 + n - 1, "F" + std::to_string(n)});
+        // The layout's letter and digit keys, by what they type.
+        for (char c = 'a'; c <= 'z'; ++c) table.push_back({c, std::string("Key") + static_cast<char>(c - 'a' + 'A')});
+        for (char c = '0'; c <= '9'; ++c) table.push_back({c, std::string("Digit") + c});
+        return table;
+    }();
+    return keys;
+}
+
 std::optional<KeyEvent> KeyFromSdl(int32_t sym, uint16_t mod) {
-    const bool shift = (mod & KMOD_SHIFT) != 0;
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    const bool alt = (mod & KMOD_LALT) != 0;  // the right one is AltGr on many layouts
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-        const int n = static_cast<int>(sym - SDLK_F1);
-        const int base = alt ? scan::kAltF1 : ctrl ? scan::kCtrlF1 : shift ? scan::kShiftF1 : scan::kF1;
-        return KeyEvent::Extended(static_cast<uint8_t>(base + n));
-    }
-    switch (sym) {
-        case SDLK_ESCAPE: return KeyEvent::Char(key::kEsc);
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyEvent::Char(key::kEnter);
-        case SDLK_BACKSPACE: return KeyEvent::Char(key::kBackspace);
-        case SDLK_TAB: return shift ? KeyEvent::Extended(scan::kShiftTab) : KeyEvent::Char(key::kTab);
-        case SDLK_UP: return KeyEvent::Extended(scan::kUp);
-        case SDLK_DOWN: return KeyEvent::Extended(scan::kDown);
-        case SDLK_LEFT: return KeyEvent::Extended(scan::kLeft);
-        case SDLK_RIGHT: return KeyEvent::Extended(scan::kRight);
-        case SDLK_HOME: return KeyEvent::Extended(scan::kHome);
-        case SDLK_END: return KeyEvent::Extended(scan::kEnd);
-        case SDLK_PAGEUP: return KeyEvent::Extended(scan::kPgUp);
-        case SDLK_PAGEDOWN: return KeyEvent::Extended(scan::kPgDn);
-        case SDLK_INSERT: return KeyEvent::Extended(scan::kIns);
-        case SDLK_DELETE: return KeyEvent::Extended(scan::kDel);
-        case SDLK_PAUSE:
-            if (ctrl) return KeyEvent::Break();
-            return std::nullopt;
-        default: break;
-    }
-    const bool letter = sym >= SDLK_a && sym <= SDLK_z;
-    const bool digit = sym >= SDLK_0 && sym <= SDLK_9;
-    if (alt && (letter || digit)) return KeyEvent::Extended(AltScanCode(static_cast<char>(sym)));
-    if (ctrl && letter) {
-        if (sym == SDLK_c) return KeyEvent::Break();
-        return KeyEvent::Char(static_cast<uint8_t>(sym - SDLK_a + 1));
+    KeyModifiers modifiers;
+    modifiers.shift = (mod & KMOD_SHIFT) != 0;
+    modifiers.ctrl = (mod & KMOD_CTRL) != 0;
+    modifiers.alt = (mod & KMOD_LALT) != 0;
+    for (const WindowKey& key : WindowKeys()) {
+        if (key.sym == sym) return KeyFromHost(key.code, modifiers);
     }
     return std::nullopt;
 }

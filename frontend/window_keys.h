@@ -3,11 +3,22 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/keys.h"
 
 namespace pc {
+
+// A key of the window's that has a PC code with some modifiers, and its name
+// as a host key (KeyFromHost).
+struct WindowKey {
+    int32_t sym;  // the SDL key code
+    std::string code;
+};
+// Every such key: the window's key table.
+std::span<const WindowKey> WindowKeys();
 
 // A key press (SDL key code and modifiers) as the PC's key; nullopt for keys
 // whose character comes as text, and for keys the PC has no code for.

@@ -6,20 +6,32 @@
 namespace pc {
 namespace {
 
+// A key by its name in the key script and as a host's key (KeyboardEvent.code),
+// where it has one that gives this key whatever the modifiers.
 struct NamedKey {
     const char* name;
+    const char* host_code;
     KeyEvent key;
 };
 
 const NamedKey kNamedKeys[] = {
-    {"Esc", KeyEvent::Char(key::kEsc)},             {"Enter", KeyEvent::Char(key::kEnter)},
-    {"Space", KeyEvent::Char(' ')},                 {"Tab", KeyEvent::Char(key::kTab)},
-    {"Backspace", KeyEvent::Char(key::kBackspace)}, {"Up", KeyEvent::Extended(scan::kUp)},
-    {"Down", KeyEvent::Extended(scan::kDown)},      {"Left", KeyEvent::Extended(scan::kLeft)},
-    {"Right", KeyEvent::Extended(scan::kRight)},    {"Home", KeyEvent::Extended(scan::kHome)},
-    {"End", KeyEvent::Extended(scan::kEnd)},        {"PgUp", KeyEvent::Extended(scan::kPgUp)},
-    {"PgDn", KeyEvent::Extended(scan::kPgDn)},      {"Ins", KeyEvent::Extended(scan::kIns)},
-    {"Del", KeyEvent::Extended(scan::kDel)},        {"Ctrl+Break", KeyEvent::Break()},
+    {"Esc", "Escape", KeyEvent::Char(key::kEsc)},
+    {"Enter", "Enter", KeyEvent::Char(key::kEnter)},
+    {nullptr, "NumpadEnter", KeyEvent::Char(key::kEnter)},
+    {"Space", nullptr, KeyEvent::Char(' ')},  // the host's Space comes as text
+    {"Tab", nullptr, KeyEvent::Char(key::kTab)},  // the host's Tab: Shift+Tab has a code of its own
+    {"Backspace", "Backspace", KeyEvent::Char(key::kBackspace)},
+    {"Up", "ArrowUp", KeyEvent::Extended(scan::kUp)},
+    {"Down", "ArrowDown", KeyEvent::Extended(scan::kDown)},
+    {"Left", "ArrowLeft", KeyEvent::Extended(scan::kLeft)},
+    {"Right", "ArrowRight", KeyEvent::Extended(scan::kRight)},
+    {"Home", "Home", KeyEvent::Extended(scan::kHome)},
+    {"End", "End", KeyEvent::Extended(scan::kEnd)},
+    {"PgUp", "PageUp", KeyEvent::Extended(scan::kPgUp)},
+    {"PgDn", "PageDown", KeyEvent::Extended(scan::kPgDn)},
+    {"Ins", "Insert", KeyEvent::Extended(scan::kIns)},
+    {"Del", "Delete", KeyEvent::Extended(scan::kDel)},
+    {"Ctrl+Break", nullptr, KeyEvent::Break()},  // the host's: Ctrl with Pause or C
 };
 
 // Key names are taken in any case ("esc", "ESC", "f1"); a single character is itself.
@@ -38,7 +50,7 @@ bool ParseOne(const std::string& token, KeyEvent* key) {
         return true;
     }
     for (const auto& named : kNamedKeys) {
-        if (SameName(token, named.name)) {
+        if (named.name && SameName(token, named.name)) {
             *key = named.key;
             return true;
         }
@@ -63,7 +75,9 @@ bool ParseOne(const std::string& token, KeyEvent* key) {
 
 std::string KeyNames() {
     std::string names;
-    for (const auto& named : kNamedKeys) names += std::string(named.name) + " ";
+    for (const auto& named : kNamedKeys) {
+        if (named.name) names += std::string(named.name) + " ";
+    }
     return names + "F1..F10 Alt+X, or any one character";
 }
 
@@ -76,6 +90,17 @@ std::string QuotedToken(const std::string& token) {
     return quoted.append(token, 0, kShownChars).append("...' (" + std::to_string(token.size()) + " characters)");
 }
 
+// "F1" to "F10": 1 to 10; 0 for any other name.
+int FunctionKeyNumber(std::string_view code) {
+    if (code.size() < 2 || code.size() > 3 || code[0] != 'F') return 0;
+    int n = 0;
+    for (char c : code.substr(1)) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= 10 && code[1] != '0' ? n : 0;
+}
+
 }  // namespace
 
 uint8_t AltScanCode(char c) {
@@ -84,6 +109,33 @@ uint8_t AltScanCode(char c) {
     if (c >= '1' && c <= '9') return static_cast<uint8_t>(scan::kAlt1 + (c - '1'));
     if (c == '0') return scan::kAlt0;
     return 0;
+}
+
+std::optional<KeyEvent> KeyFromHost(std::string_view code, KeyModifiers modifiers) {
+    if (const int n = FunctionKeyNumber(code)) {
+        const uint8_t base = modifiers.alt ? scan::kAltF1 : modifiers.ctrl ? scan::kCtrlF1
+                                                       : modifiers.shift ? scan::kShiftF1 : scan::kF1;
+        return KeyEvent::Extended(static_cast<uint8_t>(base + n - 1));
+    }
+    if (code == "Tab") return modifiers.shift ? KeyEvent::Extended(scan::kShiftTab) : KeyEvent::Char(key::kTab);
+    if (code == "Pause") {
+        if (modifiers.ctrl) return KeyEvent::Break();
+        return std::nullopt;
+    }
+    for (const auto& named : kNamedKeys) {
+        if (named.host_code && code == named.host_code) return named.key;
+    }
+    // KeyA to KeyZ, Digit0 to Digit9: without Ctrl or Alt they come as text.
+    const bool letter = code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z';
+    const bool digit = code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9';
+    if (!letter && !digit) return std::nullopt;
+    const char c = code.back();
+    if (modifiers.alt) return KeyEvent::Extended(AltScanCode(c));
+    if (modifiers.ctrl && letter) {
+        if (c == 'C') return KeyEvent::Break();
+        return KeyEvent::Char(static_cast<uint8_t>(c - 'A' + 1));
+    }
+    return std::nullopt;
 }
 
 bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std::string* error) {

@@ -1,8 +1,11 @@
-// Keys as the PC's keyboard delivers them, and the key script of scripted runs.
+// Keys as the PC's keyboard delivers them: from the key script of scripted
+// runs, and from the keys pressed on a front end's host.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -47,5 +50,20 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std:
 
 // Scan code of Alt+letter or Alt+digit; 0 if c is neither.
 uint8_t AltScanCode(char c);
+
+// The modifiers held with a host's key. Alt is not AltGr (on many layouts the
+// right Alt), which types characters: a front end leaves it out.
+struct KeyModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// A key pressed on the host as the PC's key, for every front end. The key by
+// the name the DOM's KeyboardEvent.code gives it ("Escape", "ArrowUp", "F1",
+// "KeyA", "Digit1"): a browser's key as its place on the keyboard, the window's
+// as the key its layout makes it. nullopt for keys whose character comes as
+// text, and for keys the PC has no code for.
+std::optional<KeyEvent> KeyFromHost(std::string_view code, KeyModifiers modifiers);
 
 }  // namespace pc

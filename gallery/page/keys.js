@@ -1,29 +1,28 @@
-// Keys as the key scripts name them, and as web/player.cpp takes them.
+// Keys pressed on a player as the PC's keys, by the platform's own map (the
+// window's: web/keys.cpp), and key scripts read by the platform's table.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
 
-  // Keys by the names of the key scripts.
-  const NAMED_KEYS = {
-    Escape: 'Esc', Enter: 'Enter', Backspace: 'Backspace', Tab: 'Tab', ' ': 'Space',
-    ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
-    Home: 'Home', End: 'End', PageUp: 'PgUp', PageDown: 'PgDn', Insert: 'Ins', Delete: 'Del',
-    Cancel: 'Ctrl+Break',
-  };
   // A key as player.cpp takes it: kind << 8 | code (KeyEvent::Kind: Char 0, Extended 1, Break 2).
   const CHAR_KEY = 0;
 
-  // The key script's name of a keydown EVENT; null for a key the PC has not.
-  function keyName(event) {
-    if (event.ctrlKey && (event.key === 'c' || event.key === 'C' || event.key === 'Pause' || event.key === 'Cancel')) {
-      return 'Ctrl+Break';
-    }
-    if (event.altKey && /^(Key[A-Z]|Digit[0-9])$/.test(event.code)) return 'Alt+' + event.code.slice(-1);
-    if (event.ctrlKey || event.metaKey || event.altKey) return null;
-    if (/^F([1-9]|10)$/.test(event.key)) return event.key;
-    if (NAMED_KEYS[event.key]) return NAMED_KEYS[event.key];
-    if (event.key.length === 1 && event.key.charCodeAt(0) < 128) return event.key;
-    return null;
+  // The PC's key of a keydown EVENT, as player.cpp takes it; null for none.
+  // The key goes by its place (event.code; a virtual keyboard's by its name,
+  // which for the keys that type no character is the same); a key the map
+  // gives no PC key types its character, as the window's text does.
+  function keyOf(instance, event) {
+    if (event.metaKey) return null;  // the host's own shortcuts
+    // AltGr types characters; on some hosts it comes as Ctrl and Alt.
+    const altGraph = event.getModifierState('AltGraph');
+    const ctrl = event.ctrlKey && !altGraph;
+    const alt = event.altKey && !altGraph;
+    const key = vgalab.module.callWithStrings(instance, 'vgalab_host_key',
+                                              [event.code || event.key, event.shiftKey ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0]);
+    if (key >= 0) return key;
+    if (ctrl || alt || event.key.length !== 1) return null;
+    const c = event.key.charCodeAt(0);
+    return c >= 32 && c < 127 ? (CHAR_KEY << 8) | c : null;
   }
 
   // SCRIPT read by the platform's table in INSTANCE: {keys}, each as player.cpp takes it, or {error}.
@@ -34,12 +33,5 @@ window.vgalab = window.vgalab || {};
     return {keys: Array.from(instance.HEAP32.subarray(at, at + count))};
   }
 
-  // The key NAME (as keyName gives it) as player.cpp takes it; null for none.
-  function keyCode(instance, name) {
-    if (name.length === 1) return (CHAR_KEY << 8) | name.charCodeAt(0);
-    const parsed = parseScript(instance, name);
-    return parsed.error || parsed.keys.length !== 1 ? null : parsed.keys[0];
-  }
-
-  vgalab.keys = {keyName, keyCode, parseScript};
+  vgalab.keys = {keyOf, parseScript};
 })(window.vgalab);

@@ -60,8 +60,10 @@ window.vgalab = window.vgalab || {};
       element.addEventListener('keydown', (event) => {
         if (this.running && this.run.instance) this.run.onKey(event);
       });
+      // The keys go where the picture went: to the player, not to its file button (Space would open it again).
       if (this.fileInput) {
         this.fileInput.addEventListener('change', () => {
+          element.focus();
           if (this.fileInput.files.length) this.takePicture(this.fileInput.files[0]);
         });
       }
@@ -73,7 +75,13 @@ window.vgalab = window.vgalab || {};
       element.addEventListener('drop', (event) => {
         event.preventDefault();
         element.classList.remove('dropping');
+        element.focus();
         if (event.dataTransfer.files.length) this.takePicture(event.dataTransfer.files[0]);
+      });
+      // The player the keys go to, marked: focus on it or on one of its buttons.
+      element.addEventListener('focusin', () => element.setAttribute('data-focused', ''));
+      element.addEventListener('focusout', (event) => {
+        if (!element.contains(event.relatedTarget)) element.removeAttribute('data-focused');
       });
       this.showButtons();
     }

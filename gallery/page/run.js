@@ -235,11 +235,9 @@ window.vgalab = window.vgalab || {};
     }
 
     onKey(event) {
-      const name = vgalab.keys.keyName(event);
-      if (!name) return;
-      event.preventDefault();
-      const key = vgalab.keys.keyCode(this.instance, name);
+      const key = vgalab.keys.keyOf(this.instance, event);
       if (key === null) return;
+      event.preventDefault();
       if (this.typed.length < KEY_BUFFER) this.typed.push(key);
       this.deliver();
     }

@@ -1,10 +1,13 @@
 #include "platform/keys.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using pc::KeyEvent;
+using pc::KeyModifiers;
 
 TEST(KeyScript, NamesCountsAndCharacters) {
     std::vector<KeyEvent> keys;
@@ -52,6 +55,65 @@ TEST(KeyScript, TheWholeScriptHasALimit) {
     EXPECT_EQ(keys.size(), pc::kMaxScriptKeys);
     EXPECT_FALSE(pc::ParseKeyScript("x*1000000 y", &keys, &error));
     EXPECT_NE(error.find("1000000"), std::string::npos) << error;
+}
+
+struct HostKeyCase {
+    const char* code;
+    KeyModifiers modifiers;
+    std::optional<KeyEvent> key;
+};
+
+constexpr KeyModifiers kShift{.shift = true};
+constexpr KeyModifiers kCtrl{.ctrl = true};
+constexpr KeyModifiers kAlt{.alt = true};
+
+TEST(HostKeys, EachKeyWithItsModifiersIsThePcsCode) {
+    const HostKeyCase cases[] = {
+        {"Escape", {}, KeyEvent::Char(27)},
+        {"Escape", kCtrl, KeyEvent::Char(27)},
+        {"NumpadEnter", kShift, KeyEvent::Char(13)},
+        {"Tab", {}, KeyEvent::Char(9)},
+        {"Tab", kShift, KeyEvent::Extended(15)},
+        {"Tab", {.shift = true, .ctrl = true}, KeyEvent::Extended(15)},
+        {"Delete", kAlt, KeyEvent::Extended(83)},
+        {"F1", {}, KeyEvent::Extended(59)},
+        {"F1", kShift, KeyEvent::Extended(84)},
+        {"F10", kShift, KeyEvent::Extended(93)},
+        {"F1", kCtrl, KeyEvent::Extended(94)},
+        {"F1", kAlt, KeyEvent::Extended(104)},
+        {"F10", {.shift = true, .ctrl = true, .alt = true}, KeyEvent::Extended(113)},  // Alt before Ctrl before Shift
+        {"KeyA", kCtrl, KeyEvent::Char(1)},
+        {"KeyZ", {.shift = true, .ctrl = true}, KeyEvent::Char(26)},
+        {"KeyC", kCtrl, KeyEvent::Break()},
+        {"Pause", kCtrl, KeyEvent::Break()},
+        {"KeyC", {.ctrl = true, .alt = true}, KeyEvent::Extended(46)},
+        {"KeyN", kAlt, KeyEvent::Extended(49)},
+        {"Digit0", kAlt, KeyEvent::Extended(129)},
+        {"Digit9", kAlt, KeyEvent::Extended(128)},
+        // Their characters come as text.
+        {"KeyA", {}, std::nullopt},
+        {"KeyA", kShift, std::nullopt},
+        {"Digit1", kCtrl, std::nullopt},
+        {"Space", {}, std::nullopt},
+        // No code on the PC's keyboard, or no such key.
+        {"Pause", {}, std::nullopt},
+        {"F11", kShift, std::nullopt},
+        {"F0", {}, std::nullopt},
+        {"F01", {}, std::nullopt},
+        {"F100", {}, std::nullopt},
+        {"Key", kCtrl, std::nullopt},
+        {"KeyAB", kCtrl, std::nullopt},
+        {"Keya", kCtrl, std::nullopt},
+        {"Digit", kAlt, std::nullopt},
+        {"escape", {}, std::nullopt},
+        {"Esc", {}, std::nullopt},
+        {"", {}, std::nullopt},
+    };
+    for (const HostKeyCase& c : cases) {
+        const KeyModifiers& m = c.modifiers;
+        EXPECT_EQ(pc::KeyFromHost(c.code, c.modifiers), c.key)
+            << "'" << c.code << "'" << (m.shift ? " Shift" : "") << (m.ctrl ? " Ctrl" : "") << (m.alt ? " Alt" : "");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // keyecho: the program of the window and terminal tests. It sets mode 13h and
 // writes each key it reads, as its code, one a line, to the file its argument
-// names; the last line says how it ended ("exit N"). Keys it acts on:
+// names; the last line says how it ended ("exit N"). Characters it acts on:
 //   p  a pass of three seconds drawing, no key reads; then "pass done"
 //   y  ten seconds of port reads, no key reads; then "ports done"
 //   r  times 100 retrace starts at port 3DAh; then "retraces MS"
@@ -56,6 +56,11 @@ void EchoKeys(std::FILE* out) {
     for (;;) {
         const uint8_t key = pc::WaitForKey();
         std::fprintf(out, "%d\n", key);
+        if (key == 0) {
+            // An extended key's scan code, which may equal a character acted on below.
+            std::fprintf(out, "%d\n", pc::WaitForKey());
+            continue;
+        }
         if (key == 'q') break;
         if (key == 'p') {
             LongPass();

@@ -1,7 +1,7 @@
 // Drives headless Chromium through the demo page's players, in one browser
 // session for every check (BrowserSession in browser_test.cpp); each check
 // there (Browser.*) compares what this writes with the native runs:
-//   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN RLE8_RUN RUNS_PICTURE SHORT_PICTURE IMPORT_PAGE
+//   node browser_check.js DRIVER PAGE OUT DROP_PICTURE STOP_RUN RLE8_RUN RUNS_PICTURE SHORT_PICTURE IMPORT_PAGE WINDOW_KEYS
 // DRIVER: the folder the npm driver was installed into; PAGE: index.html;
 // OUT: where results.txt (a line per check, each a name and key value
 // pairs) and each canvas's RGBA and console text go; DROP_PICTURE: a BMP to
@@ -11,11 +11,13 @@
 // SHORT_PICTURE: a BMP the endings check drops where a read past its end ends the run.
 // IMPORT_PAGE: a page of the picture importer (web/import_picture.js) with
 // cases.txt beside it, a line per import: its name, its file and its form.
+// WINDOW_KEYS: runs of keys for keyecho, a line each, its key strokes
+// ("Shift+Control+Alt+KeyA") apart by blanks.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
-const [driverDir, pagePath, outDir, dropPicture, stopRun, rle8Run, runsPicture, shortPicture, importPage] = process.argv.slice(2);
+const [driverDir, pagePath, outDir, dropPicture, stopRun, rle8Run, runsPicture, shortPicture, importPage, windowKeys] = process.argv.slice(2);
 const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
 
 const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -104,19 +106,24 @@ async function checkRuns(context, runs, record) {
   await page.close();
 }
 
-// A BMP dropped on a player becomes its picture; a file that is no BMP gets the program's own answer.
-async function checkDrop(context, name, bytes) {
-  const page = await context.newPage();
-  await page.goto(pageUrl);
-  await page.evaluate(({ fileName, base64 }) => {
+// A file of NAME and BYTES dropped on RUN's player.
+async function dropFile(page, run, name, bytes) {
+  await page.evaluate(({ n, fileName, base64 }) => {
     const text = atob(base64);
     const data = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
     const transfer = new DataTransfer();
     transfer.items.add(new File([data], fileName, { type: 'image/bmp' }));
-    const player = document.querySelector('.player[data-run="0"]');
+    const player = document.querySelector(`.player[data-run="${n}"]`);
     player.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, { fileName: name, base64: bytes.toString('base64') });
+  }, { n: run, fileName: name, base64: bytes.toString('base64') });
+}
+
+// A BMP dropped on a player becomes its picture; a file that is no BMP gets the program's own answer.
+async function checkDrop(context, name, bytes) {
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  await dropFile(page, 0, name, bytes);
   // The run waits for its key: the script's Esc ends it.
   await page.waitForFunction(() => document.querySelector('.player[data-run="0"]').dataset.state === 'running');
   await page.click('.player[data-run="0"] .script');
@@ -238,6 +245,83 @@ async function checkBusy(page) {
     return { busyTicks: busy.ticks, busyLongestGapMs: Math.round(busy.longestGapMs),
              busyState: document.querySelector(s).dataset.state, busyPassDone: /ports done/.test(codes) ? 1 : 0 };
   }, selector);
+}
+
+// Each line of WINDOW_KEYS typed on keyecho's player afresh, with real key
+// events, modifiers held down around the key; what the program wrote, to
+// window-keys-N.txt. A run ends with its last key read, or with the program.
+async function checkWindowKeys(page) {
+  const selector = '.player[data-run="keys"]';
+  const runs = fs.readFileSync(windowKeys, 'utf8').split('\n').filter((line) => line !== '');
+  for (const [i, line] of runs.entries()) {
+    await page.evaluate((s) => {
+      const player = window.vgalab.players.find((p) => p.element === document.querySelector(s));
+      player.start({});
+    }, selector);
+    await page.waitForFunction((s) => window.vgalab.players.some((p) => p.element === document.querySelector(s) &&
+                                                                      p.run && p.run.wake), selector);
+    // The run's instance, kept: its end lets go of it.
+    await page.evaluate((s) => {
+      window.windowKeysInstance = window.vgalab.players.find((p) => p.element === document.querySelector(s)).run.instance;
+    }, selector);
+    await page.focus(selector);
+    for (const stroke of line.split(' ')) {
+      const parts = stroke.split('+');
+      const key = parts.pop();
+      for (const modifier of parts) await page.keyboard.down(modifier);
+      await page.keyboard.down(key);
+      await page.keyboard.up(key);
+      for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
+    }
+    await page.waitForFunction((s) => {
+      const player = window.vgalab.players.find((p) => p.element === document.querySelector(s));
+      return !player.running || (player.run.wake && player.run.typed.length === 0);
+    }, selector);
+    const codes = await page.evaluate(() => new TextDecoder().decode(window.windowKeysInstance.FS.readFile('/vgalab/keys.txt')));
+    fs.writeFileSync(path.join(outDir, `window-keys-${i}.txt`), codes);
+  }
+  await page.evaluate((s) => window.vgalab.players.find((p) => p.element === document.querySelector(s)).stop('stopped'),
+                      selector);
+  return { runs: runs.length };
+}
+
+// Where the keys go: with run 0 playing, a picture dropped on run 1's player,
+// then one chosen on run 2's, each takes the keyboard (marked data-focused),
+// and its Esc ends that run, not run 0. Then the look of a disabled button.
+const FOCUS_TIMEOUT_MS = 10000;
+async function checkFocus(page) {
+  const state = (n) => page.evaluate((run) => document.querySelector(`.player[data-run="${run}"]`).dataset.state || '', n);
+  const focused = () => page.evaluate(() => Array.from(document.querySelectorAll('.player[data-focused]'),
+                                                      (p) => p.dataset.run).join(',') || 'none');
+  const waitingForKey = (n) => page.waitForFunction((run) => window.vgalab.players.some(
+    (p) => p.element === document.querySelector(`.player[data-run="${run}"]`) && p.run && p.run.wake), n);
+  await page.click('.player[data-run="0"] .play');
+  await waitingForKey(0);
+  await dropFile(page, 1, 'mine.bmp', fs.readFileSync(dropPicture));
+  await waitingForKey(1);
+  const focusedAfterDrop = await focused();
+  // Gone to another player, the Esc would leave this one waiting: a bound, not the run's.
+  await page.keyboard.press('Escape');
+  await waitForEnd(page, 1, FOCUS_TIMEOUT_MS).catch(() => {});
+  const firstStateAfterDrop = await state(0);
+  const droppedExit = (await playerState(page, 1)).exitCode;
+  await page.setInputFiles('.player[data-run="2"] input[type=file]', dropPicture);
+  await waitingForKey(2);
+  const focusedAfterChoice = await focused();
+  await page.keyboard.press('Escape');
+  await waitForEnd(page, 2, FOCUS_TIMEOUT_MS).catch(() => {});
+  const look = await page.evaluate(() => {
+    const stop = document.querySelector('.player[data-run="2"] .stop');
+    const play = document.querySelector('.player[data-run="2"] .play');
+    return { disabled: stop.disabled ? 1 : 0, disabledOpacity: getComputedStyle(stop).opacity,
+             enabledOpacity: getComputedStyle(play).opacity };
+  });
+  const result = { droppedOn: 1, focusedAfterDrop, droppedExit, firstStateAfterDrop,
+                   chosenOn: 2, focusedAfterChoice, chosenExit: (await playerState(page, 2)).exitCode,
+                   firstStateAfterChoice: await state(0), focusedCount: (await focused()).split(',').length,
+                   stopDisabled: look.disabled, disabledOpacity: look.disabledOpacity, enabledOpacity: look.enabledOpacity };
+  await page.evaluate(() => window.vgalab.players.find((p) => p.element.dataset.run === '0').stop('stopped'));
+  return result;
 }
 
 // Files chosen on bmprle8's file button: one past the page's limit is refused
@@ -474,7 +558,9 @@ async function checkImports(context, record) {
   await players.goto(pageUrl);
   await players.waitForFunction(() => window.vgalab.players !== undefined);
   record('keys', await checkKeys(players));
+  record('window-keys', await checkWindowKeys(players));
   record('chosen-files', await checkChosenFiles(players));
+  record('focus', await checkFocus(players));
   await players.close();
   const endings = await context.newPage();
   await endings.goto(pageUrl);

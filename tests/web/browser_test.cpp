@@ -6,9 +6,11 @@
 // script and ends with the native run's exit code, its canvas holding the
 // native run's last picture pixel for pixel, its text screen the native run's
 // output; a dropped picture, Stop in the middle of a long script, a link's
-// empty script, keys typed on a player, a long computation stopped, chosen
-// files (one too big, one of runs far off the screen), links with a bad key
-// script or to no run, and a phone's screen; and pictures imported on a page
+// empty script, keys typed on a player (the window's whole key table with
+// every set of modifiers among them), a long computation stopped, chosen
+// files (one too big, one of runs far off the screen), where the keys go
+// after a drop or a choice, links with a bad key script or to no run, and a
+// phone's screen; and pictures imported on a page
 // of the picture importer (web/import_picture.js) against the native importer's
 // files, and every way a run ends. Needs the browser build, Chromium
 // and the driver, which ./vgalab test installs; without them it is skipped.
@@ -39,6 +41,12 @@
 #include "tests/import/tools.h"
 #include "tests/support/run.h"
 #include "tests/viewers/bmp_file.h"
+
+#if VGALAB_HAVE_SDL
+#include <SDL.h>
+
+#include "frontend/window_keys.h"
+#endif
 
 namespace vgalab_test {
 namespace {
@@ -144,6 +152,56 @@ const launcher::ProgramsList& List() {
 
 // The picture dropped on run 0's player: the one of another run of the same program.
 constexpr const char* kDropped = "camera.bmp";
+
+// Keys for keyecho to read on a player: STROKES, typed one after another
+// (each as "Shift+Control+Alt+KeyA", modifiers first, the key by its
+// KeyboardEvent.code), and the lines the program writes for them.
+struct KeyRun {
+    std::string strokes;
+    std::string lines;
+};
+
+// The window's whole key table with every set of Shift, Ctrl and Alt, as
+// the window gives each: its key map's key, else (with neither Ctrl nor
+// Alt) the character a US layout types. With Ctrl the characters are the
+// host's own (X types Ctrl+1 but not Ctrl+2): the page types none. One
+// run of all, then a run for each Ctrl-Break, which ends keyecho.
+// Characters keyecho acts on are left out.
+std::vector<KeyRun> WindowKeyRuns() {
+    std::vector<KeyRun> runs(1);
+#if VGALAB_HAVE_SDL
+    const std::string shifted_digits = ")!@#$%^&*(";
+    for (const pc::WindowKey& key : pc::WindowKeys()) {
+        for (int set = 0; set < 8; ++set) {
+            const bool shift = (set & 1) != 0, ctrl = (set & 2) != 0, alt = (set & 4) != 0;
+            const uint16_t mod = (shift ? KMOD_LSHIFT : 0) | (ctrl ? KMOD_LCTRL : 0) | (alt ? KMOD_LALT : 0);
+            const std::string stroke = std::string(shift ? "Shift+" : "") + (ctrl ? "Control+" : "") +
+                                       (alt ? "Alt+" : "") + key.code;
+            const std::optional<pc::KeyEvent> pc_key = pc::KeyFromSdl(key.sym, mod);
+            std::string lines;
+            if (pc_key && pc_key->kind == pc::KeyEvent::Kind::Break) {
+                runs.push_back({stroke, "exit 255\n"});
+                continue;
+            }
+            if (pc_key && pc_key->kind == pc::KeyEvent::Kind::Extended) lines = "0\n";
+            if (pc_key) lines += std::to_string(pc_key->code) + "\n";
+            if (!pc_key && !ctrl && !alt && key.sym >= 'a' && key.sym <= 'z') {
+                const char c = static_cast<char>(shift ? key.sym - 'a' + 'A' : key.sym);
+                if (std::string("pqry").find(c) != std::string::npos) continue;
+                lines = std::to_string(c) + "\n";
+            }
+            if (!pc_key && !ctrl && !alt && key.sym >= '0' && key.sym <= '9') {
+                const char c = shift ? shifted_digits[static_cast<size_t>(key.sym - '0')] : static_cast<char>(key.sym);
+                if (c == '!') continue;
+                lines = std::to_string(c) + "\n";
+            }
+            runs[0].strokes += (runs[0].strokes.empty() ? "" : " ") + stroke;
+            runs[0].lines += lines;
+        }
+    }
+#endif
+    return runs;
+}
 
 // A BMP of 200 x 150, 8 bits a pixel, whole: median, graybuf and
 // fileview read it past its end and stop with run-time error 100.
@@ -298,6 +356,9 @@ TEST_F(BrowserSession, PlaysThePageThroughEveryCheckInOneBrowser) {
     ASSERT_EQ(demo.exit_code, 0) << "vgalab-launcher demo\n" << demo.err;
     WriteFile(out, "runs.bmp", RunsPicture());
     WriteFile(out, "short.bmp", ShortPicture());
+    std::string strokes;
+    for (const KeyRun& run : WindowKeyRuns()) strokes += run.strokes + "\n";
+    WriteFile(out, "window-keys.txt", std::vector<uint8_t>(strokes.begin(), strokes.end()));
     std::string why;
     const std::string import_page = MakeImportPage(out + "/import", &why);
     ASSERT_FALSE(import_page.empty()) << why;
@@ -307,7 +368,7 @@ TEST_F(BrowserSession, PlaysThePageThroughEveryCheckInOneBrowser) {
                                 Quoted(out + "/check") + " " + Quoted(Sample(kDropped)) + " " +
                                 std::to_string(LongestScript()) + " " + std::to_string(FirstRunOf("bmprle8")) + " " +
                                 Quoted(out + "/runs.bmp") + " " + Quoted(out + "/short.bmp") + " " +
-                                Quoted(import_page) + " >" + Quoted(log) + " 2>&1";
+                                Quoted(import_page) + " " + Quoted(out + "/window-keys.txt") + " >" + Quoted(log) + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << Slurp(log);
     EXPECT_TRUE(fs::exists(out + "/check/results.txt"));
 }
@@ -674,6 +735,38 @@ TEST_F(Browser, ATrapEndsItsPlayerAloneWithTheModulesCode) {
                              0),
                   0u);
     }
+}
+
+TEST_F(Browser, EveryKeyOfTheWindowWithEveryModifierIsTheWindowsCode) {
+    const std::vector<KeyRun> window_keys = WindowKeyRuns();
+    if (window_keys.size() == 1 && window_keys[0].strokes.empty()) {
+        RecordProperty("window-keys", "no window to compare with: SDL2 was not found");
+        return;
+    }
+    const Results& web = checks_["window-keys"];
+    ASSERT_EQ(web.count("runs"), 1u) << "no result";
+    ASSERT_EQ(std::stoul(web.at("runs")), window_keys.size());
+    ASSERT_GT(window_keys.size(), 1u);
+    for (size_t i = 0; i < window_keys.size(); ++i) {
+        SCOPED_TRACE(window_keys[i].strokes.substr(0, 60));
+        EXPECT_EQ(Slurp(out_ + "/check/window-keys-" + std::to_string(i) + ".txt"), window_keys[i].lines);
+    }
+}
+
+TEST_F(Browser, ADropOrAChoiceGivesThatPlayerTheKeys) {
+    const Results& web = checks_["focus"];
+    ASSERT_EQ(web.count("droppedOn"), 1u) << "no result";
+    // Player 0 plays on while its Esc goes to the player dropped on.
+    EXPECT_EQ(web.at("focusedAfterDrop"), web.at("droppedOn"));
+    EXPECT_EQ(web.at("droppedExit"), "0");
+    EXPECT_EQ(web.at("firstStateAfterDrop"), "running");
+    EXPECT_EQ(web.at("focusedAfterChoice"), web.at("chosenOn"));
+    EXPECT_EQ(web.at("chosenExit"), "0");
+    EXPECT_EQ(web.at("firstStateAfterChoice"), "running");
+    EXPECT_EQ(web.at("focusedCount"), "1");
+    // A disabled button looks it.
+    ASSERT_EQ(web.at("stopDisabled"), "1");
+    EXPECT_LT(std::stod(web.at("disabledOpacity")), std::stod(web.at("enabledOpacity")));
 }
 
 }  // namespace
