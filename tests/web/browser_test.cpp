@@ -187,7 +187,7 @@ std::vector<KeyRun> WindowKeyRuns() {
             if (pc_key) lines += std::to_string(pc_key->code) + "\n";
             if (!pc_key && !ctrl && !alt && key.sym >= 'a' && key.sym <= 'z') {
                 const char c = static_cast<char>(shift ? key.sym - 'a' + 'A' : key.sym);
-                if (std::string("pqry").find(c) != std::string::npos) continue;
+                if (std::string("pqrty").find(c) != std::string::npos) continue;
                 lines = std::to_string(c) + "\n";
             }
             if (!pc_key && !ctrl && !alt && key.sym >= '0' && key.sym <= '9') {
