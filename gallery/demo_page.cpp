@@ -7,8 +7,10 @@
 #include <sstream>
 #include <utility>
 
+#include "gallery/demo_command.h"
 #include "gallery/page_files.h"
 #include "launcher/text.h"
+#include "platform/settings_names.h"
 
 namespace launcher {
 namespace {
@@ -146,6 +148,50 @@ std::string KeysBeforeShot(const std::string& keys, size_t shot) {
     return after.empty() ? "before any key" : after;
 }
 
+namespace {
+
+// TEXT in lower case letters, digits and single "-" between them.
+std::string IdWords(std::string_view text) {
+    std::string id;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u)) {
+            id += static_cast<char>(std::tolower(u));
+        } else if (!id.empty() && id.back() != '-') {
+            id += '-';
+        }
+    }
+    if (!id.empty() && id.back() == '-') id.pop_back();
+    return id;
+}
+
+std::string BaseId(const ProgramLine& line) {
+    std::string id = IdWords(line.name);
+    if (const std::string picture = ShownPicture(line); !picture.empty()) {
+        std::filesystem::path file = std::filesystem::path(picture).filename();
+        if (file.extension() == ".bmp" || file.extension() == ".BMP") file.replace_extension();
+        id.append("-").append(IdWords(file.string()));
+    }
+    if (const auto it = line.call.settings.find(pc::kAdapterVariable); it != line.call.settings.end()) {
+        id.append("-").append(IdWords(it->second));
+    }
+    if (id.empty() || AllDigits(id)) id.insert(0, "run-");
+    return id;
+}
+
+}  // namespace
+
+std::vector<std::string> RunIds(const std::vector<ProgramLine>& lines) {
+    std::vector<std::string> ids;
+    for (const ProgramLine& line : lines) {
+        const std::string base = BaseId(line);
+        std::string id = base;
+        for (int n = 2; std::find(ids.begin(), ids.end(), id) != ids.end(); ++n) id = base + "-" + std::to_string(n);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry) {
     const DemoIndexEntry& run = index[entry];
     bool other_runs = false, pictures_differ = false, adapters_differ = false;
@@ -190,7 +236,7 @@ constexpr int kInsetPixelsAcross = 12;
 std::string IndexCard(const PageTemplates& templates, const std::vector<DemoIndexEntry>& index, size_t i) {
     const DemoIndexEntry& run = index[i];
     kainjow::mustache::data card;
-    card.set("folder", run.folder);
+    card.set("id", run.id);
     card.set("thumbnail", Optional(run.thumbnail));
     card.set("text", run.thumbnail.empty() ? kainjow::mustache::data(run.text) : kainjow::mustache::data(false));
     card.set("inset", false);
@@ -244,8 +290,10 @@ std::string DemoPage(const PageTemplates& templates, const std::vector<DemoIndex
 
 std::string DemoSection(const PageTemplates& templates, const DemoRun& run) {
     kainjow::mustache::data section;
-    section.set("folder", run.folder);
+    section.set("id", run.id);
     section.set("title", Title(run.name, run.picture));
+    section.set("about", Optional(run.about));
+    section.set("live", run.live.number >= 0);
     section.set("caption", run.caption);
     // Shots are taken in graphics modes only: a run without any showed text alone.
     std::string screens;

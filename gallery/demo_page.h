@@ -13,6 +13,7 @@
 
 #include "gallery/live_page.h"
 #include "gallery/page_files.h"
+#include "launcher/programs_list.h"
 
 namespace launcher {
 
@@ -25,8 +26,20 @@ std::string HtmlUnescape(std::string_view text);
 // the same name with ".txt", its recording with ".webp".
 std::string DemoFolderName(int index, const std::string& name);
 
+// Each run's id, its section's and its link's (index.html?run=ID): the
+// program, the name of the picture it shows without ".bmp", the adapter it
+// asks for ("tcgrad", "bmp256-coffee-240x160-8bit", "tcgrad-svga-32bpp"),
+// in lower case letters, digits and "-"; a run of the same three as one
+// before it gets "-2", "-3". An id depends on its own line and the runs of the
+// same three before it: a line added or removed elsewhere leaves it as it was,
+// and so does a run of the same three added after it. Never all digits, which
+// ?run=N takes for the run's number.
+std::vector<std::string> RunIds(const std::vector<ProgramLine>& lines);
+
 struct DemoRun {
     std::string name, caption;  // as programs.txt gives them
+    std::string id;             // RunIds
+    std::string about;          // what the program shows and its keys (ReadProgramAbout)
     std::string picture;        // the file the run shows (--picture or the first argument); empty: none
     std::string command;        // the ./vgalab run line a user types for the same run
     std::string keys;           // the key script, as programs.txt gives it
@@ -47,7 +60,7 @@ struct PixelSpot {
 // A run in the index at the top of the page: a grid of the runs' last
 // pictures, by the folder of their program.
 struct DemoIndexEntry {
-    std::string folder, name, picture;
+    std::string id, folder, name, picture;
     std::string group;    // the program's folder: palette, filters, ...
     std::string adapter;  // as the run asks for it; empty: the default
     std::string caption, keys;

@@ -17,6 +17,7 @@
 #include "gallery/page_picture.h"
 #include "launcher/exit_codes.h"
 #include "launcher/picture_folder.h"
+#include "launcher/program_about.h"
 #include "launcher/signals.h"
 #include "launcher/text.h"
 #include "platform/machine.h"
@@ -116,14 +117,16 @@ LiveRun LiveOf(const ProgramLine& line, int number) {
 // The page's index, an entry per run of a program that is built, and what
 // --check expects: a program not built has no section.
 std::vector<DemoIndexEntry> IndexOf(const Workbench& workbench, const ProgramsList& list,
-                                    std::vector<ExpectedSection>* expected) {
+                                    const std::vector<std::string>& ids, std::vector<ExpectedSection>* expected) {
     std::vector<DemoIndexEntry> contents;
-    for (const ProgramLine& line : list.lines) {
+    for (size_t i = 0; i < list.lines.size(); ++i) {
+        const ProgramLine& line = list.lines[i];
         if (!IsExecutable(workbench.BinDir() / line.name)) {
             expected->push_back({line.name, ""});
             continue;
         }
         DemoIndexEntry entry;
+        entry.id = ids[i];
         entry.folder = DemoFolderName(static_cast<int>(contents.size()), line.name);
         entry.name = line.name;
         entry.picture = ShownPicture(line);
@@ -134,7 +137,7 @@ std::vector<DemoIndexEntry> IndexOf(const Workbench& workbench, const ProgramsLi
         entry.caption = line.caption;
         entry.keys = line.keys;
         contents.push_back(entry);
-        expected->push_back({line.name, contents.back().folder});
+        expected->push_back({line.name, entry.id});
     }
     return contents;
 }
@@ -176,7 +179,8 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
         return kCannotCreateExitCode;
     }
     std::vector<ExpectedSection> expected;  // for --check
-    std::vector<DemoIndexEntry> contents = IndexOf(workbench, list, &expected);
+    const std::vector<std::string> ids = RunIds(list.lines);
+    std::vector<DemoIndexEntry> contents = IndexOf(workbench, list, ids, &expected);
     // The index shows each run's last picture: it follows the runs.
     std::string sections;
     int index = 0;
@@ -231,7 +235,9 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
         entry.thumbnail = LastPicture(dir, run_folder, shots);
         if (!entry.thumbnail.empty()) entry.spot = LonePixel(dir / entry.thumbnail);
         entry.text = FileText(dir / (run_folder + ".txt"));
-        sections += DemoSection(templates, {.name = line.name, .caption = line.caption, .picture = ShownPicture(line),
+        sections += DemoSection(templates, {.name = line.name, .caption = line.caption,
+                                 .id = ids[static_cast<size_t>(number)],
+                                 .about = ReadProgramAbout(workbench.source_dir, line), .picture = ShownPicture(line),
                                  .command = DemoCommandLine(line, workbench.source_dir, out, run_folder,
                                                             request.aspect_shots),
                                  .keys = line.keys,

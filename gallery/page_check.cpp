@@ -55,10 +55,10 @@ std::vector<std::string> PageProblems(const std::string& printed_dom, const std:
     }
     if (!ended) problems.insert(problems.begin(), "the page's report is cut short");
     for (const ExpectedSection& section : expected) {
-        if (section.folder.empty()) {
+        if (section.id.empty()) {
             problems.push_back("no section for " + section.name + ": it did not run (not built?)");
-        } else if (!sections.count(section.folder)) {
-            problems.push_back("no section for " + section.name + " (#" + section.folder + ")");
+        } else if (!sections.count(section.id)) {
+            problems.push_back("no section for " + section.name + " (#" + section.id + ")");
         }
     }
     for (const std::string& link : links) {

@@ -19,7 +19,7 @@ namespace launcher {
 
 // A program the page must show: its section's id, or empty when it had no run.
 struct ExpectedSection {
-    std::string name, folder;
+    std::string name, id;
 };
 
 // The id of the element the checker's script fills.

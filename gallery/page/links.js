@@ -1,5 +1,7 @@
-// index.html?run=N starts run N with its key script, &keys=SCRIPT with
-// another, &delay=MS at another pace; a link to no run says so.
+// index.html?run=ID starts the run of section ID (tcgrad, thresh-camera),
+// ?run=N run N of programs.txt, with its key script, &keys=SCRIPT with
+// another, &delay=MS at another pace; a link to no run says so. An id stays
+// when lines are added to the list; a number moves.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -15,13 +17,19 @@ window.vgalab = window.vgalab || {};
     linked.start({script: link.has('keys') ? link.get('keys') : linked.plan.keys});
   }
 
+  // The player of the run the link names: by its number, or inside the section of its id.
+  function linkedElement(given) {
+    if (/^[0-9]+$/.test(given)) return document.querySelector('.player[data-run="' + given + '"]');
+    const section = given ? document.getElementById(given) : null;
+    return section && section.tagName === 'SECTION' ? section.querySelector('.player') : null;
+  }
+
   // The linked player starts as soon as its element has been read whole (its
   // status line is its last part), while the rest of the page is still read.
   function watch() {
     if (!link.has('run')) return;
-    const selector = '.player[data-run="' + CSS.escape(link.get('run')) + '"]';
     const ready = () => {
-      const element = document.querySelector(selector);
+      const element = linkedElement(link.get('run'));
       if (linked || !element || !element.querySelector('.status')) return Boolean(linked);
       startLinked(element);
       return true;
@@ -44,8 +52,10 @@ window.vgalab = window.vgalab || {};
     const notice = document.createElement('p');
     notice.className = 'link-notice';
     notice.setAttribute('role', 'alert');
+    const example = document.querySelector('section[id] .player');
     notice.textContent = '?run=' + shown + ': no such run on this page; its runs are numbered 0 to ' +
-                         (document.querySelectorAll('.player').length - 1) + '.';
+                         (document.querySelectorAll('.player').length - 1) +
+                         (example ? ', or named by their sections, as ?run=' + example.closest('section').id : '') + '.';
     document.body.prepend(notice);
   }
 

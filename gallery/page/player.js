@@ -96,6 +96,7 @@ window.vgalab = window.vgalab || {};
       this.run = new vgalab.Run(this, this.plan, this.ownPicture, this.keyDelayMs);
       this.console.textContent = '';
       this.element.removeAttribute('data-exit-code');
+      this.element.removeAttribute('data-activity');
       this.element.dataset.state = 'running';
       this.setStatus('starting');
       this.showButtons();
@@ -107,6 +108,7 @@ window.vgalab = window.vgalab || {};
       if (!this.running) return;
       this.run.drop();
       this.run = null;
+      this.element.removeAttribute('data-activity');
       if (why) {
         this.element.dataset.state = why;
         this.setStatus(why);
@@ -147,6 +149,7 @@ window.vgalab = window.vgalab || {};
     // STATE: "ended", or "failed" when the module could not go on.
     ended(code, meaning, shownAny, state) {
       this.endedMs = performance.now();
+      this.element.removeAttribute('data-activity');
       this.element.dataset.exitCode = String(code);
       this.element.dataset.state = state;
       this.setStatus('ended with exit code ' + code + (meaning ? ': ' + meaning : ''));
@@ -185,6 +188,12 @@ window.vgalab = window.vgalab || {};
 
     setStatus(text) {
       this.status.textContent = text;
+    }
+
+    // ACTIVITY: "waiting" while the program waits for a key, "working" between.
+    showActivity(activity, text) {
+      this.element.dataset.activity = activity;
+      this.setStatus(text);
     }
 
     showButtons() {

@@ -37,6 +37,7 @@ window.vgalab = window.vgalab || {};
       this.textDue = false;
       this.escape = null;
       this.shownAny = false;
+      this.scriptNote = '';  // how far the key script is, for the status line
       this.failedExitCode = null;  // the module's, once it has an instance
     }
 
@@ -60,7 +61,7 @@ window.vgalab = window.vgalab || {};
           }
           const args = this.prepareFiles(instance);
           if (parsed) this.typeKeys(parsed.keys);
-          this.player.setStatus('running' + (this.picture ? ' on ' + this.picture.name : ''));
+          this.showActivity();
           requestAnimationFrame(() => this.frame());
           return instance.ccall('vgalab_run', 'number', ['string', 'string', 'string', 'string'],
                                 [this.plan.program, args.join('\n'), this.plan.adapter, this.plan.seed], {async: true});
@@ -174,10 +175,12 @@ window.vgalab = window.vgalab || {};
       this.shownAny = true;
     }
 
+    // The program is in its key wait until resume() gives it a key.
     waitKey(wakeUp) {
       if (!this.live) return;
       this.flushText();
       this.wake = wakeUp;
+      this.showActivity();
       this.deliver();
     }
 
@@ -264,14 +267,23 @@ window.vgalab = window.vgalab || {};
       if (this.scriptTimer) clearTimeout(this.scriptTimer);
       this.scriptTimer = null;
       this.lastKeyMs = performance.now();
-      this.updateScriptStatus();
+      if (this.script.length) {
+        const left = this.script.length - this.scriptNext;
+        this.scriptNote = left > 0 ? 'typing the keys: ' + left + ' to go' : 'the keys are typed; your keys now';
+      }
+      this.showActivity();
       wakeUp(key);
     }
 
-    updateScriptStatus() {
-      if (!this.script.length) return;
-      const left = this.script.length - this.scriptNext;
-      this.player.setStatus(left > 0 ? 'typing the keys: ' + left + ' to go' : 'the keys are typed; your keys now');
+    // The status line: whether the program waits in its key wait or works
+    // between two, as the module's own key wait says; then the script's progress.
+    showActivity() {
+      if (!this.live) return;
+      const waiting = this.wake !== null;
+      const on = this.picture ? ' on ' + this.picture.name : '';
+      this.player.showActivity(waiting ? 'waiting' : 'working',
+                               (waiting ? 'waiting for a key' : 'working\u2026') + on +
+                               (this.scriptNote ? '; ' + this.scriptNote : ''));
     }
   }
 

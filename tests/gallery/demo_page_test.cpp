@@ -3,11 +3,14 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "gallery/demo_page.h"
+#include "launcher/programs_list.h"
+#include "launcher/text.h"
 #include "tests/gallery/templates.h"
 #include "tests/support/run.h"
 
@@ -27,13 +30,15 @@ TEST(LauncherDemoPage, UnescapesWhatAPrintedDocumentHolds) {
 }
 
 TEST(LauncherDemoPage, ASectionShowsRecordingLastPictureKeysCommandStillsAndOutput) {
-    const DemoRun run{.name = "thresh", .caption = "Black & white at \"128\"", .picture = "samples/camera.bmp",
+    const DemoRun run{.name = "thresh", .caption = "Black & white at \"128\"", .id = "thresh-camera",
+                      .about = "Shows <b>it</b>; 1 lowers it", .picture = "samples/camera.bmp",
                       .command = "./vgalab run --record out/07-thresh.webp --keys 'x <1>*2 Esc' thresh samples/camera.bmp",
                       .keys = "x <1>*2 Esc", .folder = "07-thresh", .recording = "07-thresh.webp", .exit_code = 255,
                       .shots = {"000.png", "001.png", "002.png", "final.png"},
                       .output = "vgalab: no keys left <here>\n\n"};
     EXPECT_EQ(DemoSection(vgalab_test::PageTemplates(), run),
-              "<section id=\"07-thresh\"><h2>thresh camera.bmp</h2>\n"
+              "<section id=\"thresh-camera\"><h2>thresh camera.bmp</h2>\n"
+              "<p class=\"about\">Shows &lt;b&gt;it&lt;/b&gt;; 1 lowers it</p>\n"
               "<p>Black &amp; white at &quot;128&quot;</p>\n"
               "<div class=\"screens\">\n"
               "<figure><img src=\"07-thresh.webp\" alt=\"thresh: recording\" loading=\"lazy\">"
@@ -59,11 +64,11 @@ TEST(LauncherDemoPage, ASectionShowsRecordingLastPictureKeysCommandStillsAndOutp
 }
 
 TEST(LauncherDemoPage, ARunInTextModeAloneHasNoPicturesAndItsOutput) {
-    const DemoRun run{.name = "clock", .caption = "Ticks.", .picture = "", .command = "./vgalab run --keys Esc clock",
+    const DemoRun run{.name = "clock", .caption = "Ticks.", .id = "clock", .about = "", .picture = "", .command = "./vgalab run --keys Esc clock",
                       .keys = "Esc", .folder = "00-clock", .recording = "00-clock.webp", .exit_code = 0,
                       .shots = {}, .output = "12:00\n"};
     EXPECT_EQ(DemoSection(vgalab_test::PageTemplates(), run),
-              "<section id=\"00-clock\"><h2>clock</h2>\n"
+              "<section id=\"clock\"><h2>clock</h2>\n"
               "<p>Ticks.</p>\n"
               "<p>Keys: <kbd>Esc</kbd></p>\n"
               "<p><code>./vgalab run --keys Esc clock</code>: exit code 0</p>\n"
@@ -72,7 +77,7 @@ TEST(LauncherDemoPage, ARunInTextModeAloneHasNoPicturesAndItsOutput) {
 }
 
 TEST(LauncherDemoPage, TheLastPictureIsLabelledWithTheKeysBeforeIt) {
-    const DemoRun run{.name = "median", .caption = "", .picture = "", .command = "", .keys = "Space x*3 Esc",
+    const DemoRun run{.name = "median", .caption = "", .id = "median", .about = "", .picture = "", .command = "", .keys = "Space x*3 Esc",
                       .folder = "03-median", .recording = "", .exit_code = 0, .shots = {"000.png", "003.png"},
                       .output = ""};
     EXPECT_NE(DemoSection(vgalab_test::PageTemplates(), run).find("<figcaption>last picture, after Space x*2</figcaption>"), std::string::npos);
@@ -108,6 +113,7 @@ TEST(LauncherDemoPage, EachShotIsLabelledWithTheKeysTypedBeforeIt) {
 DemoIndexEntry Entry(const std::string& folder, const std::string& name, const std::string& picture,
                      const std::string& group, const std::string& adapter = "") {
     DemoIndexEntry entry;
+    entry.id = folder;
     entry.folder = folder;
     entry.name = name;
     entry.picture = picture;
@@ -165,6 +171,78 @@ TEST(LauncherDemoPage, ARunIsNamedByWhatTellsItFromItsProgramsOtherRuns) {
     EXPECT_EQ(RunVariant(index, 4), "a.bmp on svga");
     EXPECT_EQ(RunVariant(index, 5), "b.bmp on vga");
     EXPECT_EQ(RunVariant(index, 6), "") << "a program of one run needs no name for it";
+}
+
+ProgramsList ListOf(const std::string& text) {
+    ProgramsList list;
+    std::string error;
+    EXPECT_TRUE(ParseProgramsList(text, &list, &error)) << error;
+    return list;
+}
+
+TEST(LauncherDemoPage, ARunsIdIsItsProgramItsPictureAndItsAdapter) {
+    const ProgramsList list = ListOf(
+        "tcgrad | demos | - | Esc | a\n"
+        "tcgrad | demos | --adapter svga-32bpp | Esc | b\n"
+        "bmp256 | viewers | --picture samples/coffee-240x160-8bit.bmp | Esc | c\n"
+        "thresh | palette | samples/astronaut.bmp | Esc | d\n"
+        "viewbmp | palette | samples/My_Photo.BMP | Esc | e\n"
+        "tcgrad | demos | --seed 4 | x | f\n"            // like the first: numbered
+        "tcgrad | demos | - | Esc | g\n"
+        "tcgrad | demos | --picture samples/2.bmp | Esc | h\n"  // its own id is taken by the one before
+        "386 | demos | - | Esc | i\n");                  // digits alone would be a run's number
+    EXPECT_EQ(RunIds(list.lines),
+              (std::vector<std::string>{"tcgrad", "tcgrad-svga-32bpp", "bmp256-coffee-240x160-8bit", "thresh-astronaut",
+                                        "viewbmp-my-photo", "tcgrad-2", "tcgrad-3", "tcgrad-2-2", "run-386"}));
+}
+
+// The links that last: a line added anywhere leaves the other runs' ids, and
+// every id of the list is its own.
+TEST(LauncherDemoPage, ALineAddedInTheMiddleLeavesTheOtherRunsIdsAsTheyWere) {
+    std::string text;
+    ASSERT_TRUE(ReadFileText(vgalab_test::SourceDir() + "/programs.txt", &text));
+    const ProgramsList before = ListOf(text);
+    const std::vector<std::string> ids = RunIds(before.lines);
+    ASSERT_GT(ids.size(), 40u);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "two runs of one id";
+    for (const std::string& id : ids) {
+        EXPECT_EQ(id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"), std::string::npos) << id;
+    }
+    // New runs in the middle: a new program, a program's new picture and new
+    // adapter, and a run like an earlier one, which gets the next number.
+    const size_t middle = before.lines.size() / 2;
+    size_t at = 0;
+    for (int line = 0; line < before.lines[middle].line_number - 1; ++line) at = text.find('\n', at) + 1;
+    text.insert(at, "newprog | demos | - | Esc | New.\n"
+                    "viewbmp | palette | samples/chelsea-dark0.bmp | Esc | Dark.\n"
+                    "tcgrad | demos | --adapter svga-gran4 | Esc | Steps.\n"
+                    "viewbmp | palette | samples/astronaut.bmp | Esc | Again.\n");
+    std::vector<std::string> after = RunIds(ListOf(text).lines);
+    ASSERT_EQ(after.size(), ids.size() + 4);
+    EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(middle),
+                                       after.begin() + static_cast<std::ptrdiff_t>(middle) + 4),
+              (std::vector<std::string>{"newprog", "viewbmp-chelsea-dark0", "tcgrad-svga-gran4", "viewbmp-astronaut-2"}));
+    after.erase(after.begin() + static_cast<std::ptrdiff_t>(middle), after.begin() + static_cast<std::ptrdiff_t>(middle) + 4);
+    EXPECT_EQ(after, ids);
+}
+
+TEST(LauncherDemoPage, ASectionIsItsIdsAndALivePlayerLinksToIt) {
+    DemoRun run;
+    run.name = "tcgrad";
+    run.id = "tcgrad-svga-32bpp";
+    run.keys = "Esc";
+    run.folder = "47-tcgrad";
+    run.shots = {"final.png"};
+    const std::string still = DemoSection(vgalab_test::PageTemplates(), run);
+    EXPECT_TRUE(still.starts_with("<section id=\"tcgrad-svga-32bpp\">")) << still;
+    EXPECT_EQ(still.find("?run="), std::string::npos) << "no player, nothing to start";
+    run.live.number = 47;
+    run.live.program = "tcgrad";
+    const std::string live = DemoSection(vgalab_test::PageTemplates(), run);
+    EXPECT_NE(live.find("<p class=\"link\"><a href=\"?run=tcgrad-svga-32bpp\">index.html?run=tcgrad-svga-32bpp</a>"),
+              std::string::npos) << live;
+    EXPECT_NE(live.find("data-run=\"47\""), std::string::npos) << "?run=N still names it";
+    EXPECT_NE(live.find("src=\"47-tcgrad/final.png\""), std::string::npos) << "the folders keep their names";
 }
 
 TEST(LauncherDemoPage, KeysShowAsKeyCapsRepeatsAsACount) {

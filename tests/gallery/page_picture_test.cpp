@@ -63,6 +63,7 @@ struct PageParts {
     PageParts() {
         const auto entry = [](const std::string& folder, const std::string& name, const std::string& group) {
             DemoIndexEntry e;
+            e.id = name;
             e.folder = folder;
             e.name = name;
             e.group = group;
@@ -78,6 +79,7 @@ struct PageParts {
             DemoRun run;
             run.name = e.name;
             run.caption = e.caption;
+            run.id = e.id;
             run.folder = e.folder;
             run.shots = {"final.png"};
             sections += DemoSection(vgalab_test::PageTemplates(), run);
@@ -112,7 +114,7 @@ TEST(PagePicture, TheIndexItemsAreTheHeadingsAndCardsInOrder) {
     const std::vector<std::string> items = IndexItems(DemoPage(vgalab_test::PageTemplates(), parts.index, true, ""));
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0], "<h2 class=\"group\">palette/</h2>");
-    EXPECT_TRUE(items[1].starts_with("<a class=\"card\" href=\"#00-viewbmp\">")) << items[1];
+    EXPECT_TRUE(items[1].starts_with("<a class=\"card\" href=\"#viewbmp\">")) << items[1];
     EXPECT_TRUE(items[1].ends_with("</a>")) << items[1];
     EXPECT_NE(items[2].find("thresh"), std::string::npos) << items[2];
     EXPECT_EQ(items[3], "<h2 class=\"group\">filters/</h2>");
@@ -298,6 +300,7 @@ TEST(PagePicture, ChromiumShootsTheTopOfThePageAtTheWindowsSize) {
     for (int i = 3; i < 40; ++i) {
         DemoIndexEntry more = parts.index[2];
         more.folder = DemoFolderName(i, "median");
+        more.id = "median-" + std::to_string(i);
         more.thumbnail = more.folder + "/final.png";
         parts.thumbnails[more.thumbnail] = Thumbnail(i);
         parts.index.push_back(more);

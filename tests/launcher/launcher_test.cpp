@@ -20,6 +20,7 @@
 #include "gallery/demo_page.h"
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
+#include "launcher/program_about.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"
 #include "platform/settings_names.h"
@@ -499,19 +500,22 @@ TEST(Launcher, TheDemoWritesAPageWithEveryRunOfTheList) {
     std::string error;
     ASSERT_TRUE(launcher::ReadProgramsList(SourceDir() + "/programs.txt", &list, &error)) << error;
     EXPECT_EQ(Count(page, "<section id="), list.lines.size());
+    const std::vector<std::string> ids = launcher::RunIds(list.lines);
     for (size_t i = 0; i < list.lines.size(); ++i) {
         const std::string folder = launcher::DemoFolderName(static_cast<int>(i), list.lines[i].name);
         SCOPED_TRACE(folder);
         EXPECT_TRUE(fs::exists(out + "/" + folder + ".txt"));
-        // Each run in the index and in a section of its own, with its recording.
-        EXPECT_EQ(Count(page, "<a class=\"card\" href=\"#" + folder + "\">"), 1u);
-        EXPECT_EQ(Count(page, "<section id=\"" + folder + "\">"), 1u);
+        // Each run in the index and in a section of its own, by its id, with its recording.
+        EXPECT_EQ(Count(page, "<a class=\"card\" href=\"#" + ids[i] + "\">"), 1u);
+        EXPECT_EQ(Count(page, "<section id=\"" + ids[i] + "\">"), 1u);
         EXPECT_EQ(ReadText(out + "/" + folder + ".webp").substr(8, 4), "WEBP");
         const std::string first_key = list.lines[i].keys.substr(0, list.lines[i].keys.find_first_of(" *"));
         EXPECT_NE(page.find("<kbd>" + launcher::HtmlEscape(first_key) + "</kbd>"),
                   std::string::npos);
     }
-    EXPECT_NE(page.find("<section id=\"00-viewbmp\"><h2>viewbmp astronaut.bmp</h2>\n"), std::string::npos);
+    EXPECT_NE(page.find("<section id=\"viewbmp-astronaut\"><h2>viewbmp astronaut.bmp</h2>\n<p class=\"about\">" +
+                        launcher::HtmlEscape(launcher::ReadProgramAbout(SourceDir(), list.lines[0])) + "</p>\n"),
+              std::string::npos) << "what the program shows and its keys, from its header comment";
     EXPECT_NE(page.find("<figure><img src=\"00-viewbmp.webp\" alt=\"viewbmp: recording\" loading=\"lazy\">"),
               std::string::npos);
     // The last picture: as a player's picture until it plays when the browser build is there.
@@ -582,7 +586,7 @@ TEST(Launcher, ADemoWhosePathIsLostEndsWith74AndThePageInPlace) {
     const std::string out = TempDir() + "/page";
     const RunResult run = Launcher({"demo", "--out", out}, options);
     EXPECT_EQ(run.exit_code, launcher::kOutputLostExitCode) << run.err;
-    EXPECT_NE(ReadText(out + "/index.html").find("<section id=\"00-viewbmp\">"), std::string::npos);
+    EXPECT_NE(ReadText(out + "/index.html").find("<section id=\"viewbmp-astronaut\">"), std::string::npos);
 }
 
 enum class SentTo { kTheGroup, kTheLauncherAlone };  // the group: as the terminal sends Ctrl-C

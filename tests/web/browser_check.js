@@ -350,6 +350,31 @@ async function checkChosenFiles(page) {
   return saveConsole(result, 'runs.txt');
 }
 
+// The status line follows the module's key wait: median waits for its first
+// key, works while it sprinkles its noise, then waits for the next; each text
+// the line took, in order, to activity.txt.
+async function checkActivity(page) {
+  const selector = await page.evaluate(() => {
+    const element = Array.from(document.querySelectorAll('.player')).find((e) => e.dataset.program === 'median');
+    element.scrollIntoView();
+    const seen = window.activitySeen = [];
+    new MutationObserver((records) => records.forEach((r) => r.addedNodes.forEach((n) => seen.push(n.textContent))))
+      .observe(element.querySelector('.status'), { childList: true });
+    window.vgalab.players.find((p) => p.element === element).start({});
+    return `.player[data-run="${element.dataset.run}"]`;
+  });
+  await page.waitForSelector(selector + '[data-activity="waiting"]', { state: 'attached' });
+  await page.focus(selector);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.activitySeen.filter((text) => text === 'waiting for a key').length >= 2);
+  const waiting = await page.evaluate((s) => document.querySelector(s).dataset.activity, selector);
+  await page.click(selector + ' .stop');
+  const seen = await page.evaluate((s) => ({ texts: window.activitySeen,
+                                              after: document.querySelector(s).dataset.activity || 'none' }), selector);
+  fs.writeFileSync(path.join(outDir, 'activity.txt'), seen.texts.join('\n') + '\n');
+  return { statuses: 'activity.txt', waiting, afterStop: seen.after };
+}
+
 // Links with a bad key script, and links to no run, on one page in turn: the
 // script's message on the player's text screen, as text, and exit code 64,
 // as a native run ends; for no run, a notice at the top of the page.
@@ -372,6 +397,12 @@ async function checkLinks(context, record) {
     fs.writeFileSync(path.join(outDir, `link-keys-${i}.status`), state.status);
     record(`link-keys-${i}`, saveConsole(Object.assign(state, { elements: shown.elements }), `link-keys-${i}.txt`));
   }
+  // A link by a section's id: the last section's, on the same page.
+  const id = await page.evaluate(() => Array.from(document.querySelectorAll('section[id]')).pop().id);
+  await page.goto(`${pageUrl}?run=${encodeURIComponent(id)}`);
+  const started = await page.evaluate(() => Array.from(document.querySelectorAll('.player[data-state]'), (e) => e.dataset.run));
+  await waitForEnd(page, started[0]);
+  record('link-id', { id, started: started.join(','), exitCode: (await playerState(page, started[0])).exitCode });
   for (const [i, run] of BAD_RUNS.entries()) {
     await page.goto(`${pageUrl}?run=${encodeURIComponent(run)}`);
     const seen = await page.evaluate(() => {
@@ -561,6 +592,7 @@ async function checkImports(context, record) {
   record('window-keys', await checkWindowKeys(players));
   record('chosen-files', await checkChosenFiles(players));
   record('focus', await checkFocus(players));
+  record('activity', await checkActivity(players));
   await players.close();
   const endings = await context.newPage();
   await endings.goto(pageUrl);

@@ -9,7 +9,8 @@
 // empty script, keys typed on a player (the window's whole key table with
 // every set of modifiers among them), a long computation stopped, chosen
 // files (one too big, one of runs far off the screen), where the keys go
-// after a drop or a choice, links with a bad key script or to no run, and a
+// after a drop or a choice, the status line as the program waits for a key
+// and works, links with a bad key script, to no run or by a section's id, and a
 // phone's screen; and pictures imported on a page
 // of the picture importer (web/import_picture.js) against the native importer's
 // files, and every way a run ends. Needs the browser build, Chromium
@@ -85,9 +86,9 @@ std::map<std::string, Results> ReadResults(const fs::path& path) {
     return checks;
 }
 
-// The native run's exit code, as its section of the page gives it.
-int NativeExitCode(const std::string& page, const std::string& folder) {
-    const size_t section = page.find("<section id=\"" + folder + "\">");
+// The native run's exit code, as its section of the page (RunIds) gives it.
+int NativeExitCode(const std::string& page, const std::string& id) {
+    const size_t section = page.find("<section id=\"" + id + "\">");
     const std::string said = "</code>: exit code ";
     const size_t at = page.find(said, section);
     if (section == std::string::npos || at == std::string::npos) return -1;
@@ -410,7 +411,7 @@ TEST_F(Browser, EveryRunEndsAsTheNativeRunWithItsLastPicture) {
         const Results& web = checks_["run-" + std::to_string(number)];
         ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
         EXPECT_EQ(web.at("errors"), "0") << "errors on the page, or a fetch from outside it (browser.log)";
-        EXPECT_EQ(std::stoi(web.at("exitCode")), NativeExitCode(page_, folder));
+        EXPECT_EQ(std::stoi(web.at("exitCode")), NativeExitCode(page_, launcher::RunIds(List().lines)[number]));
         // The text screen shows what the native run wrote to its output.
         EXPECT_EQ(Slurp(out_ + "/check/" + web.at("console")), Slurp(out_ + "/demo/" + folder + ".txt"));
         const std::optional<pc::Picture> native = NativeLastPicture(out_ + "/demo/" + folder);
@@ -434,7 +435,7 @@ TEST_F(Browser, ADroppedPictureIsTheProgramsPicture) {
     ASSERT_GE(same, 0);
     const Results& web = checks_["drop"];
     ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
-    EXPECT_EQ(std::stoi(web.at("exitCode")), NativeExitCode(page_, launcher::DemoFolderName(same, "viewbmp")));
+    EXPECT_EQ(std::stoi(web.at("exitCode")), NativeExitCode(page_, launcher::RunIds(List().lines)[same]));
     const std::optional<pc::Picture> native = NativeLastPicture(out_ + "/demo/" + launcher::DemoFolderName(same, "viewbmp"));
     ASSERT_TRUE(native);
     EXPECT_EQ(Difference(*native, CanvasRgb(out_ + "/check/" + web.at("pixels"))), "");
@@ -566,10 +567,32 @@ TEST_F(Browser, ALinkToNoRunSaysSo) {
         SCOPED_TRACE(name + ": ?run=" + given);
         EXPECT_EQ(Slurp(out_ + "/check/" + web.at("notice")),
                   "?run=" + given + ": no such run on this page; its runs are numbered 0 to " +
-                      std::to_string(List().lines.size() - 1) + ".");
+                      std::to_string(List().lines.size() - 1) + ", or named by their sections, as ?run=" +
+                      launcher::RunIds(List().lines).front() + ".");
         EXPECT_EQ(web.at("running"), "0");
     }
     EXPECT_EQ(checks_.count("link-run-2"), 1u) << "not every link was checked";
+}
+
+TEST_F(Browser, ALinkByASectionsIdStartsThatRunAlone) {
+    const Results& web = checks_["link-id"];
+    ASSERT_EQ(web.count("id"), 1u) << "no result";
+    const std::vector<std::string> ids = launcher::RunIds(List().lines);
+    const auto it = std::find(ids.begin(), ids.end(), web.at("id"));
+    ASSERT_NE(it, ids.end()) << web.at("id") << " is no run's id";
+    EXPECT_EQ(web.at("started"), std::to_string(it - ids.begin()));
+    EXPECT_EQ(web.at("exitCode"), "0");
+}
+
+// Median's first key only adds noise: the line says it works, then that the
+// program waits again, as the module's key wait tells the run.
+TEST_F(Browser, TheStatusLineSaysWhetherTheProgramWaitsForAKeyOrWorks) {
+    const Results& web = checks_["activity"];
+    ASSERT_EQ(web.count("statuses"), 1u) << "no result";
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("statuses")),
+              "starting\nworking\u2026\nwaiting for a key\nworking\u2026\nwaiting for a key\nstopped\n");
+    EXPECT_EQ(web.at("waiting"), "waiting");
+    EXPECT_EQ(web.at("afterStop"), "none");
 }
 
 TEST_F(Browser, OnAPhoneThePageFitsAndTheMonitorStaysFourByThree) {
