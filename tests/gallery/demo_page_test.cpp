@@ -35,6 +35,7 @@ TEST(LauncherDemoPage, ASectionShowsRecordingLastPictureKeysCommandStillsAndOutp
     EXPECT_EQ(DemoSection(vgalab_test::PageTemplates(), run),
               "<section id=\"07-thresh\"><h2>thresh camera.bmp</h2>\n"
               "<p>Black &amp; white at &quot;128&quot;</p>\n"
+              "<p class=\"reads\">thresh reads a 320 x 200 BMP of 256 colours in the fixed layout (no compression).</p>\n"
               "<div class=\"screens\">\n"
               "<figure><img src=\"07-thresh.webp\" alt=\"thresh: recording\" loading=\"lazy\">"
               "<figcaption>recording</figcaption></figure>\n"
