@@ -9,6 +9,7 @@
 
 #include "gallery/demo_command.h"
 #include "gallery/page_files.h"
+#include "launcher/picture_forms.h"
 #include "launcher/text.h"
 #include "platform/settings_names.h"
 
@@ -295,6 +296,15 @@ std::string DemoSection(const PageTemplates& templates, const DemoRun& run) {
     section.set("about", Optional(run.about));
     section.set("live", run.live.number >= 0);
     section.set("caption", run.caption);
+    // What file the program reads: a picture of another kind shows as stripes, or not at all.
+    const PictureForm* form = run.picture.empty() ? nullptr : PictureFormOf(run.name);
+    section.set("reads", false);
+    if (form) {
+        kainjow::mustache::data reads;
+        reads.set("program", run.name);
+        reads.set("file", std::string(form->reads));
+        section.set("reads", reads);
+    }
     // Shots are taken in graphics modes only: a run without any showed text alone.
     std::string screens;
     if (!run.shots.empty()) {

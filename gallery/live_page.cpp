@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "gallery/page_files.h"
+#include "launcher/picture_forms.h"
 #include "launcher/text.h"
 
 namespace launcher {
@@ -76,6 +77,14 @@ bool WriteLiveFiles(const fs::path& out, const fs::path& web_build, const fs::pa
         *error = "cannot read " + (source_dir / kPageFilesFolder).string() + ": " + listed.message();
         return false;
     }
+    // The importer beside the page's scripts, which load it at the first picture imported.
+    std::string import_script, import_module;
+    if (!ReadWhole(source_dir / "web" / kImportScript, &import_script, error) ||
+        !ReadWhole(web_build / kImportModule, &import_module, error) ||
+        !WriteWhole(folder / kImportScript, import_script, error) ||
+        !WriteWhole(folder / kImportModule, import_module, error)) {
+        return false;
+    }
     std::string sample_script = "window.VGALAB_SAMPLES = {\n";
     for (const std::string& sample : samples) {
         std::string bytes;
@@ -98,6 +107,8 @@ std::string LivePlayer(const PageTemplates& templates, const LiveRun& run, const
     player.set("args", Optional(args));
     player.set("picture", Optional(run.picture));
     player.set("picture_as", run.picture_as_file ? "file" : "argument");
+    const PictureForm* form = PictureFormOf(run.program);
+    player.set("form", Optional(form ? std::string(form->form) : std::string()));
     player.set("max_bytes", std::to_string(kLiveMaxPictureBytes));
     player.set("max_mib", std::to_string(kLiveMaxPictureBytes >> 20));
     player.set("adapter", Optional(run.adapter));

@@ -32,7 +32,12 @@ constexpr uint64_t kLiveMaxPictureBytes = uint64_t{16} << 20;
 // The folder beside the page that holds the players' files.
 constexpr const char* kLiveFolder = "web";
 
-// OUT/web/: the module, its bytes, the page's scripts and the samples SAMPLES (paths
+// The picture importer's script (web/ of the source) and module (of the web
+// build), which the players load when a visitor's picture is imported.
+constexpr const char* kImportScript = "import_picture.js";
+constexpr const char* kImportModule = "vgalab-import.js";
+
+// OUT/web/: the module, its bytes, the page's scripts, the importer and the samples SAMPLES (paths
 // in SOURCE_DIR); false with the reason when a file is missing or cannot be written.
 bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::path& web_build,
                     const std::filesystem::path& source_dir, const std::vector<std::string>& samples,

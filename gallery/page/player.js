@@ -18,6 +18,31 @@ window.vgalab = window.vgalab || {};
     return base && base !== '.' && base !== '..' ? base : 'picture.bmp';
   }
 
+  // A BMP's first two bytes; a file without them is imported into the program's form.
+  function isBmp(bytes) {
+    return bytes.length >= 2 && bytes[0] === 0x42 && bytes[1] === 0x4d;
+  }
+
+  // The importer's script beside this one, loaded at the first import: the
+  // page's first paint does not wait for it, nor for its module.
+  const IMPORT_SCRIPT = 'import_picture.js';
+  const here = document.currentScript ? document.currentScript.src : document.baseURI;
+  let importerLoaded = null;
+  function importer() {
+    if (!importerLoaded) {
+      importerLoaded = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = new URL(IMPORT_SCRIPT, here).href;
+        script.onload = () => resolve(vgalab.importPicture);
+        script.onerror = () => reject(new Error(IMPORT_SCRIPT + ' could not be loaded'));
+        document.head.appendChild(script);
+      });
+      // A failed load is tried again at the next import.
+      importerLoaded.catch(() => { importerLoaded = null; });
+    }
+    return importerLoaded;
+  }
+
   class Player {
     constructor(element) {
       this.element = element;
@@ -27,6 +52,7 @@ window.vgalab = window.vgalab || {};
         args: data.args ? data.args.split('\n') : [],
         picture: data.picture || '',
         pictureAs: data.pictureAs || '',  // "argument", "file" (ICE2.BMP) or none
+        form: data.form || '',  // the importer's form of the file the program reads
         adapter: data.adapter || '',
         seed: data.seed || '',
         keys: data.keys || '',
@@ -41,6 +67,9 @@ window.vgalab = window.vgalab || {};
       this.scriptButton = element.querySelector('.script');
       this.stopButton = element.querySelector('.stop');
       this.fileInput = element.querySelector('input[type=file]');
+      this.pictureNote = element.querySelector('.picture-note');
+      this.otherWay = null;  // what the note's button does: the picture taken the other way
+      this.pictureTurn = 0;  // the latest picture given: an import that ends later is dropped
       this.run = null;  // the run playing, or the one that ended last
       this.ownPicture = null;
       // The page states it beside the file button.
@@ -65,6 +94,12 @@ window.vgalab = window.vgalab || {};
         this.fileInput.addEventListener('change', () => {
           element.focus();
           if (this.fileInput.files.length) this.takePicture(this.fileInput.files[0]);
+        });
+      }
+      if (this.pictureNote) {
+        this.pictureNote.querySelector('.other-way').addEventListener('click', () => {
+          element.focus();
+          if (this.otherWay) this.otherWay();
         });
       }
       element.addEventListener('dragover', (event) => {
@@ -125,23 +160,88 @@ window.vgalab = window.vgalab || {};
     }
 
     // A file too big is refused before a byte of it is read: the tab would hold it whole, twice.
+    // A BMP runs as it is, with its import offered; any other file is
+    // imported into the program's form, with its bytes as they are offered.
     takePicture(file) {
       if (!this.plan.pictureAs) {
         this.setStatus(this.plan.program + ' takes no picture');
         return;
       }
+      const turn = ++this.pictureTurn;
       if (!this.maxPictureBytes || file.size > this.maxPictureBytes) {
-        this.stop(null);
-        this.element.dataset.state = 'refused';
-        this.setStatus(plainName(file.name) + ' is ' + mebibytes(file.size) + ': a picture here may be up to ' +
-                       mebibytes(this.maxPictureBytes) + '.');
-        this.showButtons();
+        this.refuse(plainName(file.name) + ' is ' + mebibytes(file.size) + ': a picture here may be up to ' +
+                    mebibytes(this.maxPictureBytes) + '.');
+        this.showNote('', null, null);
         return;
       }
       file.arrayBuffer().then((buffer) => {
-        this.ownPicture = {name: plainName(file.name), bytes: new Uint8Array(buffer)};
-        this.start({});
+        if (turn !== this.pictureTurn) return;
+        const bytes = new Uint8Array(buffer);
+        if (isBmp(bytes)) {
+          this.runAsItIs(file, bytes);
+        } else {
+          this.runImported(file, bytes);
+        }
       });
+    }
+
+    runAsItIs(file, bytes) {
+      ++this.pictureTurn;
+      const name = plainName(file.name);
+      this.ownPicture = {name, bytes};
+      this.start({});
+      this.showNote(name + ': its bytes as they are, as ' + this.plan.program + ' itself reads them.',
+                    this.plan.form ? 'Import it as ' + this.plan.form : null,
+                    () => this.runImported(file, bytes));
+    }
+
+    // The picture as vgalab-import --form FORM makes it, at the form's defaults.
+    runImported(file, bytes) {
+      const turn = ++this.pictureTurn;
+      const asItIs = () => this.runAsItIs(file, bytes);
+      if (!this.plan.form) {
+        this.refuse(this.plan.program + ' reads a BMP only; ' + plainName(file.name) + ' is none.');
+        this.showNote('', 'Run its bytes as they are', asItIs);
+        return;
+      }
+      this.stop(null);
+      this.setStatus('importing ' + plainName(file.name) + ' as ' + this.plan.form);
+      importer()
+        .then((importPicture) => importPicture(file, this.plan.form))
+        .then((imported) => {
+          if (turn !== this.pictureTurn) return;
+          if (!imported.bytes) {
+            this.refuse('not imported: ' + imported.account);
+            this.showNote('', 'Run its bytes as they are', asItIs);
+            return;
+          }
+          this.ownPicture = {name: plainName(file.name).replace(/\.[^.]*$/, '') + '.bmp', bytes: imported.bytes};
+          this.start({});
+          this.showNote(imported.account, 'Run its bytes as they are', asItIs);
+        })
+        .catch((error) => {
+          if (turn !== this.pictureTurn) return;
+          this.refuse('not imported: ' + error.message);
+          this.showNote('', 'Run its bytes as they are', asItIs);
+        });
+    }
+
+    refuse(why) {
+      this.stop(null);
+      this.element.dataset.state = 'refused';
+      this.setStatus(why);
+      this.showButtons();
+    }
+
+    // What was done with the visitor's picture, and the button that takes it the other way (LABEL null: none).
+    showNote(text, label, otherWay) {
+      if (!this.pictureNote) return;
+      this.pictureNote.querySelector('.account').textContent = text;
+      const button = this.pictureNote.querySelector('.other-way');
+      button.textContent = label || '';
+      button.hidden = !label;
+      this.otherWay = label ? otherWay : null;
+      this.pictureNote.hidden = !text && !label;
     }
 
     // ---- From the run ----

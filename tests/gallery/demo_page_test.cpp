@@ -40,6 +40,7 @@ TEST(LauncherDemoPage, ASectionShowsRecordingLastPictureKeysCommandStillsAndOutp
               "<section id=\"thresh-camera\"><h2>thresh camera.bmp</h2>\n"
               "<p class=\"about\">Shows &lt;b&gt;it&lt;/b&gt;; 1 lowers it</p>\n"
               "<p>Black &amp; white at &quot;128&quot;</p>\n"
+              "<p class=\"reads\">thresh reads a 320 x 200 BMP of 256 colours in the fixed layout (no compression).</p>\n"
               "<div class=\"screens\">\n"
               "<figure><img src=\"07-thresh.webp\" alt=\"thresh: recording\" loading=\"lazy\">"
               "<figcaption>recording</figcaption></figure>\n"

@@ -62,7 +62,7 @@ LiveRun Viewer() {
 TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
     EXPECT_EQ(LivePlayer(vgalab_test::PageTemplates(), Viewer(), "20-bmp256/000.png", "bmp256: last picture"),
               "<div class=\"player\" tabindex=\"0\" data-run=\"20\" data-program=\"bmp256\""
-              " data-picture=\"samples/coffee &amp; cream.bmp\" data-picture-as=\"file\""
+              " data-picture=\"samples/coffee &amp; cream.bmp\" data-picture-as=\"file\" data-form=\"8bit\""
               " data-max-picture-bytes=\"16777216\" data-seed=\"1\""
               " data-keys=\"x*2 Esc\" data-usage=\"bmp256\" data-sample=\"-\">\n"
               "<div class=\"screen\"><img class=\"poster\" src=\"20-bmp256/000.png\" alt=\"bmp256: last picture\""
@@ -71,8 +71,12 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<div class=\"controls\"><button class=\"play\" type=\"button\">Play</button> "
               "<button class=\"script\" type=\"button\">Type the keys</button> "
               "<button class=\"stop\" type=\"button\" disabled>Stop</button> "
-              "<label class=\"file\">Your BMP <input type=\"file\" accept=\".bmp,image/bmp\"></label></div>\n"
-              "<p class=\"status\">Press Play, then type on the picture; or drop a BMP of your own on it (up to 16 MiB).</p></div>\n");
+              "<label class=\"file\">Your picture <input type=\"file\""
+              " accept=\".bmp,.png,.jpg,.jpeg,image/bmp,image/png,image/jpeg\"></label></div>\n"
+              "<p class=\"status\">Press Play, then type on the picture; or drop a picture of your own on it"
+              " (PNG, JPEG or BMP, up to 16 MiB).</p>\n"
+              "<p class=\"picture-note\" hidden><span class=\"account\"></span> "
+              "<button class=\"other-way\" type=\"button\"></button></p>\n</div>\n");
 }
 
 TEST(LivePlayer, ArgumentsGoOneALineAndARunWithoutPictureHasNoFileButton) {
@@ -95,12 +99,17 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
     const fs::path build = vgalab_test::TempDir();
     std::ofstream(build / "vgalab.js") << "var VgalabModule;\n";
     std::ofstream(build / "vgalab.wasm", std::ios::binary) << std::string("\0asm", 4);
+    std::ofstream(build / "vgalab-import.js") << "var VgalabImportModule;\n";
     const fs::path out = vgalab_test::TempDir();
     std::string error;
     ASSERT_TRUE(WriteLiveFiles(out, build, vgalab_test::SourceDir(), {"samples/camera.bmp"}, &error)) << error;
     const std::string web = (out / "web").string();
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab.js"), "var VgalabModule;\n");
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab-wasm.js"), "window.VGALAB_WASM = \"AGFzbQ==\";\n");
+    // The importer, its script and its module each as it is.
+    EXPECT_EQ(vgalab_test::ReadText(web + "/import_picture.js"),
+              vgalab_test::ReadText(vgalab_test::SourceDir() + "/web/import_picture.js"));
+    EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab-import.js"), "var VgalabImportModule;\n");
     // Every script of the page's folder, as it is there.
     for (const std::string& script : PageScripts()) {
         EXPECT_EQ(vgalab_test::ReadText(web + "/" + script),

@@ -328,8 +328,8 @@ TEST(PagePicture, ChromiumShootsTheTopOfThePageAtTheWindowsSize) {
 
 // The picture the README and docs/gallery.md show is of the page the demo
 // writes now: its note against the top of a page written afresh. The page
-// is the live one; the players' files are only copied, so two empty ones
-// stand in for the browser build.
+// is the live one; the players' files are only copied, so empty ones stand
+// in for the browser build.
 TEST(DocsPagePicture, ShowsThePageTheDemoWritesNow) {
     const fs::path picture = fs::path(vgalab_test::SourceDir()) / kDocsPagePicture;
     const std::optional<PageTop> shown = ReadPageNote(picture);
@@ -338,6 +338,7 @@ TEST(DocsPagePicture, ShowsThePageTheDemoWritesNow) {
     fs::create_directories(dir + "/web");
     vgalab_test::WriteFile(dir + "/web", "vgalab.js", {});
     vgalab_test::WriteFile(dir + "/web", "vgalab.wasm", {});
+    vgalab_test::WriteFile(dir + "/web", "vgalab-import.js", {});
     vgalab_test::RunOptions options;
     options.env["VGALAB_WEB_BUILD_DIR"] = dir + "/web";
     const vgalab_test::RunResult demo =

@@ -10,7 +10,8 @@
 // RUNS_PICTURE, an RLE8 file of runs far off the screen, and a file too big;
 // SHORT_PICTURE: a BMP the endings check drops where a read past its end ends the run.
 // IMPORT_PAGE: a page of the picture importer (web/import_picture.js) with
-// cases.txt beside it, a line per import: its name, its file and its form.
+// cases.txt beside it, a line per import: its name, its file and its form;
+// its photo.png and photo.bmp are dropped on the demo page's players too.
 // WINDOW_KEYS: runs of keys for keyecho, a line each, its key strokes
 // ("Shift+Control+Alt+KeyA") apart by blanks.
 'use strict';
@@ -106,29 +107,50 @@ async function checkRuns(context, runs, record) {
   await page.close();
 }
 
-// A file of NAME and BYTES dropped on RUN's player.
-async function dropFile(page, run, name, bytes) {
-  await page.evaluate(({ n, fileName, base64 }) => {
+// A file of NAME and BYTES (of TYPE) dropped on RUN's player.
+async function dropFile(page, run, name, bytes, type = 'image/bmp') {
+  await page.evaluate(({ n, fileName, base64, fileType }) => {
     const text = atob(base64);
     const data = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
     const transfer = new DataTransfer();
-    transfer.items.add(new File([data], fileName, { type: 'image/bmp' }));
+    transfer.items.add(new File([data], fileName, { type: fileType }));
     const player = document.querySelector(`.player[data-run="${n}"]`);
     player.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, { n: run, fileName: name, base64: bytes.toString('base64') });
+  }, { n: run, fileName: name, base64: bytes.toString('base64'), fileType: type });
 }
 
-// A BMP dropped on a player becomes its picture; a file that is no BMP gets the program's own answer.
+// RUN's player once its run waits for a key, or once it has refused the picture.
+async function waitForKeyOrRefusal(page, run) {
+  await page.waitForFunction((n) => {
+    const element = document.querySelector(`.player[data-run="${n}"]`);
+    const player = window.vgalab.players.find((p) => p.element === element);
+    return element.dataset.state === 'refused' || (player.run && player.run.wake);
+  }, run, { timeout: RUN_TIMEOUT_MS });
+}
+
+// What the player's note says was done with the picture.
+async function pictureNote(page, run) {
+  return page.evaluate((n) => document.querySelector(`.player[data-run="${n}"] .picture-note .account`).textContent, run);
+}
+
+// A BMP dropped on a player becomes its picture; a file that is no picture
+// is refused, and its bytes as they are, when asked for, get the program's own answer.
 async function checkDrop(context, name, bytes) {
   const page = await context.newPage();
   await page.goto(pageUrl);
+  await page.waitForFunction(() => window.vgalab.players !== undefined);
   await dropFile(page, 0, name, bytes);
+  await waitForKeyOrRefusal(page, 0);
+  const first = await playerState(page, 0);
+  fs.writeFileSync(path.join(outDir, `drop-${name}-first.txt`), first.status);
+  if (first.state === 'refused') await page.click('.player[data-run="0"] .other-way');
   // The run waits for its key: the script's Esc ends it.
   await page.waitForFunction(() => document.querySelector('.player[data-run="0"]').dataset.state === 'running');
   await page.click('.player[data-run="0"] .script');
   await waitForEnd(page, 0);
-  const result = Object.assign({}, await playerState(page, 0), await savePicture(page, 0, `drop-${name}.rgba`));
+  const result = Object.assign({ firstState: first.state, firstStatus: `drop-${name}-first.txt` },
+                               await playerState(page, 0), await savePicture(page, 0, `drop-${name}.rgba`));
   await page.close();
   return saveConsole(result, `drop-${name}.txt`);
 }
@@ -322,6 +344,37 @@ async function checkFocus(page) {
                    stopDisabled: look.disabled, disabledOpacity: look.disabledOpacity, enabledOpacity: look.enabledOpacity };
   await page.evaluate(() => window.vgalab.players.find((p) => p.element.dataset.run === '0').stop('stopped'));
   return result;
+}
+
+// Pictures of other kinds on the players, each dropped as a visitor drops it:
+// a PNG on a fixed-layout player is imported into that form; a BMP on an
+// 8-bit player runs as it is, then the import offered beside it.
+async function checkPictureImports(page, record) {
+  const dir = path.dirname(importPage);
+  const playOut = async (run, name) => {
+    await waitForKeyOrRefusal(page, run);
+    const before = await playerState(page, run);
+    const note = await pictureNote(page, run);
+    fs.writeFileSync(path.join(outDir, `${name}-note.txt`), note);
+    if (before.state !== 'refused') {
+      await page.click(`.player[data-run="${run}"] .script`);
+      await waitForEnd(page, run);
+    }
+    const result = Object.assign({ run, note: `${name}-note.txt` }, await playerState(page, run),
+                                 await savePicture(page, run, `${name}.rgba`));
+    record(name, saveConsole(result, `${name}.txt`));
+  };
+  // The first run's player that matches SELECTOR (the keys check adds players of no run).
+  const runOf = (selector) => page.evaluate((s) => Number(Array.from(document.querySelectorAll(s),
+    (p) => p.dataset.run).find((run) => /^[0-9]+$/.test(run))), selector);
+  const fixed = await runOf('.player[data-form="fixed"]');
+  await dropFile(page, fixed, 'photo.png', fs.readFileSync(path.join(dir, 'photo.png')), 'image/png');
+  await playOut(fixed, 'drop-png-fixed');
+  const eightBit = await runOf('.player[data-program="bmp256"]');
+  await dropFile(page, eightBit, 'photo.bmp', fs.readFileSync(path.join(dir, 'photo.bmp')));
+  await playOut(eightBit, 'drop-bmp-as-it-is');
+  await page.click(`.player[data-run="${eightBit}"] .other-way`);
+  await playOut(eightBit, 'drop-bmp-imported');
 }
 
 // Files chosen on bmprle8's file button: one past the page's limit is refused
@@ -593,6 +646,7 @@ async function checkImports(context, record) {
   record('chosen-files', await checkChosenFiles(players));
   record('focus', await checkFocus(players));
   record('activity', await checkActivity(players));
+  await checkPictureImports(players, record);
   await players.close();
   const endings = await context.newPage();
   await endings.goto(pageUrl);

@@ -34,6 +34,7 @@
 #include "exits/exit_meaning.h"
 #include "gallery/demo_page.h"
 #include "gallery/live_page.h"
+#include "launcher/picture_forms.h"
 #include "launcher/programs_list.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
@@ -285,6 +286,7 @@ std::string MakeImportPage(const std::string& dir, std::string* why) {
     std::string said;
     for (const std::string& made : {"convert '" + photo + "' '" + dir + "/photo.png'",
                                     "convert '" + photo + "' '" + dir + "/photo.jpg'",
+                                    "convert '" + photo + "' '" + dir + "/photo.bmp'",
                                     "make rgba '" + dir + "/rgba.png'"}) {
         if (Shell(PillowTool() + " " + made, &said) != 0) {
             *why = "pillow_tool.py " + made + ": " + said;
@@ -396,6 +398,12 @@ protected:
         return -1;
     }
 
+    // The importer's form of the picture RUN's program reads; empty: none.
+    static std::string PictureFormOfRun(int run) {
+        const launcher::PictureForm* form = launcher::PictureFormOf(List().lines[static_cast<size_t>(run)].name);
+        return form ? std::string(form->form) : std::string();
+    }
+
     static inline const std::string out_ = SessionDir().string();
     static inline std::string page_;
     static inline std::map<std::string, Results> checks_;
@@ -451,6 +459,9 @@ TEST_F(Browser, AFileThatIsNoBmpGetsTheProgramsOwnAnswer) {
     const RunResult native = RunProgram("viewbmp", {file}, options);
     const Results& web = checks_["drop-no-bmp"];
     ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+    // Refused first, as no picture; its bytes as they are when asked for.
+    EXPECT_EQ(web.at("firstState"), "refused");
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("firstStatus")), "not imported: notes.txt: not a picture this browser can decode");
     EXPECT_EQ(std::stoi(web.at("exitCode")), native.exit_code);
     const std::optional<pc::Picture> picture = NativeLastPicture(native.shots_dir);
     ASSERT_EQ(web.at("shown"), picture ? "1" : "0");
@@ -685,6 +696,66 @@ std::string Normalised(std::string text, std::string* address = nullptr) {
         text.replace(reason, text.find('\n', reason) - reason, "REASON");
     }
     return text;
+}
+
+// The native run of RUN's program on FILE, taken as that run takes its
+// picture (ICE2.BMP or its argument), with the run's own keys.
+RunResult NativeRunOn(int run, const std::string& file) {
+    const launcher::ProgramLine& line = List().lines[static_cast<size_t>(run)];
+    RunOptions options;
+    options.keys = line.keys;
+    options.shots = true;
+    if (line.call.picture.empty()) return RunProgram(line.name, {file}, options);
+    options.working_dir = TempDir();
+    fs::copy_file(file, options.working_dir + "/ICE2.BMP");
+    return RunProgram(line.name, {}, options);
+}
+
+// The player's run of CHECK ended as the native run of its program on FILE, with its last picture.
+void ExpectNativeRun(const Results& web, const std::string& out, const std::string& file) {
+    const RunResult native = NativeRunOn(std::stoi(web.at("run")), file);
+    EXPECT_EQ(std::stoi(web.at("exitCode")), native.exit_code);
+    const std::optional<pc::Picture> picture = NativeLastPicture(native.shots_dir);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(web.at("shown"), "1");
+    EXPECT_EQ(Difference(*picture, CanvasRgb(out + "/check/" + web.at("pixels"))), "");
+}
+
+// The importer's account of a picture after its file's name.
+std::string AccountAfterName(const std::string& account) {
+    const size_t colon = account.find(": ");
+    return colon == std::string::npos ? account : account.substr(colon + 2);
+}
+
+TEST_F(Browser, APngDroppedOnAFixedLayoutPlayerRunsOnTheNativeImportersFile) {
+    const Results& web = checks_["drop-png-fixed"];
+    ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+    ASSERT_EQ(PictureFormOfRun(std::stoi(web.at("run"))), "fixed");
+    const std::string file = TempDir() + "/photo.bmp";
+    ASSERT_EQ(Import({"--form", "fixed", out_ + "/import/photo.png", file}).exit_code, 0);
+    // The player says what was done: the importer's own account.
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("note")), Slurp(out_ + "/check/import-png-fixed.txt"));
+    ExpectNativeRun(web, out_, file);
+}
+
+TEST_F(Browser, ABmpDroppedRunsAsItIsAndTheImportOfferedRunsOnTheNativeImportersFile) {
+    const Results& as_it_is = checks_["drop-bmp-as-it-is"];
+    const Results& imported = checks_["drop-bmp-imported"];
+    ASSERT_EQ(as_it_is.count("exitCode"), 1u) << "no result";
+    ASSERT_EQ(imported.count("exitCode"), 1u) << "no result";
+    ASSERT_EQ(as_it_is.at("run"), imported.at("run"));
+    const std::string form = PictureFormOfRun(std::stoi(imported.at("run")));
+    ASSERT_EQ(form, "8bit");
+    // A 24-bit BMP, which the 8-bit viewer reads as its own kind would be.
+    ExpectNativeRun(as_it_is, out_, out_ + "/import/photo.bmp");
+    EXPECT_EQ(Slurp(out_ + "/check/" + as_it_is.at("note")), "photo.bmp: its bytes as they are, as bmp256 itself reads them.");
+    // The BMP holds the PNG's pixels: its import is the native import of the PNG.
+    const std::string file = TempDir() + "/photo-8bit.bmp";
+    ASSERT_EQ(Import({"--form", form, out_ + "/import/photo.png", file}).exit_code, 0);
+    const std::string note = Slurp(out_ + "/check/" + imported.at("note"));
+    EXPECT_TRUE(note.starts_with("photo.bmp: ")) << note;
+    EXPECT_EQ(AccountAfterName(note), AccountAfterName(Slurp(out_ + "/check/import-png-8bit.txt")));
+    ExpectNativeRun(imported, out_, file);
 }
 
 TEST_F(Browser, EveryEndingOfANativeRunEndsThePlayerAlike) {
