@@ -500,7 +500,11 @@ async function checkPhone(browser, record) {
   });
   layout.exitCode = (await playerState(page, 0)).exitCode;
   record('phone', layout);
-  record('phone-keys', await checkPhoneKeys(page));
+  // A player without its caps fails this check alone.
+  record('phone-keys', await checkPhoneKeys(page).catch((error) => {
+    console.error(`phone-keys: ${error.message}`);
+    return { failed: 1 };
+  }));
   await context.close();
 }
 
@@ -508,6 +512,7 @@ async function checkPhone(browser, record) {
 // phone's keyboard, which gives text without a key event; the last cap is
 // pressed with the keyboard's Enter, which presses a focused cap. PHONE_KEYS.script
 // is the same keys as a key script, for the native run.
+const CAP_TIMEOUT_MS = 10000;
 const PHONE_KEYS = [{ tap: 'x' }, { tap: '2' }, { tap: '1' }, { tap: '1' }, { typed: '3' }, { tap: '2' }, { enter: 'Esc' }];
 async function checkPhoneKeys(page) {
   const selector = '.player[data-program="thresh"]';
@@ -515,22 +520,22 @@ async function checkPhoneKeys(page) {
   const run = await player.getAttribute('data-run');
   const cap = (name) => player.getByRole('button', { name, exact: true });
   const before = await player.evaluate((element) => ({ status: window.shownText(element.querySelector('.status')),
-                                                         capsOpen: element.querySelector('.caps').open ? 1 : 0 }));
+                                                         capsOpen: element.querySelector('.caps')?.open ? 1 : 0 }));
   await player.locator('.play').tap();
   await page.waitForFunction((n) => window.vgalab.players.some((p) => p.element.dataset.run === n && p.run && p.run.wake), run);
   let focusedAfterTap = 'none';
   for (const key of PHONE_KEYS) {
     if (key.tap) {
-      await cap(key.tap).tap();
+      await cap(key.tap).tap({ timeout: CAP_TIMEOUT_MS });
       if (focusedAfterTap === 'none') {
         focusedAfterTap = await page.evaluate(() => Array.from(document.querySelectorAll('.player[data-focused]'),
                                                                (p) => p.dataset.run).join(',') || 'none');
       }
     } else if (key.typed) {
-      await player.getByRole('textbox', { name: 'Other keys' }).tap();
+      await player.getByRole('textbox', { name: 'Other keys' }).tap({ timeout: CAP_TIMEOUT_MS });
       await page.keyboard.insertText(key.typed);
     } else {
-      await cap(key.enter).focus();
+      await cap(key.enter).focus({ timeout: CAP_TIMEOUT_MS });
       await page.keyboard.press('Enter');
     }
   }
@@ -550,7 +555,8 @@ async function checkDesktopCaps(page) {
   return page.evaluate(() => {
     const element = document.querySelector('.player[data-program="thresh"]');
     const status = window.shownText(element.querySelector('.status'));
-    return { capsOpen: element.querySelector('.caps').open ? 1 : 0, typeOnThePicture: /type on the picture/.test(status) ? 1 : 0,
+    const caps = element.querySelector('.caps');
+    return { capsOpen: caps ? (caps.open ? 1 : 0) : 'none', typeOnThePicture: /type on the picture/.test(status) ? 1 : 0,
              tapTheKeys: /tap the keys/.test(status) ? 1 : 0 };
   });
 }
