@@ -226,6 +226,23 @@ std::string KeyCaps(const PageTemplates& templates, const std::string& keys) {
     return Fill(templates.keys, data);
 }
 
+std::vector<std::string> ScriptKeyNames(const std::string& keys) {
+    const auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && (a.size() == 1 ? a == b : std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+        }));
+    };
+    std::vector<std::string> names;
+    std::istringstream words(keys);
+    for (std::string token; words >> token;) {
+        const std::string word = Repeated(token).first;
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& name) { return same(name, word); })) {
+            names.push_back(word);
+        }
+    }
+    return names;
+}
+
 namespace {
 
 // How many of the picture's pixels the enlarged inset of a lone pixel spans.

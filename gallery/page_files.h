@@ -16,9 +16,10 @@ constexpr const char* kPageFilesFolder = "gallery/page";
 constexpr const char* kPageStyleSheet = "gallery.css";
 
 // The template's parts, each a file of the folder: the page (index.html),
-// a run's section, its index card, a figure, a player and key caps.
+// a run's section, its index card, a figure, a player, key caps and a
+// player's on-screen keys.
 struct PageTemplates {
-    std::string page, section, card, figure, player, keys;
+    std::string page, section, card, figure, player, keys, caps;
     std::string style;  // the style sheet, copied as it is
 };
 

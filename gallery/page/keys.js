@@ -25,6 +25,13 @@ window.vgalab = window.vgalab || {};
     return c >= 32 && c < 127 ? (CHAR_KEY << 8) | c : null;
   }
 
+  // The PC's key of KEY, a character or a key's name ("Backspace", "Enter")
+  // that a phone's keyboard typed without a key event: as the key pressed alone.
+  function keyOfTyped(instance, key) {
+    return keyOf(instance, {key, code: '', metaKey: false, shiftKey: false, ctrlKey: false, altKey: false,
+                            getModifierState: () => false});
+  }
+
   // SCRIPT read by the platform's table in INSTANCE: {keys}, each as player.cpp takes it, or {error}.
   function parseScript(instance, script) {
     const count = vgalab.module.callWithStrings(instance, 'vgalab_parse_keys', [script]);
@@ -33,5 +40,5 @@ window.vgalab = window.vgalab || {};
     return {keys: Array.from(instance.HEAP32.subarray(at, at + count))};
   }
 
-  vgalab.keys = {keyOf, parseScript};
+  vgalab.keys = {keyOf, keyOfTyped, parseScript};
 })(window.vgalab);

@@ -118,6 +118,7 @@ window.vgalab = window.vgalab || {};
       element.addEventListener('focusout', (event) => {
         if (!element.contains(event.relatedTarget)) element.removeAttribute('data-focused');
       });
+      this.caps = new vgalab.KeyCaps(this);
       this.showButtons();
     }
 

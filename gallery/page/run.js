@@ -241,6 +241,11 @@ window.vgalab = window.vgalab || {};
       const key = vgalab.keys.keyOf(this.instance, event);
       if (key === null) return;
       event.preventDefault();
+      this.press(key);
+    }
+
+    // KEY typed on the player, as player.cpp takes it.
+    press(key) {
       if (this.typed.length < KEY_BUFFER) this.typed.push(key);
       this.deliver();
     }

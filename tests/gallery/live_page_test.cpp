@@ -73,10 +73,29 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<button class=\"stop\" type=\"button\" disabled>Stop</button> "
               "<label class=\"file\">Your picture <input type=\"file\""
               " accept=\".bmp,.png,.jpg,.jpeg,image/bmp,image/png,image/jpeg\"></label></div>\n"
-              "<p class=\"status\">Press Play, then type on the picture; or drop a picture of your own on it"
+              "<p class=\"status\">Press Play, then <span class=\"by-keyboard\">type on the picture</span>"
+              "<span class=\"by-touch\">tap the keys below</span>; or drop a picture of your own on it"
               " (PNG, JPEG or BMP, up to 16 MiB).</p>\n"
               "<p class=\"picture-note\" hidden><span class=\"account\"></span> "
-              "<button class=\"other-way\" type=\"button\"></button></p>\n</div>\n");
+              "<button class=\"other-way\" type=\"button\"></button></p>\n"
+              "<details class=\"caps\"><summary>Keys on screen</summary>"
+              "<div class=\"keypad\" role=\"group\" aria-label=\"The program's keys\">"
+              "<button type=\"button\" data-key=\"x\">x</button><button type=\"button\" data-key=\"Esc\">Esc</button></div>\n"
+              "<label class=\"typed\">Other keys <input type=\"text\" autocomplete=\"off\" autocapitalize=\"off\""
+              " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n</div>\n");
+}
+
+// A cap for each key the run's script types, and Esc, which every program that reads keys takes.
+TEST(LivePlayer, HasACapForEachKeyOfItsScriptAndEsc) {
+    LiveRun run = Viewer();
+    run.keys = "Space x 2*3 &";
+    const std::string player = LivePlayer(vgalab_test::PageTemplates(), run, "", "");
+    std::vector<std::string> caps;
+    for (size_t at = player.find("data-key=\""); at != std::string::npos; at = player.find("data-key=\"", at + 1)) {
+        const size_t from = at + 10;
+        caps.push_back(player.substr(from, player.find('"', from) - from));
+    }
+    EXPECT_EQ(caps, (std::vector<std::string>{"Space", "x", "2", "&amp;", "Esc"})) << player;
 }
 
 TEST(LivePlayer, ArgumentsGoOneALineAndARunWithoutPictureHasNoFileButton) {

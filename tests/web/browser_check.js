@@ -561,10 +561,19 @@ async function checkEndings(page, record) {
                                                              errors: errors.length }), 'ending-break.txt'));
 }
 
+// The text of ELEMENT that is shown, as a page's script: innerText gives none
+// for a section out of sight, which the page does not lay out.
+function shownText(element) {
+  return Array.from(element.childNodes, (node) => (node.nodeType === Node.TEXT_NODE ? node.textContent
+    : getComputedStyle(node).display === 'none' ? '' : shownText(node))).join('');
+}
+const SHOWN_TEXT = { content: `window.shownText = ${shownText}` };
+
 // A phone: the page fits its width, the monitor stays 4:3, a run plays.
-async function checkPhone(browser) {
+async function checkPhone(browser, record) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
                                              deviceScaleFactor: 3 });
+  await context.addInitScript(SHOWN_TEXT);
   const page = await context.newPage();
   await page.goto(`${pageUrl}?run=0&delay=0`);
   await waitForEnd(page, 0);
@@ -574,8 +583,66 @@ async function checkPhone(browser) {
              screenLeft: screen.left, screenRight: screen.right, screenWidth: screen.width, screenHeight: screen.height };
   });
   layout.exitCode = (await playerState(page, 0)).exitCode;
+  record('phone', layout);
+  // A player without its caps fails this check alone.
+  record('phone-keys', await checkPhoneKeys(page).catch((error) => {
+    console.error(`phone-keys: ${error.message}`);
+    return { failed: 1 };
+  }));
   await context.close();
-  return layout;
+}
+
+// thresh played on the phone by its caps, tapped, and one key typed on the
+// phone's keyboard, which gives text without a key event; the last cap is
+// pressed with the keyboard's Enter, which presses a focused cap. PHONE_KEYS.script
+// is the same keys as a key script, for the native run.
+const CAP_TIMEOUT_MS = 10000;
+const PHONE_KEYS = [{ tap: 'x' }, { tap: '2' }, { tap: '1' }, { tap: '1' }, { typed: '3' }, { tap: '2' }, { enter: 'Esc' }];
+async function checkPhoneKeys(page) {
+  const selector = '.player[data-program="thresh"]';
+  const player = page.locator(selector).first();
+  const run = await player.getAttribute('data-run');
+  const cap = (name) => player.getByRole('button', { name, exact: true });
+  const before = await player.evaluate((element) => ({ status: window.shownText(element.querySelector('.status')),
+                                                         capsOpen: element.querySelector('.caps')?.open ? 1 : 0 }));
+  await player.locator('.play').tap();
+  await page.waitForFunction((n) => window.vgalab.players.some((p) => p.element.dataset.run === n && p.run && p.run.wake), run);
+  let focusedAfterTap = 'none';
+  for (const key of PHONE_KEYS) {
+    if (key.tap) {
+      await cap(key.tap).tap({ timeout: CAP_TIMEOUT_MS });
+      if (focusedAfterTap === 'none') {
+        focusedAfterTap = await page.evaluate(() => Array.from(document.querySelectorAll('.player[data-focused]'),
+                                                               (p) => p.dataset.run).join(',') || 'none');
+      }
+    } else if (key.typed) {
+      await player.getByRole('textbox', { name: 'Other keys' }).tap({ timeout: CAP_TIMEOUT_MS });
+      await page.keyboard.insertText(key.typed);
+    } else {
+      await cap(key.enter).focus({ timeout: CAP_TIMEOUT_MS });
+      await page.keyboard.press('Enter');
+    }
+  }
+  await waitForEnd(page, run);
+  const script = PHONE_KEYS.map((key) => key.tap || key.typed || key.enter).join(' ');
+  fs.writeFileSync(path.join(outDir, 'phone-keys.script'), script);
+  fs.writeFileSync(path.join(outDir, 'phone-keys.status'), before.status);
+  const picture = await page.evaluate((n) => document.querySelector(`.player[data-run="${n}"]`).dataset.picture, run);
+  return saveConsole(Object.assign({ run, focusedAfterTap, capsOpen: before.capsOpen, script: 'phone-keys.script',
+                                     statusBefore: 'phone-keys.status', picture },
+                                   await playerState(page, run), await savePicture(page, run, 'phone-keys.rgba')),
+                     'phone-keys.txt');
+}
+
+// Where a mouse is the input the caps wait a click away and the status line says to type on the picture.
+async function checkDesktopCaps(page) {
+  return page.evaluate(() => {
+    const element = document.querySelector('.player[data-program="thresh"]');
+    const status = window.shownText(element.querySelector('.status'));
+    const caps = element.querySelector('.caps');
+    return { capsOpen: caps ? (caps.open ? 1 : 0) : 'none', typeOnThePicture: /type on the picture/.test(status) ? 1 : 0,
+             tapTheKeys: /tap the keys/.test(status) ? 1 : 0 };
+  });
 }
 
 // Each picture of the cases imported on one page, in turn: the file the
@@ -619,10 +686,10 @@ async function checkImports(context, record) {
   const browser = await chromium.launch({ executablePath: process.env.VGALAB_CHROMIUM || '/usr/bin/chromium',
                                           args: CHROMIUM_ARGS });
   const context = await browser.newContext();
+  await context.addInitScript(SHOWN_TEXT);
   const first = await context.newPage();
   await first.goto(pageUrl);
   const runs = await first.evaluate(() => Array.from(document.querySelectorAll('.player'), (p) => Number(p.dataset.run)));
-  await first.close();
 
   const lines = [];
   // A check's name, then its results as key value pairs: no value holds a blank.
@@ -631,6 +698,8 @@ async function checkImports(context, record) {
       .map((key) => `${key} ${result[key] === null ? 'none' : result[key]}`);
     lines.push(`${name} ${pairs.join(' ')}`);
   };
+  record('desktop-caps', await checkDesktopCaps(first));
+  await first.close();
   // Run k on page k mod PAGES_AT_ONCE.
   await Promise.all(Array.from({ length: PAGES_AT_ONCE },
     (_, k) => checkRuns(context, runs.filter((run, i) => i % PAGES_AT_ONCE === k), record)));
@@ -654,7 +723,7 @@ async function checkImports(context, record) {
   await checkEndings(endings, record);
   await endings.close();
   await checkLinks(context, record);
-  record('phone', await checkPhone(browser));
+  await checkPhone(browser, record);
   await checkImports(context, record);
   fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
   await browser.close();

@@ -10,8 +10,8 @@
 // every set of modifiers among them), a long computation stopped, chosen
 // files (one too big, one of runs far off the screen), where the keys go
 // after a drop or a choice, the status line as the program waits for a key
-// and works, links with a bad key script, to no run or by a section's id, and a
-// phone's screen; and pictures imported on a page
+// and works, links with a bad key script, to no run or by a section's id, a
+// phone's screen and a run played there by its key caps; and pictures imported on a page
 // of the picture importer (web/import_picture.js) against the native importer's
 // files, and every way a run ends. Needs the browser build, Chromium
 // and the driver, which ./vgalab test installs; without them it is skipped.
@@ -615,6 +615,33 @@ TEST_F(Browser, OnAPhoneThePageFitsAndTheMonitorStaysFourByThree) {
     EXPECT_LE(std::stod(web.at("screenRight")), viewport);
     EXPECT_NEAR(std::stod(web.at("screenHeight")) * 4, std::stod(web.at("screenWidth")) * 3, 4);
     EXPECT_EQ(web.at("exitCode"), "0");
+}
+
+// Caps tapped and a key typed on the phone's keyboard end as the native run of the same keys.
+TEST_F(Browser, OnAPhoneTheKeyCapsPlayARunAsItsNativeRun) {
+    const Results& web = checks_["phone-keys"];
+    ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
+    EXPECT_EQ(web.at("capsOpen"), "1") << "the caps are out where touch is the input";
+    const std::string status = ReadText(out_ + "/check/" + web.at("statusBefore"));
+    EXPECT_NE(status.find("tap the keys below"), std::string::npos) << status;
+    EXPECT_EQ(status.find("type on the picture"), std::string::npos) << status;
+    EXPECT_EQ(web.at("focusedAfterTap"), web.at("run")) << "a cap's player takes the keys";
+    RunOptions options;
+    options.keys = ReadText(out_ + "/check/" + web.at("script"));
+    options.shots = true;
+    const RunResult native = RunProgram("thresh", {SourceDir() + "/" + web.at("picture")}, options);
+    EXPECT_EQ(std::stoi(web.at("exitCode")), native.exit_code) << native.err;
+    const std::optional<pc::Picture> picture = NativeLastPicture(native.shots_dir);
+    ASSERT_TRUE(picture) << native.err;
+    EXPECT_EQ(Difference(*picture, CanvasRgb(out_ + "/check/" + web.at("pixels"))), "");
+}
+
+TEST_F(Browser, WithAMouseTheKeyCapsWaitAClickAway) {
+    const Results& web = checks_["desktop-caps"];
+    ASSERT_EQ(web.count("capsOpen"), 1u) << "no result";
+    EXPECT_EQ(web.at("capsOpen"), "0");
+    EXPECT_EQ(web.at("typeOnThePicture"), "1");
+    EXPECT_EQ(web.at("tapTheKeys"), "0");
 }
 
 TEST_F(Browser, APictureImportedInThePageIsTheNativeImportersFile) {
