@@ -33,7 +33,8 @@ constexpr uint64_t kLiveMaxPictureBytes = uint64_t{16} << 20;
 constexpr const char* kLiveFolder = "web";
 
 // OUT/web/: the module, its bytes, the page's scripts and the samples SAMPLES (paths
-// in SOURCE_DIR); false with the reason when a file is missing or cannot be written.
+// in SOURCE_DIR), each a script at its path and .js; false with the reason when
+// a file is missing or cannot be written.
 bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::path& web_build,
                     const std::filesystem::path& source_dir, const std::vector<std::string>& samples,
                     std::string* error);

@@ -1,5 +1,6 @@
-// The page's players, set up: the module compiles while the page is read, a
-// linked run starts as soon as its player is read, the rest once the page is.
+// The page's players, set up: a linked run starts as soon as its player is
+// read, the rest once the page is; the module loads and compiles after the
+// page's first paint (a linked run has it load at once).
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -9,9 +10,13 @@ window.vgalab = window.vgalab || {};
     vgalab.players = Array.from(document.querySelectorAll('.player'),
                                 (element) => (linked && linked.element === element ? linked : new vgalab.Player(element)));
     vgalab.links.takeFocus();
+    // After the next paint: a timer set in an animation frame fires once that frame is painted.
+    requestAnimationFrame(() => setTimeout(() => {
+      // A failure is the players' to say, when one starts.
+      vgalab.module.compile().catch(() => {});
+    }, 0));
   }
 
-  vgalab.module.compile();
   vgalab.links.watch();
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', setUp);
