@@ -10,11 +10,25 @@ window.vgalab = window.vgalab || {};
     vgalab.players = Array.from(document.querySelectorAll('.player'),
                                 (element) => (linked && linked.element === element ? linked : new vgalab.Player(element)));
     vgalab.links.takeFocus();
-    // After the next paint: a timer set in an animation frame fires once that frame is painted.
-    requestAnimationFrame(() => setTimeout(() => {
-      // A failure is the players' to say, when one starts.
-      vgalab.module.compile().catch(() => {});
-    }, 0));
+    // A failure is the players' to say, when one starts.
+    afterFirstPaint(() => vgalab.module.compile().catch(() => {}));
+  }
+
+  // THEN once the page's first contentful paint is on the screen; where the
+  // browser does not tell, after the next frame (a timer set in an animation
+  // frame fires once it is painted).
+  function afterFirstPaint(then) {
+    const told = window.PerformanceObserver && (PerformanceObserver.supportedEntryTypes || []).includes('paint');
+    if (!told) {
+      requestAnimationFrame(() => setTimeout(then, 0));
+      return;
+    }
+    const observer = new PerformanceObserver((list) => {
+      if (!list.getEntriesByName('first-contentful-paint').length) return;
+      observer.disconnect();
+      then();
+    });
+    observer.observe({type: 'paint', buffered: true});
   }
 
   vgalab.links.watch();
