@@ -31,6 +31,8 @@ window.vgalab = window.vgalab || {};
     observer.observe({type: 'paint', buffered: true});
   }
 
+  // A linked run needs the module at once: it loads while the page is read.
+  if (new URLSearchParams(window.location.search).has('run')) vgalab.module.compile().catch(() => {});
   vgalab.links.watch();
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', setUp);
