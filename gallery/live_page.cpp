@@ -95,16 +95,19 @@ bool WriteLiveFiles(const fs::path& out, const fs::path& web_build, const fs::pa
         !WriteWhole(folder / kImportModule, import_module, error)) {
         return false;
     }
-    std::string sample_script = "window.VGALAB_SAMPLES = {\n";
+    // A script per sample, which the page adds when a player needs it (module.js): file:// fetches nothing else.
     for (const std::string& sample : samples) {
         std::string bytes;
         if (!ReadWhole(source_dir / sample, &bytes, error)) return false;
-        sample_script += Quoted(sample) + ": " + Quoted(Base64(bytes)) + ",\n";
+        const fs::path script = folder / (sample + ".js");
+        fs::create_directories(script.parent_path(), made);
+        if (!WriteWhole(script, "window.VGALAB_SAMPLES = window.VGALAB_SAMPLES || {};\nwindow.VGALAB_SAMPLES[" +
+                                    Quoted(sample) + "] = " + Quoted(Base64(bytes)) + ";\n", error)) {
+            return false;
+        }
     }
-    sample_script += "};\n";
     return WriteWhole(folder / "vgalab.js", module, error) &&
-           WriteWhole(folder / "vgalab-wasm.js", "window.VGALAB_WASM = " + Quoted(Base64(wasm)) + ";\n", error) &&
-           WriteWhole(folder / "samples.js", sample_script, error);
+           WriteWhole(folder / "vgalab-wasm.js", "window.VGALAB_WASM = " + Quoted(Base64(wasm)) + ";\n", error);
 }
 
 std::string LivePlayer(const PageTemplates& templates, const LiveRun& run, const std::string& poster,

@@ -38,7 +38,8 @@ constexpr const char* kImportScript = "import_picture.js";
 constexpr const char* kImportModule = "vgalab-import.js";
 
 // OUT/web/: the module, its bytes, the page's scripts, the importer and the samples SAMPLES (paths
-// in SOURCE_DIR); false with the reason when a file is missing or cannot be written.
+// in SOURCE_DIR), each sample a script at its path and .js; false with the reason when
+// a file is missing or cannot be written.
 bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::path& web_build,
                     const std::filesystem::path& source_dir, const std::vector<std::string>& samples,
                     std::string* error);

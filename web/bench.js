@@ -3,7 +3,9 @@
 // the native benchmark's same names (./vgalab _bench_web); and the time from
 // opening the page to a player's first frame. The figures come from the
 // benchmark's own module (vgalab_bench.js and .wasm), which is the page's
-// module with bench.cpp: the page itself carries none of it.
+// module with bench.cpp: the page itself carries none of it. Then the page's
+// own costs (bench_page.js): its first paint over a slow link, and the
+// renderer's CPU while players wait for a key.
 //   node bench.js DRIVER PAGE BENCH_MODULE SAMPLES NATIVE_BENCH
 'use strict';
 const { execFileSync } = require('child_process');
@@ -12,6 +14,7 @@ const path = require('path');
 
 const [driverDir, pagePath, benchModule, samplesDir, nativeBench] = process.argv.slice(2);
 const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
+const { benchPage } = require('./bench_page');
 
 const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
@@ -57,6 +60,7 @@ function parse(text) {
     console.log(`fadeout's fade: ${(ms / 1000).toFixed(2)} s`);
     await context.close();
   }
+  await benchPage(browser, pagePath);
 
   // The figures, in a page of their own: the module and the samples' pictures
   // handed over as base64, its factory given the bytes, so nothing is fetched.

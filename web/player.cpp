@@ -9,7 +9,8 @@
 // is plain blocking code, and a worker would need SharedArrayBuffer to block,
 // which neither file:// nor a plain static host allows). While it is
 // suspended, the page's animation clock asks for the refresh of each retrace
-// (BrowserPresent), the keys come in and Stop simply never resumes it.
+// (Present) unless it waits for a key, when nothing on the monitor can change;
+// the keys come in and Stop simply never resumes it.
 // Each run is a fresh instance of the module: a program's globals start as a
 // new process's do.
 #include <emscripten.h>

@@ -1,10 +1,33 @@
 // The WebAssembly module of the programs (vgalab.js, web/player.cpp), for the
-// page's scripts: its bytes (VGALAB_WASM) and the samples (VGALAB_SAMPLES)
-// come in scripts beside the page, so file:// works. The module is compiled
-// once; each run gets an instance of its own.
+// page's scripts: its bytes (VGALAB_WASM) and each sample (VGALAB_SAMPLES)
+// come in scripts beside this one, so file:// works, added when first needed:
+// the page paints without them. The module is compiled once; each run gets
+// an instance of its own.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
+
+  const FOLDER = document.currentScript.src.replace(/[^/]*$/, '');
+
+  // The script at FOLDER + NAME, run once; resolves when it has run.
+  const added = new Map();
+  function addScript(name) {
+    if (!added.has(name)) {
+      added.set(name, new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = FOLDER + name;
+        script.onload = resolve;
+        script.onerror = () => {
+          // Run again tries afresh.
+          added.delete(name);
+          script.remove();
+          reject(new Error('cannot load ' + name));
+        };
+        document.head.appendChild(script);
+      }));
+    }
+    return added.get(name);
+  }
 
   // The browser's own base64 decoder where it has one: ten times faster than
   // a loop over atob's characters (10 ms for the module).
@@ -18,7 +41,14 @@ window.vgalab = window.vgalab || {};
 
   let compiled = null;
   function compile() {
-    if (!compiled) compiled = WebAssembly.compile(decodeBase64(window.VGALAB_WASM));
+    if (!compiled) {
+      compiled = Promise.all([addScript('vgalab.js'), addScript('vgalab-wasm.js')])
+        .then(() => WebAssembly.compile(decodeBase64(window.VGALAB_WASM)))
+        .catch((error) => {
+          compiled = null;
+          throw error;
+        });
+    }
     return compiled;
   }
 
@@ -35,6 +65,11 @@ window.vgalab = window.vgalab || {};
         instance.FS.init(() => null, put, put);
       }],
     }));
+  }
+
+  // The sample at PATH (as the player's data-picture has it), loaded; sampleBytes gives it then.
+  function loadSample(path) {
+    return addScript(path + '.js');
   }
 
   function sampleBytes(path) {
@@ -61,5 +96,5 @@ window.vgalab = window.vgalab || {};
     }
   }
 
-  vgalab.module = {compile, newInstance, sampleBytes, callWithStrings};
+  vgalab.module = {compile, newInstance, loadSample, sampleBytes, callWithStrings};
 })(window.vgalab);

@@ -1,5 +1,6 @@
-// The page's players, set up: the module compiles while the page is read, a
-// linked run starts as soon as its player is read, the rest once the page is.
+// The page's players, set up: a linked run starts as soon as its player is
+// read, the rest once the page is; the module loads and compiles after the
+// page's first paint (a linked run has it load at once).
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -9,9 +10,29 @@ window.vgalab = window.vgalab || {};
     vgalab.players = Array.from(document.querySelectorAll('.player'),
                                 (element) => (linked && linked.element === element ? linked : new vgalab.Player(element)));
     vgalab.links.takeFocus();
+    // A failure is the players' to say, when one starts.
+    afterFirstPaint(() => vgalab.module.compile().catch(() => {}));
   }
 
-  vgalab.module.compile();
+  // THEN once the page's first contentful paint is on the screen; where the
+  // browser does not tell, after the next frame (a timer set in an animation
+  // frame fires once it is painted).
+  function afterFirstPaint(then) {
+    const told = window.PerformanceObserver && (PerformanceObserver.supportedEntryTypes || []).includes('paint');
+    if (!told) {
+      requestAnimationFrame(() => setTimeout(then, 0));
+      return;
+    }
+    const observer = new PerformanceObserver((list) => {
+      if (!list.getEntriesByName('first-contentful-paint').length) return;
+      observer.disconnect();
+      then();
+    });
+    observer.observe({type: 'paint', buffered: true});
+  }
+
+  // A linked run needs the module at once: it loads while the page is read.
+  if (new URLSearchParams(window.location.search).has('run')) vgalab.module.compile().catch(() => {});
   vgalab.links.watch();
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', setUp);

@@ -38,6 +38,7 @@ window.vgalab = window.vgalab || {};
       this.escape = null;
       this.shownAny = false;
       this.scriptNote = '';  // how far the key script is, for the status line
+      this.frameDue = false;
       this.failedExitCode = null;  // the module's, once it has an instance
     }
 
@@ -47,8 +48,10 @@ window.vgalab = window.vgalab || {};
 
     // Starts the program; SCRIPT (null for none) is typed at once.
     start(script) {
-      vgalab.module.newInstance(this, (c) => this.putChar(c))
-        .then((instance) => {
+      // The sample's script comes with the module, when the run is not on the visitor's picture.
+      const sample = this.picture || !this.plan.pictureAs ? null : vgalab.module.loadSample(this.plan.picture);
+      Promise.all([vgalab.module.newInstance(this, (c) => this.putChar(c)), sample])
+        .then(([instance]) => {
           if (!this.live) return null;
           this.instance = instance;
           this.failedExitCode = instance._vgalab_module_failed_exit_code();
@@ -62,7 +65,7 @@ window.vgalab = window.vgalab || {};
           const args = this.prepareFiles(instance);
           if (parsed) this.typeKeys(parsed.keys);
           this.showActivity();
-          requestAnimationFrame(() => this.frame());
+          this.requestFrame();
           return instance.ccall('vgalab_run', 'number', ['string', 'string', 'string', 'string'],
                                 [this.plan.program, args.join('\n'), this.plan.adapter, this.plan.seed], {async: true});
         })
@@ -151,15 +154,25 @@ window.vgalab = window.vgalab || {};
       player.ended(code, meaning, this.shownAny, state);
     }
 
+    // The refresh of each retrace, while the program runs. One waiting for a
+    // key changes nothing on the monitor, which shows the picture the wait
+    // began on (player.cpp): the frames rest until the key.
+    requestFrame() {
+      if (this.frameDue) return;
+      this.frameDue = true;
+      requestAnimationFrame(() => this.frame());
+    }
+
     frame() {
-      if (!this.live || !this.instance) return;
+      this.frameDue = false;
+      if (!this.live || !this.instance || this.wake) return;
       try {
         this.instance._vgalab_present();
       } catch (error) {
         this.fail(error);
         return;
       }
-      requestAnimationFrame(() => this.frame());
+      this.requestFrame();
     }
 
     // ---- From player.cpp (player_lib.js) ----
@@ -277,6 +290,7 @@ window.vgalab = window.vgalab || {};
         this.scriptNote = left > 0 ? 'typing the keys: ' + left + ' to go' : 'the keys are typed; your keys now';
       }
       this.showActivity();
+      this.requestFrame();
       wakeUp(key);
     }
 

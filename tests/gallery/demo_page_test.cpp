@@ -151,10 +151,9 @@ TEST(LauncherDemoPage, TheIndexIsAGridOfLastPicturesByFolder) {
         << page;
     EXPECT_NE(page.find("<a class=\"card\" href=\"#03-a&lt;b\">"), std::string::npos);
     EXPECT_EQ(DemoPage(vgalab_test::PageTemplates(), {}, false, "").find("<nav>"), std::string::npos) << "no runs, no index";
-    // The players' module in the head, to compile while the page is read; no script without players.
+    // The players' scripts in the head, the page's own last; no script without players.
     EXPECT_EQ(page.find("<script"), std::string::npos);
-    EXPECT_NE(DemoPage(vgalab_test::PageTemplates(), index, true, "")
-                  .find("<script src=\"web/page.js\"></script>\n<script src=\"web/samples.js\"></script>\n</head>"),
+    EXPECT_NE(DemoPage(vgalab_test::PageTemplates(), index, true, "").find("<script src=\"web/page.js\"></script>\n</head>"),
               std::string::npos);
 }
 

@@ -135,26 +135,28 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
                   vgalab_test::ReadText(vgalab_test::SourceDir() + "/gallery/page/" + script))
             << script;
     }
-    EXPECT_EQ(vgalab_test::ReadText(web + "/samples.js"),
-              "window.VGALAB_SAMPLES = {\n\"samples/camera.bmp\": \"" +
-                  Base64(vgalab_test::ReadText(vgalab_test::Sample("camera.bmp"))) + "\",\n};\n");
+    // A script of its own per sample, at the sample's path: the page adds the one a player needs.
+    EXPECT_FALSE(fs::exists(web + "/samples.js"));
+    EXPECT_EQ(vgalab_test::ReadText(web + "/samples/camera.bmp.js"),
+              "window.VGALAB_SAMPLES = window.VGALAB_SAMPLES || {};\nwindow.VGALAB_SAMPLES[\"samples/camera.bmp\"] = \"" +
+                  Base64(vgalab_test::ReadText(vgalab_test::Sample("camera.bmp"))) + "\";\n");
 }
 
-// Plain scripts, run in the head in the template's order: the module's
-// compilation starts before the samples are read, and a player of the body
-// finds them there. Each script of the page's folder is run, once.
-TEST(LiveHeadScripts, TheModuleThePageScriptsThenTheSamplesBeforeTheBody) {
+// Plain scripts, run in the head in the template's order, each script of the
+// page's folder once; the module's and the samples' are none of them: the
+// page's scripts add those after the first paint, or when a player needs them.
+TEST(LiveHeadScripts, ThePageScriptsInTheHeadAndNeitherTheModuleNorTheSamples) {
     const std::string page = DemoPage(vgalab_test::PageTemplates(), {}, true, "");
     const auto at = [&](const std::string& script) { return page.find("<script src=\"web/" + script + "\"></script>\n"); };
-    const size_t module = at("vgalab.js"), samples = at("samples.js");
-    ASSERT_LT(at("vgalab-wasm.js"), module);
-    ASSERT_LT(samples, page.find("</head>"));
+    for (const char* loaded_later : {"vgalab.js", "vgalab-wasm.js", "samples.js"}) {
+        EXPECT_EQ(at(loaded_later), std::string::npos) << loaded_later;
+    }
+    EXPECT_EQ(page.find("samples/"), std::string::npos);
     EXPECT_EQ(page.find("<script", page.find("</head>")), std::string::npos);
     ASSERT_GE(PageScripts().size(), 2u);
     for (const std::string& script : PageScripts()) {
         SCOPED_TRACE(script);
-        EXPECT_GT(at(script), module);
-        EXPECT_LT(at(script), samples);
+        EXPECT_LT(at(script), page.find("</head>"));
         EXPECT_EQ(page.find("<script src=\"web/" + script + "\"", at(script) + 1), std::string::npos);
     }
     EXPECT_EQ(DemoPage(vgalab_test::PageTemplates(), {}, false, "").find("<script"), std::string::npos);

@@ -568,6 +568,55 @@ function shownText(element) {
     : getComputedStyle(node).display === 'none' ? '' : shownText(node))).join('');
 }
 const SHOWN_TEXT = { content: `window.shownText = ${shownText}` };
+// What the page loads before its first paint, and when: the module's scripts
+// (added by the page, not in it) only after the paint, a sample's only when
+// its player plays; then that player, waiting for its key, asks for no
+// refresh. And which pictures keep hard edges when scaled.
+const SCRIPTS_LOADED_LATER = /\/vgalab(-wasm)?\.js$|\/samples(\.js$|\/)/;
+async function checkLoading(context) {
+  const page = await context.newPage();
+  await page.addInitScript((pattern) => {
+    const later = new RegExp(pattern);
+    window.loadingCheck = [];
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.tagName === 'SCRIPT' && later.test(node.src)) window.loadingCheck.push({ src: node.src, at: performance.now() });
+        }
+      }
+    }).observe(document, { childList: true, subtree: true });
+  }, SCRIPTS_LOADED_LATER.source);
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => window.VgalabModule !== undefined && window.VGALAB_WASM !== undefined &&
+                             window.vgalab.players !== undefined &&
+                             performance.getEntriesByName('first-contentful-paint').length > 0);
+  const loaded = await page.evaluate(() => {
+    const paint = performance.getEntriesByName('first-contentful-paint')[0].startTime;
+    const module = window.loadingCheck.filter((script) => /\/vgalab(-wasm)?\.js$/.test(script.src));
+    const rendering = (selector) => getComputedStyle(document.querySelector(selector)).imageRendering;
+    return { moduleScripts: module.length, moduleBeforePaint: module.filter((script) => script.at < paint).length,
+             samplesBeforePlay: window.loadingCheck.length - module.length,
+             card: rendering('.card .thumb>img'), figure: rendering('section figure img'),
+             canvas: rendering('.player canvas'), poster: rendering('.player .poster') };
+  });
+  await page.evaluate(() => window.vgalab.players[0].start({}));
+  await page.waitForFunction(() => window.vgalab.players[0].run.wake !== null);
+  const waited = await page.evaluate(async () => {
+    const run = window.vgalab.players[0].run;
+    const present = run.instance._vgalab_present;
+    let presents = 0;
+    run.instance._vgalab_present = () => {
+      ++presents;
+      present();
+    };
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const samples = window.loadingCheck.filter((script) => !/\/vgalab(-wasm)?\.js$/.test(script.src));
+    return { presentsWhileWaiting: presents, playedSample: run.plan.picture,
+             samplesAfterPlay: samples.map((script) => script.src.replace(/^.*\/web\//, '')).join(',') };
+  });
+  await page.close();
+  return Object.assign(loaded, waited);
+}
 
 // A phone: the page fits its width, the monitor stays 4:3, a run plays.
 async function checkPhone(browser, record) {
@@ -724,6 +773,7 @@ async function checkImports(context, record) {
   await endings.close();
   await checkLinks(context, record);
   await checkPhone(browser, record);
+  record('loading', await checkLoading(context));
   await checkImports(context, record);
   fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
   await browser.close();

@@ -13,8 +13,10 @@
 // and works, links with a bad key script, to no run or by a section's id, a
 // phone's screen and a run played there by its key caps; and pictures imported on a page
 // of the picture importer (web/import_picture.js) against the native importer's
-// files, and every way a run ends. Needs the browser build, Chromium
-// and the driver, which ./vgalab test installs; without them it is skipped.
+// files, and every way a run ends; what the page loads before its first
+// paint, a waiting player's refreshes and which pictures keep hard edges.
+// Needs the browser build, Chromium and the driver, which ./vgalab test
+// installs; without them it is skipped.
 #include <unistd.h>
 
 #include <algorithm>
@@ -642,6 +644,35 @@ TEST_F(Browser, WithAMouseTheKeyCapsWaitAClickAway) {
     EXPECT_EQ(web.at("capsOpen"), "0");
     EXPECT_EQ(web.at("typeOnThePicture"), "1");
     EXPECT_EQ(web.at("tapTheKeys"), "0");
+}
+
+// Over a slow link the page paints before a byte of the module or of a sample
+// comes: those scripts are added after the first paint, a sample's when its player plays.
+TEST_F(Browser, NeitherTheModuleNorASampleLoadsBeforeTheFirstPaint) {
+    const Results& web = checks_["loading"];
+    ASSERT_EQ(web.count("moduleScripts"), 1u) << "no result";
+    EXPECT_EQ(web.at("moduleScripts"), "2") << "the module and its bytes, once each";
+    EXPECT_EQ(web.at("moduleBeforePaint"), "0");
+    EXPECT_EQ(web.at("samplesBeforePlay"), "0");
+    EXPECT_EQ(web.at("samplesAfterPlay"), web.at("playedSample") + ".js");
+}
+
+// A program waiting for a key changes nothing on its monitor: its player asks for no refresh meanwhile.
+TEST_F(Browser, APlayerWaitingForAKeyAsksForNoRefresh) {
+    const Results& web = checks_["loading"];
+    ASSERT_EQ(web.count("presentsWhileWaiting"), 1u) << "no result";
+    EXPECT_EQ(web.at("presentsWhileWaiting"), "0");
+}
+
+// A dithered picture shrunk to a card with its pixels picked turns to moire:
+// the cards and figures are scaled smoothly, the player alone keeps hard edges.
+TEST_F(Browser, PicturesAreScaledSmoothlyAndThePlayerKeepsHardEdges) {
+    const Results& web = checks_["loading"];
+    ASSERT_EQ(web.count("card"), 1u) << "no result";
+    EXPECT_EQ(web.at("card"), "auto");
+    EXPECT_EQ(web.at("figure"), "auto");
+    EXPECT_EQ(web.at("canvas"), "pixelated");
+    EXPECT_EQ(web.at("poster"), "pixelated");
 }
 
 TEST_F(Browser, APictureImportedInThePageIsTheNativeImportersFile) {
