@@ -285,6 +285,16 @@ std::string DemoPage(const PageTemplates& templates, const std::vector<DemoIndex
     kainjow::mustache::data page;
     page.set("live", live);
     page.set("indexed", !index.empty());
+    // Each linked player's sample by the run's number and id, a line each: a
+    // linked run loads it with the page's head (module.js).
+    std::string linked_samples;
+    for (const DemoIndexEntry& entry : index) {
+        if (entry.live_number < 0 || entry.live_picture.empty()) continue;
+        for (const std::string& key : {std::to_string(entry.live_number), entry.id}) {
+            if (!key.empty()) linked_samples += key + " " + entry.live_picture + "\n";
+        }
+    }
+    page.set("linked_samples", linked_samples);
     // The runs' last pictures by the folder of their program, in the list's order of folders.
     std::vector<std::string> groups;
     for (const DemoIndexEntry& entry : index) {

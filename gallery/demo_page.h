@@ -68,6 +68,8 @@ struct DemoIndexEntry {
     std::string thumbnail;  // its last picture beside the page; empty: it showed text only
     std::string text;       // what it printed, shown for a run of text only
     std::optional<PixelSpot> spot;  // a lone pixel, shown enlarged beside the picture
+    int live_number = -1;           // its player's run (index.html?run=N); -1: no player
+    std::string live_picture;       // the sample its player loads; empty: none
 };
 
 // What tells a run from the other runs of its program: the picture, else the

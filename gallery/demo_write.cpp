@@ -232,6 +232,8 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
         DemoIndexEntry& entry = contents[static_cast<size_t>(index - 1)];
         const std::vector<std::string> shots = ShotFiles(dir / run_folder);
         entry.reads_keys = reads_keys;
+        entry.live_number = player.number;
+        entry.live_picture = player.picture;
         entry.thumbnail = LastPicture(dir, run_folder, shots);
         if (!entry.thumbnail.empty()) entry.spot = LonePixel(dir / entry.thumbnail);
         entry.text = FileText(dir / (run_folder + ".txt"));

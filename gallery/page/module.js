@@ -8,10 +8,19 @@ window.vgalab = window.vgalab || {};
   'use strict';
 
   const FOLDER = document.currentScript.src.replace(/[^/]*$/, '');
+  // The sample of each linked run ("N path" and "ID path" lines, index.html).
+  const LINKED_SAMPLES = new Map((document.currentScript.dataset.linkedSamples || '').split('\n')
+    .filter((line) => line.includes(' '))
+    .map((line) => [line.slice(0, line.indexOf(' ')), line.slice(line.indexOf(' ') + 1)]));
 
   // The script at FOLDER + NAME, run once; resolves when it has run.
   const added = new Map();
+  const written = new Set();  // by loadWithTheHead, not yet asked for
   function addScript(name) {
+    if (written.has(name)) {
+      const done = writtenScript(name);
+      if (done) added.set(name, done);
+    }
     if (!added.has(name)) {
       added.set(name, new Promise((resolve, reject) => {
         const script = document.createElement('script');
@@ -39,10 +48,46 @@ window.vgalab = window.vgalab || {};
     return bytes;
   }
 
+  const MODULE_SCRIPTS = ['vgalab.js', 'vgalab-wasm.js'];
+
+  // For a page that must run at once (the run RUN, a number or an id): the
+  // module's scripts and the run's sample read with the page's head, as the
+  // parser's own, which the browser runs before it reads on; a script added
+  // later waits till the page is read. Only while the head is read, before
+  // the page has painted anything.
+  function loadWithTheHead(run) {
+    if (document.readyState !== 'loading') return;
+    const names = MODULE_SCRIPTS.slice();
+    if (LINKED_SAMPLES.has(run)) names.push(LINKED_SAMPLES.get(run) + '.js');
+    for (const name of names) {
+      if (added.has(name) || written.has(name)) continue;
+      const script = document.createElement('script');
+      script.src = FOLDER + name;
+      document.write(script.outerHTML);
+      written.add(name);
+    }
+    // The compile starts as soon as the bytes are there, while the page is read.
+    document.write('<script>window.vgalab.module.compile().catch(function () {});<\/script>');
+  }
+
+  // Whether the script NAME has run: what it defines is there.
+  function ran(name) {
+    if (name === 'vgalab.js') return window.VgalabModule !== undefined;
+    if (name === 'vgalab-wasm.js') return window.VGALAB_WASM !== undefined;
+    return window.VGALAB_SAMPLES !== undefined && window.VGALAB_SAMPLES[name.replace(/\.js$/, '')] !== undefined;
+  }
+
+  // A script written with the head has run before any player asks for it:
+  // done, else (it failed to load) null, and it is added afresh.
+  function writtenScript(name) {
+    written.delete(name);
+    return ran(name) ? Promise.resolve() : null;
+  }
+
   let compiled = null;
   function compile() {
     if (!compiled) {
-      compiled = Promise.all([addScript('vgalab.js'), addScript('vgalab-wasm.js')])
+      compiled = Promise.all(MODULE_SCRIPTS.map(addScript))
         .then(() => WebAssembly.compile(decodeBase64(window.VGALAB_WASM)))
         .catch((error) => {
           compiled = null;
@@ -96,5 +141,5 @@ window.vgalab = window.vgalab || {};
     }
   }
 
-  vgalab.module = {compile, newInstance, loadSample, sampleBytes, callWithStrings};
+  vgalab.module = {loadWithTheHead, compile, newInstance, loadSample, sampleBytes, callWithStrings};
 })(window.vgalab);

@@ -31,8 +31,9 @@ window.vgalab = window.vgalab || {};
     observer.observe({type: 'paint', buffered: true});
   }
 
-  // A linked run needs the module at once: it loads while the page is read.
-  if (new URLSearchParams(window.location.search).has('run')) vgalab.module.compile().catch(() => {});
+  // A linked run needs the module at once: it loads with the page's head.
+  const link = new URLSearchParams(window.location.search);
+  if (link.has('run')) vgalab.module.loadWithTheHead(link.get('run'));
   vgalab.links.watch();
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', setUp);

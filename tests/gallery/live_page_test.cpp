@@ -147,7 +147,7 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
 // page's scripts add those after the first paint, or when a player needs them.
 TEST(LiveHeadScripts, ThePageScriptsInTheHeadAndNeitherTheModuleNorTheSamples) {
     const std::string page = DemoPage(vgalab_test::PageTemplates(), {}, true, "");
-    const auto at = [&](const std::string& script) { return page.find("<script src=\"web/" + script + "\"></script>\n"); };
+    const auto at = [&](const std::string& script) { return page.find("<script src=\"web/" + script + "\""); };
     for (const char* loaded_later : {"vgalab.js", "vgalab-wasm.js", "samples.js"}) {
         EXPECT_EQ(at(loaded_later), std::string::npos) << loaded_later;
     }
@@ -160,6 +160,21 @@ TEST(LiveHeadScripts, ThePageScriptsInTheHeadAndNeitherTheModuleNorTheSamples) {
         EXPECT_EQ(page.find("<script src=\"web/" + script + "\"", at(script) + 1), std::string::npos);
     }
     EXPECT_EQ(DemoPage(vgalab_test::PageTemplates(), {}, false, "").find("<script"), std::string::npos);
+}
+
+// A linked run loads its sample with the page's head: the page names each
+// player's sample by the run's number and id, and no other.
+TEST(LiveHeadScripts, TheModuleScriptNamesEachLinkedRunsSample) {
+    DemoIndexEntry played{.id = "thresh-camera"};
+    played.live_number = 6;
+    played.live_picture = "samples/camera.bmp";
+    DemoIndexEntry text_only{.id = "palread"};
+    text_only.live_number = 40;
+    const std::string page = DemoPage(vgalab_test::PageTemplates(), {played, text_only}, true, "");
+    EXPECT_NE(page.find("<script src=\"web/module.js\" data-linked-samples=\"6 samples/camera.bmp\n"
+                        "thresh-camera samples/camera.bmp\n\"></script>"),
+              std::string::npos)
+        << page.substr(0, page.find("</head>"));
 }
 
 TEST(LiveFiles, AMissingBuildIsSaidAndWritesNoModule) {
