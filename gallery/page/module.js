@@ -141,5 +141,5 @@ window.vgalab = window.vgalab || {};
     }
   }
 
-  vgalab.module = {loadWithTheHead, compile, newInstance, loadSample, sampleBytes, callWithStrings};
+  vgalab.module = {loadScript: addScript, loadWithTheHead, compile, newInstance, loadSample, sampleBytes, callWithStrings};
 })(window.vgalab);

@@ -25,22 +25,8 @@ window.vgalab = window.vgalab || {};
 
   // The importer's script beside this one, loaded at the first import: the
   // page's first paint does not wait for it, nor for its module.
-  const IMPORT_SCRIPT = 'import_picture.js';
-  const here = document.currentScript ? document.currentScript.src : document.baseURI;
-  let importerLoaded = null;
   function importer() {
-    if (!importerLoaded) {
-      importerLoaded = new Promise((resolve, reject) => {
-        const script = document.createElement('script');
-        script.src = new URL(IMPORT_SCRIPT, here).href;
-        script.onload = () => resolve(vgalab.importPicture);
-        script.onerror = () => reject(new Error(IMPORT_SCRIPT + ' could not be loaded'));
-        document.head.appendChild(script);
-      });
-      // A failed load is tried again at the next import.
-      importerLoaded.catch(() => { importerLoaded = null; });
-    }
-    return importerLoaded;
+    return vgalab.module.loadScript('import_picture.js').then(() => vgalab.importPicture);
   }
 
   class Player {
