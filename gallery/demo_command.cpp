@@ -6,6 +6,7 @@
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
 #include "launcher/picture_folder.h"
+#include "platform/output_file.h"
 #include "platform/settings_names.h"
 
 namespace launcher {
@@ -18,18 +19,10 @@ std::vector<fs::path> ProgramPaths(const Workbench& workbench, const ProgramsLis
     return paths;
 }
 
-// PATH with every link resolved, as far as it exists.
-fs::path RealPath(const fs::path& path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error).lexically_normal();
-    const fs::path real = fs::weakly_canonical(absolute, error);
-    return error ? absolute : real;
-}
-
 // Whether PATH is FOLDER or below it, whatever names and links lead to either.
 bool IsWithin(const fs::path& path, const fs::path& folder) {
-    const fs::path real_folder = RealPath(folder);
-    for (fs::path at = RealPath(path);; at = at.parent_path()) {
+    const fs::path real_folder = pc::RealPlace(folder);
+    for (fs::path at = pc::RealPlace(path);; at = at.parent_path()) {
         std::error_code error;
         if (at == real_folder || fs::equivalent(at, real_folder, error)) return true;
         if (at == at.parent_path()) return false;
@@ -95,7 +88,7 @@ int DemoCommand(const Workbench& workbench, const ProgramsList& list, const Demo
         std::fprintf(stderr,
                      "vgalab demo --screenshot: %s is in the page's folder %s, which the demo replaces whole: "
                      "give a path outside it\n",
-                     request.screenshot.c_str(), RealPath(out).c_str());
+                     request.screenshot.c_str(), pc::RealPlace(out).c_str());
         return kUsageExitCode;
     }
     StopSignals stop;

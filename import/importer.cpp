@@ -4,6 +4,7 @@
 
 #include "import/convert.h"
 #include "import/write_whole.h"
+#include "platform/output_file.h"
 
 namespace picture_import {
 namespace {
@@ -15,7 +16,7 @@ ImportResult Fail(int code, const std::string& file, const std::string& reason) 
 }  // namespace
 
 ImportResult Import(const ImportOptions& options) try {
-    if (SameFile(options.in, options.out)) {
+    if (pc::SameFile(options.in, options.out)) {
         return Fail(kBadInputExitCode, options.out, "it is the picture being read: name another file to write");
     }
     Picture source;

@@ -1,54 +1,18 @@
 #include "import/write_whole.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/leftovers.h"
 #include "platform/output_file.h"
 
 namespace picture_import {
 namespace {
 
 std::string Reason(int error) { return std::string("cannot write: ") + std::strerror(error); }
-
-constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// Ctrl-C and the like wait while the temporary file exists, so that it is
-// always renamed or removed, and the rename is never cut short.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal_number : kHeldSignals) sigaddset(&held, signal_number);
-        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-    // One that came while they were held, taken off so that it does not end
-    // the program here; 0 when none came. One held already before is not ours.
-    int Take() const {
-        sigset_t pending;
-        if (::sigpending(&pending) != 0) return 0;
-        for (const int signal_number : kHeldSignals) {
-            if (!sigismember(&pending, signal_number) || sigismember(&before_, signal_number)) continue;
-            sigset_t one;
-            sigemptyset(&one);
-            sigaddset(&one, signal_number);
-            const timespec now{};
-            if (::sigtimedwait(&one, nullptr, &now) == signal_number) return signal_number;
-        }
-        return 0;
-    }
-
-private:
-    sigset_t before_{};
-};
 
 int WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     for (size_t done = 0; done < bytes.size();) {
@@ -64,12 +28,6 @@ int WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 Written WriteWhole(const std::string& out, const std::vector<uint8_t>& bytes) {
     // What OUT names, through its links; a user's file, so only a regular one
     // of one name is replaced.
@@ -84,7 +42,9 @@ Written WriteWhole(const std::string& out, const std::vector<uint8_t>& bytes) {
     } else if (errno != ENOENT) {
         return {.error = Reason(errno)};
     }
-    const SignalsHeld held;
+    // Ctrl-C and the like wait while the temporary file exists, so that it is
+    // always renamed or removed, and the rename is never cut short.
+    const pc::EndingSignalsHeld held;
     pc::OutputFile file;
     if (!file.Open(out, ".tmp", nullptr)) return {.error = Reason(file.ErrorNumber())};
     if (const int error = WriteAll(file.fd(), bytes); error != 0) return {.error = Reason(error)};

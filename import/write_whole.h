@@ -24,7 +24,4 @@ struct Written {
 // place would part them; so is anything but a regular file.
 Written WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// Whether A and B are one file (by device and inode), however they are named.
-bool SameFile(const std::string& a, const std::string& b);
-
 }  // namespace picture_import

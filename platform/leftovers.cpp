@@ -91,4 +91,18 @@ EndingSignalsHeld::EndingSignalsHeld() {
 
 EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
+int EndingSignalsHeld::Take() const {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return 0;
+    for (const int signal_number : kEndingSignals) {
+        if (!sigismember(&pending, signal_number) || sigismember(&before_, signal_number)) continue;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal_number);
+        const timespec now{};
+        if (::sigtimedwait(&one, nullptr, &now) == signal_number) return signal_number;
+    }
+    return 0;
+}
+
 }  // namespace pc

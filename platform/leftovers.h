@@ -35,6 +35,11 @@ public:
     EndingSignalsHeld(const EndingSignalsHeld&) = delete;
     EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 
+    // One that came while they were held, taken off so that it does not end
+    // the process when they are let go; 0 when none came. One held already
+    // before is not this hold's.
+    int Take() const;
+
 private:
     sigset_t before_;
 };

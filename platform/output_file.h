@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ namespace pc {
 bool MakeDirectories(const std::string& path, std::string* error);
 // The same for the folder that is to hold the file `path`.
 bool MakeParentDirectories(const std::string& path, std::string* error);
+
+// Whether A and B are one file (by device and inode), however they are named;
+// false when either is not there.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Where PATH is or would be, absolute, its links followed as far as they go.
+std::filesystem::path RealPlace(const std::filesystem::path& path);
 
 // A device or a pipe (/dev/stderr) is written where it is; a file under a
 // temporary name, renamed when complete.

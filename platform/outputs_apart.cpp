@@ -13,31 +13,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where PATH is or would be, its links followed as far as they go.
-std::string Place(const std::string& path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    if (error) return path;
-    const fs::path resolved = fs::weakly_canonical(absolute, error);
-    return (error ? absolute.lexically_normal() : resolved).string();
-}
-
 // One file or folder by any name: the same device and inode once both are
 // there, else the same place.
 bool SamePlace(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     const bool a_there = ::stat(a.c_str(), &sa) == 0, b_there = ::stat(b.c_str(), &sb) == 0;
     if (a_there && b_there) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return a_there == b_there && Place(a) == Place(b);
+    return a_there == b_there && RealPlace(a) == RealPlace(b);
 }
 
 // The input, as a file there, that OUTPUT would replace; empty when none.
 std::string InputAt(const std::string& output, const std::string& input) {
-    struct stat so {};
-    if (::stat(output.c_str(), &so) != 0) return "";
     for (const std::string& name : DosNameCandidates(input)) {
-        struct stat si {};
-        if (::stat(name.c_str(), &si) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino) return name;
+        if (SameFile(name, output)) return name;
     }
     return "";
 }
