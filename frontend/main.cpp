@@ -95,10 +95,5 @@ int main(int argc, char** argv) {
     machine.Finish();
     machine.SetFrontEnd(nullptr);
     pc::SetCurrentMachine(nullptr);
-    if (!machine.OutputsComplete()) {
-        std::fprintf(stderr, "vgalab: ending with %d, an output lost, in place of the program's exit code %d\n",
-                     pc::Machine::kOutputLostExitCode, exit_code);
-        return pc::Machine::kOutputLostExitCode;
-    }
-    return exit_code;
+    return machine.EndingExitCode(exit_code);
 }

@@ -169,6 +169,13 @@ void Machine::WriteShot(bool final) {
     WriteShotFile(picture, name);
 }
 
+int Machine::EndingExitCode(int exit_code) const {
+    if (OutputsComplete()) return exit_code;
+    std::fprintf(stderr, "vgalab: ending with %d, an output lost, in place of the program's exit code %d\n",
+                 kOutputLostExitCode, exit_code);
+    return kOutputLostExitCode;
+}
+
 bool Machine::IsShotName(const std::string& name) {
     if (name == kFinalShotName || name == kLastShotName) return true;
     if (!name.ends_with(".png") || name.size() < kShotNumberDigits + 4) return false;

@@ -199,13 +199,8 @@ EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const
     machine.SetFrontEnd(nullptr);
     pc::g_front_end = nullptr;
     pc::SetCurrentMachine(nullptr);
-    // As the native run ends (frontend/main.cpp): a console that could not take the text is an output lost.
-    if (!machine.OutputsComplete()) {
-        std::fprintf(stderr, "vgalab: ending with %d, an output lost, in place of the program's exit code %d\n",
-                     pc::Machine::kOutputLostExitCode, exit_code);
-        return pc::Machine::kOutputLostExitCode;
-    }
-    return exit_code;
+    // As the native run ends: a console that could not take the text is an output lost.
+    return machine.EndingExitCode(exit_code);
 }
 
 // The exit code of a run its module could not survive, for the page to end
