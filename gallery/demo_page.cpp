@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "gallery/page_files.h"
 #include "launcher/picture_forms.h"
 #include "launcher/text.h"
+#include "platform/keys.h"
 #include "platform/settings_names.h"
 
 namespace launcher {
@@ -227,18 +229,24 @@ std::string KeyCaps(const PageTemplates& templates, const std::string& keys) {
 }
 
 std::vector<std::string> ScriptKeyNames(const std::string& keys) {
-    const auto same = [](const std::string& a, const std::string& b) {
-        return a.size() == b.size() && (a.size() == 1 ? a == b : std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-        }));
+    // One key by any of its names, as the platform reads the script; a word it
+    // does not read stands for itself.
+    const auto key_of = [](const std::string& word) {
+        std::vector<pc::KeyEvent> key;
+        std::string error;
+        return pc::ParseKeyScript(word, &key, &error) && key.size() == 1 ? std::optional(key.front()) : std::nullopt;
     };
     std::vector<std::string> names;
+    std::vector<std::optional<pc::KeyEvent>> named;
     std::istringstream words(keys);
     for (std::string token; words >> token;) {
         const std::string word = Repeated(token).first;
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& name) { return same(name, word); })) {
-            names.push_back(word);
-        }
+        const std::optional<pc::KeyEvent> key = key_of(word);
+        bool seen = false;
+        for (size_t i = 0; i < names.size() && !seen; ++i) seen = key ? named[i] == key : names[i] == word;
+        if (seen) continue;
+        names.push_back(word);
+        named.push_back(key);
     }
     return names;
 }
