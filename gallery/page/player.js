@@ -186,9 +186,13 @@ window.vgalab = window.vgalab || {};
     runImported(file, bytes) {
       const turn = ++this.pictureTurn;
       const asItIs = () => this.runAsItIs(file, bytes);
-      if (!this.plan.form) {
-        this.refuse(this.plan.program + ' reads a BMP only; ' + plainName(file.name) + ' is none.');
+      // Refused, with the file's bytes as they are offered in its place.
+      const refused = (why) => {
+        this.refuse(why);
         this.showNote('', 'Run its bytes as they are', asItIs);
+      };
+      if (!this.plan.form) {
+        refused(this.plan.program + ' reads a BMP only; ' + plainName(file.name) + ' is none.');
         return;
       }
       this.stop(null);
@@ -198,8 +202,7 @@ window.vgalab = window.vgalab || {};
         .then((imported) => {
           if (turn !== this.pictureTurn) return;
           if (!imported.bytes) {
-            this.refuse('not imported: ' + imported.account);
-            this.showNote('', 'Run its bytes as they are', asItIs);
+            refused('not imported: ' + imported.account);
             return;
           }
           this.ownPicture = {name: plainName(file.name).replace(/\.[^.]*$/, '') + '.bmp', bytes: imported.bytes};
@@ -208,8 +211,7 @@ window.vgalab = window.vgalab || {};
         })
         .catch((error) => {
           if (turn !== this.pictureTurn) return;
-          this.refuse('not imported: ' + error.message);
-          this.showNote('', 'Run its bytes as they are', asItIs);
+          refused('not imported: ' + error.message);
         });
     }
 
