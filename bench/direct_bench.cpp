@@ -14,7 +14,7 @@
 #include "bufread/bufread.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/scanout.h"
+#include "platform/devices/scanout.h"
 #include "tests/support/machine.h"
 #include "video/video.h"
 #include "viewers/frame.h"

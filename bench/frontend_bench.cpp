@@ -10,7 +10,7 @@
 #include "platform/machine.h"
 #include "tests/support/machine.h"
 #include "platform/pc.h"
-#include "platform/scanout.h"
+#include "platform/devices/scanout.h"
 
 #if VGALAB_HAVE_SDL
 #include <SDL.h>

@@ -15,8 +15,8 @@
 #include "palette/frame.h"
 #include "platform/machine.h"
 #include "tests/support/machine.h"
-#include "platform/scanout.h"
-#include "platform/settings_names.h"
+#include "platform/devices/scanout.h"
+#include "platform/host/settings_names.h"
 #include "video/video.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/record.h"
-#include "platform/settings_names.h"
+#include "platform/outputs/record.h"
+#include "platform/host/settings_names.h"
 #include "tests/support/run.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/monitor.h"
+#include "platform/devices/monitor.h"
 
 namespace pc {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/monitor.h"
+#include "platform/devices/monitor.h"
 
 namespace pc {
 

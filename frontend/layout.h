@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scanout.h"
+#include "platform/devices/scanout.h"
 
 namespace pc {
 

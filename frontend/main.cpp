@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "frontend/factory.h"
-#include "platform/leftovers.h"
+#include "platform/outputs/leftovers.h"
 #include "platform/machine.h"
-#include "platform/outputs_apart.h"
+#include "platform/outputs/outputs_apart.h"
 #include "platform/pc.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 #include "viewers/frame.h"
 
 namespace {

@@ -28,9 +28,9 @@
 #include "frontend/window_keys.h"
 #include "frontend/window_manager.h"
 #include "frontend/window_module.h"
-#include "platform/monitor.h"
-#include "platform/retrace.h"
-#include "platform/scanout.h"
+#include "platform/devices/monitor.h"
+#include "platform/devices/retrace.h"
+#include "platform/devices/scanout.h"
 
 namespace pc {
 namespace {

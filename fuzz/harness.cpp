@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/adapter.h"
+#include "platform/devices/adapter.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/pc.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 extern "C" int VgalabFuzzOneInput(const uint8_t* data, size_t size);
 

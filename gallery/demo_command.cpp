@@ -6,8 +6,8 @@
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
 #include "launcher/picture_folder.h"
-#include "platform/output_file.h"
-#include "platform/settings_names.h"
+#include "platform/outputs/output_file.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;

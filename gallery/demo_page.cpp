@@ -13,7 +13,7 @@
 #include "launcher/picture_forms.h"
 #include "launcher/text.h"
 #include "platform/keys.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace {

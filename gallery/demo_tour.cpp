@@ -4,7 +4,7 @@
 #include "gallery/demo_command.h"
 #include "launcher/exit_codes.h"
 #include "launcher/picture_folder.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 

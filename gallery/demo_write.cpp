@@ -21,9 +21,9 @@
 #include "launcher/signals.h"
 #include "launcher/text.h"
 #include "platform/machine.h"
-#include "platform/png.h"
-#include "platform/scanout.h"
-#include "platform/settings_names.h"
+#include "platform/outputs/png.h"
+#include "platform/devices/scanout.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;

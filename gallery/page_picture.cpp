@@ -16,8 +16,8 @@
 #include "launcher/chromium.h"
 #include "launcher/exit_codes.h"
 #include "launcher/text.h"
-#include "platform/output_file.h"
-#include "platform/png.h"
+#include "platform/outputs/output_file.h"
+#include "platform/outputs/png.h"
 
 namespace launcher {
 namespace fs = std::filesystem;

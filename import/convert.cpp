@@ -6,7 +6,7 @@
 #include "import/bmp_write.h"
 #include "import/quantise.h"
 #include "palette/fixed_layout.h"
-#include "platform/monitor.h"
+#include "platform/devices/monitor.h"
 
 namespace picture_import {
 

@@ -4,7 +4,7 @@
 
 #include "import/convert.h"
 #include "import/write_whole.h"
-#include "platform/output_file.h"
+#include "platform/outputs/output_file.h"
 
 namespace picture_import {
 namespace {

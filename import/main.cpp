@@ -11,9 +11,9 @@
 #include <map>
 #include <optional>
 
-#include "platform/import_command_name.h"
 #include "import/convert.h"
 #include "import/importer.h"
+#include "platform/host/settings_names.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ constexpr const char* kFooter =
 
 // What the user typed to run the importer: ./vgalab import through the launcher.
 std::string CommandName() {
-    const char* name = std::getenv(kCommandNameVariable);
-    return name && *name ? name : kOwnCommandName;
+    const char* name = std::getenv(pc::kImportCommandVariable);
+    return name && *name ? name : "vgalab-import";
 }
 
 // One to five decimal digits, as a side of --size is written.

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/leftovers.h"
-#include "platform/output_file.h"
+#include "platform/outputs/leftovers.h"
+#include "platform/outputs/output_file.h"
 
 namespace picture_import {
 namespace {

@@ -10,7 +10,7 @@
 #include "launcher/nearest_name.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace {

@@ -12,8 +12,8 @@
 #include "launcher/exit_codes.h"
 #include "launcher/picture_folder.h"
 #include "launcher/text.h"
-#include "platform/outputs_apart.h"
-#include "platform/settings_names.h"
+#include "platform/outputs/outputs_apart.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;

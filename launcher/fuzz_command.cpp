@@ -20,7 +20,7 @@
 #include "launcher/fuzz_run.h"
 #include "launcher/nearest_name.h"
 #include "launcher/text.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "launcher/exit_codes.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;

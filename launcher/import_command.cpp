@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/import_command_name.h"
 #include "launcher/child.h"
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 
@@ -19,7 +19,7 @@ int ImportCommand(const Workbench& workbench, const std::vector<std::string>& ar
     ChildSetup child;
     child.path = importer.string();
     child.args = args;
-    child.environment[picture_import::kCommandNameVariable] = "./vgalab import";
+    child.environment[pc::kImportCommandVariable] = "./vgalab import";
     const ChildEnd end = RunChild(child);
     if (end.exec_error != 0) {
         std::fprintf(stderr, "vgalab import: cannot run %s: %s\n", child.path.c_str(), std::strerror(end.exec_error));

@@ -2,7 +2,7 @@
 
 #include "launcher/text.h"
 
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "launcher/child.h"
 #include "launcher/exit_codes.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace fs = std::filesystem;

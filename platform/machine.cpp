@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "platform/pc.h"
-#include "platform/png.h"
-#include "platform/scanout.h"
+#include "platform/outputs/png.h"
+#include "platform/devices/scanout.h"
 
 namespace pc {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/adapter.h"
+#include "platform/devices/adapter.h"
 #include "platform/keys.h"
-#include "platform/record.h"
-#include "platform/settings.h"
-#include "platform/trace_writer.h"
+#include "platform/outputs/record.h"
+#include "platform/host/settings.h"
+#include "platform/outputs/trace_writer.h"
 
 namespace pc {
 

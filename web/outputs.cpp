@@ -1,8 +1,8 @@
 // Shots and recordings are files of the native runs; in the browser the
 // canvas shows the picture. The machine's calls stay, and answer that there
 // is no such output here.
-#include "platform/png.h"
-#include "platform/record.h"
+#include "platform/outputs/png.h"
+#include "platform/outputs/record.h"
 
 namespace pc {
 

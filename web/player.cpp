@@ -28,8 +28,8 @@
 #include "exits/exit_meaning.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/retrace.h"
-#include "platform/scanout.h"
+#include "platform/devices/retrace.h"
+#include "platform/devices/scanout.h"
 #include "web/programs.h"
 
 // The page's side (web/player_lib.js).

@@ -13,7 +13,7 @@
 #include "demos/bios_mode.h"
 #include "demos/mode13.h"
 #include "platform/machine.h"
-#include "platform/scanout.h"
+#include "platform/devices/scanout.h"
 #include "tests/support/machine.h"
 #include "tests/demos/demo_runs.h"
 #include "tests/support/run.h"

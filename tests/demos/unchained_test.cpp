@@ -14,7 +14,7 @@
 #include "demos/unchained.h"
 #include "frontend/layout.h"
 #include "platform/machine.h"
-#include "platform/scanout.h"
+#include "platform/devices/scanout.h"
 #include "tests/support/machine.h"
 #include "tests/demos/demo_runs.h"
 #include "tests/support/run.h"

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sanitizers.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 #include "tests/frontend/echo_file.h"
 #include "tests/support/run.h"
 

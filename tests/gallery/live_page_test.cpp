@@ -165,10 +165,12 @@ TEST(LiveHeadScripts, ThePageScriptsInTheHeadAndNeitherTheModuleNorTheSamples) {
 // A linked run loads its sample with the page's head: the page names each
 // player's sample by the run's number and id, and no other.
 TEST(LiveHeadScripts, TheModuleScriptNamesEachLinkedRunsSample) {
-    DemoIndexEntry played{.id = "thresh-camera"};
+    DemoIndexEntry played;
+    played.id = "thresh-camera";
     played.live_number = 6;
     played.live_picture = "samples/camera.bmp";
-    DemoIndexEntry text_only{.id = "palread"};
+    DemoIndexEntry text_only;
+    text_only.id = "palread";
     text_only.live_number = 40;
     const std::string page = DemoPage(vgalab_test::PageTemplates(), {played, text_only}, true, "");
     EXPECT_NE(page.find("<script src=\"web/module.js\" data-linked-samples=\"6 samples/camera.bmp\n"

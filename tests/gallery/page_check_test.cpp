@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/command_line.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace {

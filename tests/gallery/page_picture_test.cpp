@@ -15,7 +15,7 @@
 #include "gallery/demo_page.h"
 #include "gallery/page_picture.h"
 #include "launcher/exit_codes.h"
-#include "platform/png.h"
+#include "platform/outputs/png.h"
 #include "tests/gallery/templates.h"
 #include "tests/support/run.h"
 

@@ -16,7 +16,7 @@
 
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 #include "tests/launcher/setting.h"
 #include "tests/support/run.h"
 

@@ -23,7 +23,7 @@
 #include "launcher/program_about.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {

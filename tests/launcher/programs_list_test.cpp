@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/programs_list.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 
 namespace launcher {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {

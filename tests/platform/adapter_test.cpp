@@ -1,7 +1,7 @@
 // The emulated adapter as programs drive it: DAC ports, memory models, the
 // status port, CRTC lock, each register read back through its port, and the
 // picture computed from the registers.
-#include "platform/adapter.h"
+#include "platform/devices/adapter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "platform/scanout.h"
+#include "platform/devices/scanout.h"
 #include "tests/support/machine.h"
 #include "video/video.h"
 

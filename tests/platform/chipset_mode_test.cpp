@@ -8,7 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/scanout.h"
+#include "platform/devices/scanout.h"
 #include "tests/support/machine.h"
 #include "video/video.h"
 

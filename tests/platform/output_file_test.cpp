@@ -3,7 +3,7 @@
 // replaces, refusing one it may not write, never written through what stands
 // under its temporary name, and taking away the folders it made when it is
 // lost.
-#include "platform/output_file.h"
+#include "platform/outputs/output_file.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/png.h"
-#include "platform/record.h"
-#include "platform/trace_writer.h"
+#include "platform/outputs/png.h"
+#include "platform/outputs/record.h"
+#include "platform/outputs/trace_writer.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {

@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 #include <webp/decode.h>
 
-#include "platform/png.h"
-#include "platform/scanout.h"
-#include "platform/settings_names.h"
+#include "platform/outputs/png.h"
+#include "platform/devices/scanout.h"
+#include "platform/host/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {

@@ -1,6 +1,6 @@
 // Pictures at the monitor's shape: the pixel aspect each PNG carries, the
 // enlargement by whole factors to 4:3, and the setting that asks for it.
-#include "platform/png.h"
+#include "platform/outputs/png.h"
 
 #include <stdlib.h>
 #include <webp/demux.h>
@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
-#include "platform/record.h"
-#include "platform/settings_names.h"
+#include "platform/outputs/record.h"
+#include "platform/host/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {

@@ -1,6 +1,6 @@
 // Recordings: decoded back with the WebP library's own animation decoder,
 // each frame checked pixel for pixel against the pictures that went in.
-#include "platform/record.h"
+#include "platform/outputs/record.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
-#include "platform/settings_names.h"
+#include "platform/host/settings_names.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {

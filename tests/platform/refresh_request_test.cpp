@@ -2,7 +2,7 @@
 // write or slow store, whichever comes first, and that write still takes effect.
 #include <gtest/gtest.h>
 
-#include "platform/adapter.h"
+#include "platform/devices/adapter.h"
 #include "platform/pc.h"
 #include "tests/support/machine.h"
 #include "video/video.h"

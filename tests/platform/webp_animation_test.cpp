@@ -1,7 +1,7 @@
 // The animation file as written frame by frame: its bytes where a reader
 // looks for them, a single frame as a still picture, and the size a WebP
 // file can have.
-#include "platform/webp_animation.h"
+#include "platform/outputs/webp_animation.h"
 
 #include <fcntl.h>
 #include <unistd.h>

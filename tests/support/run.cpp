@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/png.h"
-#include "platform/settings_names.h"
+#include "platform/outputs/png.h"
+#include "platform/host/settings_names.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "palette/fixed_layout.h"
-#include "platform/scanout.h"
+#include "platform/devices/scanout.h"
 
 namespace vgalab_test {
 

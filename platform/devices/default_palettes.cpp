@@ -1,5 +1,5 @@
 // Default DAC palettes loaded by the BIOS mode set (6-bit components).
-#include "platform/vga_dac.h"
+#include "platform/devices/vga_dac.h"
 
 namespace pc {
 

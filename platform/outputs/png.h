@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/monitor.h"
-#include "platform/scanout.h"
+#include "platform/devices/monitor.h"
+#include "platform/devices/scanout.h"
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/output_file.h"
+#include "platform/outputs/output_file.h"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
-#include "platform/adapter.h"
+#include "platform/devices/adapter.h"
 
 #include <utility>
 
-#include "platform/monitor.h"
+#include "platform/devices/monitor.h"
 
 namespace pc {
 

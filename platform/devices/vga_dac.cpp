@@ -1,4 +1,4 @@
-#include "platform/vga_dac.h"
+#include "platform/devices/vga_dac.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/scanout.h"
+#include "platform/devices/scanout.h"
 
 #include <bit>
 #include <cstring>

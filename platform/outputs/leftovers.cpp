@@ -1,4 +1,4 @@
-#include "platform/leftovers.h"
+#include "platform/outputs/leftovers.h"
 
 #include <pthread.h>
 #include <unistd.h>

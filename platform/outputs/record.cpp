@@ -1,4 +1,4 @@
-#include "platform/record.h"
+#include "platform/outputs/record.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/leftovers.h"
-#include "platform/output_file.h"
-#include "platform/png.h"
+#include "platform/outputs/leftovers.h"
+#include "platform/outputs/output_file.h"
+#include "platform/outputs/png.h"
 
 namespace pc {
 namespace {

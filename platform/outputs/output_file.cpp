@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "platform/outputs/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/leftovers.h"
+#include "platform/outputs/leftovers.h"
 
 namespace pc {
 namespace {

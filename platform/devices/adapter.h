@@ -25,14 +25,14 @@
 #include <string>
 
 #include "platform/cpu_window.h"
-#include "platform/retrace.h"
-#include "platform/vga_attribute.h"
-#include "platform/vga_crtc.h"
-#include "platform/vga_dac.h"
-#include "platform/vga_extended.h"
-#include "platform/vga_graphics.h"
-#include "platform/vga_memory.h"
-#include "platform/vga_sequencer.h"
+#include "platform/devices/retrace.h"
+#include "platform/devices/vga_attribute.h"
+#include "platform/devices/vga_crtc.h"
+#include "platform/devices/vga_dac.h"
+#include "platform/devices/vga_extended.h"
+#include "platform/devices/vga_graphics.h"
+#include "platform/devices/vga_memory.h"
+#include "platform/devices/vga_sequencer.h"
 
 namespace pc {
 

@@ -24,5 +24,8 @@ constexpr char kFuzzBuildDirVariable[] = "VGALAB_FUZZ_BUILD_DIR";
 constexpr char kJobsVariable[] = "VGALAB_JOBS";
 constexpr char kFuzzStatsVariable[] = "VGALAB_FUZZ_STATS";
 constexpr char kFuzzSlowestVariable[] = "VGALAB_FUZZ_SLOWEST";
+// The command the importer's usage line and hints name: the launcher runs it
+// as ./vgalab import and says so here.
+constexpr char kImportCommandVariable[] = "VGALAB_IMPORT_COMMAND";
 
 }  // namespace pc

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/adapter.h"
+#include "platform/devices/adapter.h"
 
 namespace pc {
 

@@ -1,11 +1,11 @@
-#include "platform/outputs_apart.h"
+#include "platform/outputs/outputs_apart.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "platform/machine.h"
-#include "platform/output_file.h"
+#include "platform/outputs/output_file.h"
 #include "platform/pc.h"
 
 namespace pc {

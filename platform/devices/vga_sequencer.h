@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "platform/hardware.h"
-#include "platform/vga_registers.h"
+#include "platform/devices/vga_registers.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/vga_memory.h"
+#include "platform/devices/vga_memory.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/trace_writer.h"
+#include "platform/outputs/trace_writer.h"
 
 #include <cerrno>
 #include <cstring>

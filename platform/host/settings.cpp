@@ -1,12 +1,12 @@
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/adapter.h"
-#include "platform/output_file.h"
-#include "platform/settings_names.h"
+#include "platform/devices/adapter.h"
+#include "platform/outputs/output_file.h"
+#include "platform/host/settings_names.h"
 
 namespace pc {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/png.h"
+#include "platform/outputs/png.h"
 
 #include <png.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <numeric>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "platform/outputs/output_file.h"
 
 namespace pc {
 namespace {

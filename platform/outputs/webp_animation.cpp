@@ -1,4 +1,4 @@
-#include "platform/webp_animation.h"
+#include "platform/outputs/webp_animation.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/output_file.h"
+#include "platform/outputs/output_file.h"
 
 namespace pc {
 namespace {

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/adapter.h"
-#include "platform/output_file.h"
-#include "platform/retrace.h"
-#include "platform/scanout.h"
-#include "platform/webp_animation.h"
+#include "platform/devices/adapter.h"
+#include "platform/outputs/output_file.h"
+#include "platform/devices/retrace.h"
+#include "platform/devices/scanout.h"
+#include "platform/outputs/webp_animation.h"
 
 namespace pc {
 
