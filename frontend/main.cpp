@@ -12,6 +12,7 @@
 #include "frontend/factory.h"
 #include "platform/outputs/leftovers.h"
 #include "platform/machine.h"
+#include "platform/run_program.h"
 #include "platform/outputs/outputs_apart.h"
 #include "platform/pc.h"
 #include "platform/host/settings_names.h"
@@ -79,21 +80,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vgalab: %s: %s\n", pc::kRecordVariable, machine.RecordOpenError().c_str());
         return 64;
     }
-    pc::SetCurrentMachine(&machine);
     std::unique_ptr<pc::FrontEnd> front_end;
     if (!pc::CreateFrontEnd(machine, &front_end, &error)) {
         std::fprintf(stderr, "vgalab: %s\n", error.c_str());
         return 64;
     }
-    machine.SetFrontEnd(front_end.get());
-    int exit_code = 0;
-    try {
-        pc::ProgramMain();
-    } catch (const pc::ProgramEnd& end) {
-        exit_code = end.exit_code;
-    }
-    machine.Finish();
-    machine.SetFrontEnd(nullptr);
-    pc::SetCurrentMachine(nullptr);
-    return machine.EndingExitCode(exit_code);
+    return pc::RunProgram(machine, {.main_block = pc::ProgramMain, .front_end = front_end.get()});
 }

@@ -17,6 +17,7 @@
 #include "platform/devices/adapter.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
+#include "platform/run_program.h"
 #include "platform/pc.h"
 
 namespace vgalab_fuzz {
@@ -166,17 +167,11 @@ int RunProgram(const ProgramRun& run, const uint8_t* data, size_t size) {
     int left_open = 0;
     {
         pc::Machine machine(std::move(settings), profile, static_cast<int>(argv.size()), argv.data());
-        pc::SetCurrentMachine(&machine);
-        try {
-            run.main();
-        } catch (const pc::ProgramEnd& end) {
-            exit_code = end.exit_code;
-        }
-        machine.Finish();
-        if (g_keep_outcomes) g_outcomes.push_back(Outcome(exit_code, machine.adapter()));
-        if (run.reset) run.reset();
-        left_open = machine.OpenFiles();
-        pc::SetCurrentMachine(nullptr);
+        exit_code = pc::RunProgram(machine, {.main_block = run.main, .after_finish = [&](pc::Machine& ended, int code) {
+            if (g_keep_outcomes) g_outcomes.push_back(Outcome(code, ended.adapter()));
+            if (run.reset) run.reset();
+            left_open = ended.OpenFiles();
+        }});
     }
     if (::fchdir(caller) != 0) Fault("cannot go back to the caller's folder: " + Errno());
     ::close(caller);

@@ -13,6 +13,7 @@
 #include "launcher/picture_forms.h"
 #include "launcher/text.h"
 #include "platform/keys.h"
+#include "platform/outputs/shots.h"
 #include "platform/host/settings_names.h"
 
 namespace launcher {
@@ -86,9 +87,19 @@ std::string Figure(const PageTemplates& templates, const std::string& src, const
 
 // The caption of a shot: the keys typed before it.
 std::string ShotCaption(const std::string& keys, const std::string& shot) {
-    if (shot == "final.png") return "at the end";
-    const std::string number = shot.substr(0, shot.find('.'));
-    return AllDigits(number) ? KeysBeforeShot(keys, std::stoul(number)) : shot;
+    const std::optional<pc::ShotName> name = pc::ParseShotFileName(shot);
+    if (!name) return shot;
+    switch (name->kind) {
+        case pc::ShotName::Kind::Final: return "at the end";
+        case pc::ShotName::Kind::Numbered: return KeysBeforeShot(keys, static_cast<size_t>(name->number));
+        case pc::ShotName::Kind::Last: break;
+    }
+    return shot;
+}
+
+bool IsFinalShot(const std::string& shot) {
+    const std::optional<pc::ShotName> name = pc::ParseShotFileName(shot);
+    return name && name->kind == pc::ShotName::Kind::Final;
 }
 
 }  // namespace
@@ -345,7 +356,7 @@ std::string DemoSection(const PageTemplates& templates, const DemoRun& run) {
     if (!run.shots.empty()) {
         if (!run.recording.empty()) screens += Figure(templates, run.recording, run.name + ": recording", "recording");
         const std::string& last = run.shots.back();
-        const std::string label = last == "final.png" ? "at the end" : "last picture, " + ShotCaption(run.keys, last);
+        const std::string label = IsFinalShot(last) ? "at the end" : "last picture, " + ShotCaption(run.keys, last);
         if (run.live.number >= 0) {
             screens += LivePlayer(templates, run.live, run.folder + "/" + last, run.name + ": " + label);
         } else {
@@ -377,20 +388,11 @@ std::string DemoSection(const PageTemplates& templates, const DemoRun& run) {
 }
 
 std::vector<std::string> ShotFiles(const std::filesystem::path& folder) {
-    std::vector<std::string> numbered;
-    bool final_shot = false;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string file = entry.path().filename().string();
-        if (file == "final.png") {
-            final_shot = true;
-        } else if (file.size() > 4 && file[0] >= '0' && file[0] <= '9' && file.ends_with(".png")) {
-            numbered.push_back(file);
-        }
+    std::vector<std::string> files;
+    for (const pc::ShotFile& shot : pc::ShotsIn(folder)) {
+        if (shot.shot.kind != pc::ShotName::Kind::Last) files.push_back(shot.file);
     }
-    std::sort(numbered.begin(), numbered.end());
-    if (final_shot) numbered.push_back("final.png");
-    return numbered;
+    return files;
 }
 
 }  // namespace launcher

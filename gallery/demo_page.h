@@ -95,7 +95,7 @@ std::string DemoPage(const PageTemplates& templates, const std::vector<DemoIndex
                      const std::string& sections);
 std::string DemoSection(const PageTemplates& templates, const DemoRun& run);
 
-// The shots a run left in FOLDER: 000.png, 001.png, ... in order, then final.png.
+// The shots a run left in FOLDER: the numbered ones in order, then the final one.
 std::vector<std::string> ShotFiles(const std::filesystem::path& folder);
 
 // The keys a script has typed when shot number SHOT (000.png is 0) is taken,

@@ -20,7 +20,7 @@
 #include "launcher/program_about.h"
 #include "launcher/signals.h"
 #include "launcher/text.h"
-#include "platform/machine.h"
+#include "platform/outputs/shots.h"
 #include "platform/outputs/png.h"
 #include "platform/devices/scanout.h"
 #include "platform/host/settings_names.h"
@@ -49,9 +49,8 @@ bool IsReadable(const fs::path& path) { return ::access(path.c_str(), R_OK) == 0
 // The run's last picture beside the page: at its end, else the one its last
 // mode set replaced, else at its last key read; empty when it showed text only.
 std::string LastPicture(const fs::path& out, const std::string& folder, const std::vector<std::string>& shots) {
-    std::error_code error;
-    for (const char* name : {"final.png", pc::Machine::kLastShotName}) {
-        if (fs::exists(out / folder / name, error)) return folder + "/" + name;
+    for (const pc::ShotFile& shot : pc::ShotsIn(out / folder)) {
+        if (shot.shot.kind != pc::ShotName::Kind::Numbered) return folder + "/" + shot.file;
     }
     return shots.empty() ? "" : folder + "/" + shots.back();
 }
@@ -216,7 +215,8 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
         bool reads_keys = true;
         if (picture_error.empty()) {
             const std::vector<std::string> shots = ShotFiles(dir / run_folder);
-            reads_keys = (!shots.empty() && shots.front() != "final.png") || ReadsAKey(child);
+            reads_keys = (!shots.empty() && pc::ParseShotFileName(shots.front())->kind == pc::ShotName::Kind::Numbered) ||
+                         ReadsAKey(child);
         }
         picture.Remove();
         if (stop.Came() != 0) return stopped();

@@ -16,7 +16,6 @@
 #include "launcher/chromium.h"
 #include "launcher/exit_codes.h"
 #include "launcher/text.h"
-#include "platform/outputs/output_file.h"
 #include "platform/outputs/png.h"
 
 namespace launcher {
@@ -96,8 +95,8 @@ struct Freed {
 
 // RGB as palette indices and at most 256 colours, dithered: a screenshot
 // of photographs and text in a quarter of its size as RGB.
-bool Quantised(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>* indices,
-               std::vector<png_color>* palette, std::string* error) {
+bool Quantised(const std::vector<uint8_t>& rgb, int width, int height, pc::Picture* picture, int* colours_used,
+               std::string* error) {
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<uint8_t> rgba(pixels * 4, 255);
     for (size_t i = 0; i < pixels; ++i) std::memcpy(&rgba[4 * i], &rgb[3 * i], 3);
@@ -111,44 +110,21 @@ bool Quantised(const std::vector<uint8_t>& rgb, int width, int height, std::vect
     }
     const std::unique_ptr<liq_result, Freed<liq_result_destroy>> result(made);
     liq_set_dithering_level(result.get(), 1.0f);
-    indices->assign(pixels, 0);
-    if (liq_write_remapped_image(result.get(), image.get(), indices->data(), indices->size()) != LIQ_OK) {
+    picture->width = width;
+    picture->height = height;
+    picture->indexed = true;
+    picture->pixels.assign(pixels, 0);
+    if (liq_write_remapped_image(result.get(), image.get(), picture->pixels.data(), pixels) != LIQ_OK) {
         *error = "cannot reduce the screenshot to 256 colours";
         return false;
     }
     const liq_palette* colours = liq_get_palette(result.get());
-    palette->clear();
     for (unsigned i = 0; i < colours->count; ++i) {
-        palette->push_back({colours->entries[i].r, colours->entries[i].g, colours->entries[i].b});
+        picture->palette[i][0] = colours->entries[i].r;
+        picture->palette[i][1] = colours->entries[i].g;
+        picture->palette[i][2] = colours->entries[i].b;
     }
-    return true;
-}
-
-// Only plain values here: a jump back from libpng leaves them as they were.
-bool WriteIndexed(std::FILE* file, const uint8_t* indices, int width, int height, const png_color* palette,
-                  int colours, const char* note) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette, colours);
-    png_text text{};
-    text.compression = PNG_TEXT_COMPRESSION_NONE;
-    text.key = const_cast<char*>(kPageNoteKeyword);
-    text.text = const_cast<char*>(note);
-    png_set_text(png, info, &text, 1);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(indices + static_cast<size_t>(width) * static_cast<size_t>(y)));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    *colours_used = static_cast<int>(colours->count);
     return true;
 }
 
@@ -271,24 +247,20 @@ bool WritePagePicture(const std::vector<uint8_t>& rgb, int width, int height, co
         *error = "no picture to write";
         return false;
     }
-    std::vector<uint8_t> indices;
-    std::vector<png_color> palette;
-    if (!Quantised(rgb, width, height, &indices, &palette, error)) return false;
-    const std::string temp = pc::TemporaryName(path.string(), ".part" + std::to_string(::getpid()));
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        *error = "cannot write " + temp;
+    // The picture goes into a folder that is there: a mistyped one is no place to make.
+    std::error_code missing;
+    if (path.has_parent_path() && !fs::is_directory(path.parent_path(), missing)) {
+        *error = "cannot write " + path.string() + ": no folder " + path.parent_path().string();
         return false;
     }
+    pc::Picture picture;
+    int colours = 0;
+    if (!Quantised(rgb, width, height, &picture, &colours, error)) return false;
     const std::string note = PageNoteText(top);
-    const bool written = WriteIndexed(file, indices.data(), width, height, palette.data(),
-                                      static_cast<int>(palette.size()), note.c_str());
-    if (std::fclose(file) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        *error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
+    // Written once, and looked at on the project's front page: small beats fast.
+    return pc::WritePng(picture, path.string(), error,
+                        {.compression_level = 9, .pixel_aspect = false, .palette_colours = colours,
+                         .note_keyword = kPageNoteKeyword, .note = note.c_str()});
 }
 
 bool MeasuringPage(const fs::path& source_dir, const std::string& page_html, std::string* measuring,

@@ -1,22 +1,25 @@
 // One emulated PC per program run: the adapter and its BIOS, the BIOS data
-// area, DOS files, the keyboard, the console, random numbers, and the run's
-// own settings (key script, pictures, trace). The calls of pc.h act on the
-// current machine.
+// area, DOS files, the keyboard, random numbers and the run's settings,
+// joined with the parts that have rooms of their own: the console, the key
+// script, the shots, the trace and the recording. The calls of pc.h act on
+// the current machine.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/devices/adapter.h"
-#include "platform/keys.h"
-#include "platform/outputs/record.h"
+#include "platform/firmware/console.h"
 #include "platform/host/settings.h"
-#include "platform/outputs/trace_writer.h"
+#include "platform/key_script.h"
+#include "platform/keys.h"
+#include "platform/outputs/recording.h"
+#include "platform/outputs/shots.h"
+#include "platform/outputs/trace.h"
 
 namespace pc {
 
@@ -70,22 +73,22 @@ public:
     void SetBiosData(uint16_t offset, uint8_t v) { bios_data_[offset & 0xFF] = v; }
 
     // Trace of the program's INT 10h calls and port writes.
-    bool Tracing() const { return trace_ && trace_->IsOpen(); }
+    bool Tracing() const { return trace_.On(); }
     // Why the trace asked for could not be opened.
-    const std::string& TraceOpenError() const { return trace_->OpenError(); }
-    void TraceLine(const char* line) { trace_->Line(line); }
-    void FlushTrace() { if (trace_) trace_->Flush(); }
+    const std::string& TraceOpenError() const { return trace_.OpenError(); }
+    void TraceLine(const char* line) { trace_.Line(line); }
+    void FlushTrace() { trace_.Flush(); }
     // Where the trace is being written: its own name once the run has finished.
-    const std::string& TraceFileNow() const { return trace_ ? trace_->FileNow() : settings_.trace_path; }
+    const std::string& TraceFileNow() const { return trace_.FileNow(); }
 
     // Recording of what the monitor shows (VGALAB_RECORD): a frame at each
     // retrace start of the status port's clock and at each key read. Headless
     // that clock is virtual and each key stands for a pause; with a live view
     // it is real time, and the view adds what it shows.
-    bool Recording() const { return recorder_ != nullptr; }
-    const std::string& RecordOpenError() const { return record_error_; }
+    bool Recording() const { return recording_.On(); }
+    const std::string& RecordOpenError() const { return recording_.OpenError(); }
     void OnStatusPoll() {
-        if (recorder_) recorder_->OnStatusPoll(adapter_);
+        if (Recorder* recorder = recording_.recorder()) recorder->OnStatusPoll(adapter_);
     }
     // From now on the recording is in real time, and the live view adds what it shows.
     void RecordLive();
@@ -99,15 +102,13 @@ public:
 
     // Keyboard.
     uint8_t WaitForKey();
-    // Console. Programs end their lines as the PC does, with kLineEnd; the
-    // console writes that pair as the host's line end, LF, and every other
-    // byte as it is.
-    static constexpr const char* kLineEnd = "\r\n";
-    void ConsoleWrite(const std::string& text);
-    void ConsoleClear();
-    void FlushConsole();
+    // Console (console.h).
+    static constexpr const char* kLineEnd = Console::kLineEnd;
+    void ConsoleWrite(const std::string& text) { console_.Write(text); }
+    void ConsoleClear() { console_.Clear(); }
+    void FlushConsole() { console_.Flush(); }
     // Standard output was closed when the run began: console text is lost.
-    void CloseConsole() { console_closed_ = true; }
+    void CloseConsole() { console_.Close(); }
 
     // Random numbers.
     void SeedRandomFromClock();
@@ -118,19 +119,13 @@ public:
     int OpenFiles() const { return open_files_; }
     void CountOpen(int delta) { open_files_ += delta; }
 
-    // Writes DIR/NNN.png (or final.png) of the displayed picture; graphics modes only.
-    void WriteShot(bool final);
-    // Just before a mode set: DIR/last.png of the picture it replaces, and the live view told.
+    // Just before a mode set: the last shot, of the picture it replaces, and the live view told.
     void BeforeModeSet();
-    static constexpr const char* kLastShotName = "last.png";
-    static constexpr const char* kFinalShotName = "final.png";
-    // Whether a shot may come under NAME in the shots folder: 000.png, 1000.png, final.png, last.png.
-    static bool IsShotName(const std::string& name);
     // Called once when the program ends, whatever the way.
     void Finish();
     // After Finish: every shot and the trace were written in full. When not,
     // the run ends with kOutputLostExitCode in place of the program's code.
-    bool OutputsComplete() const { return shots_lost_ == 0 && !trace_lost_ && !record_lost_ && !console_lost_; }
+    bool OutputsComplete() const { return !shots_.Lost() && !trace_.Lost() && !recording_.Lost() && !console_.Lost(); }
     static constexpr int kOutputLostExitCode = 74;
     // After Finish: how the run ends, the program having ended with EXIT_CODE:
     // with it, or with kOutputLostExitCode (said on stderr) when an output was lost.
@@ -141,9 +136,6 @@ public:
 
 private:
     std::optional<KeyEvent> NextKey();
-    void WriteShotFile(const Picture& picture, const char* name);
-    void CloseTrace();
-    void FinishRecording();
 
     RunSettings settings_;
     Adapter adapter_;
@@ -152,22 +144,14 @@ private:
     std::vector<std::string> args_;
     FrontEnd* front_end_ = nullptr;
 
-    std::unique_ptr<TraceWriter> trace_;
-    bool trace_lost_ = false;
-    std::unique_ptr<Recorder> recorder_;
-    std::string record_error_;
-    bool record_lost_ = false;
-    bool console_lost_ = false;  // standard output refused the console text
-    bool console_closed_ = false;
-    int shots_lost_ = 0;
-    std::deque<KeyEvent> script_;
-    bool use_script_ = false;
+    Console console_;
+    KeyScript keys_;
     std::deque<uint8_t> pending_codes_;  // the scan code after an extended key's 0
-    int shot_number_ = 0;
+    ShotWriter shots_;
+    Trace trace_;
+    pc::Recording recording_;  // the type, not the call of that name
     bool finished_ = false;
 
-    std::string console_;
-    bool console_cr_held_ = false;  // a CR at the end of a write: the first half of a line end, maybe
     int io_result_ = 0;
     int open_files_ = 0;
 

@@ -6,7 +6,7 @@
 
 namespace pc {
 
-bool WritePng(const Picture&, const std::string&, std::string* error, bool) {
+bool WritePng(const Picture&, const std::string&, std::string* error, const PngForm&) {
     *error = "no pictures as files in the browser";
     return false;
 }

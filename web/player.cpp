@@ -20,13 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "exits/exit_meaning.h"
 #include "platform/machine.h"
+#include "platform/run_program.h"
 #include "platform/pc.h"
 #include "platform/devices/retrace.h"
 #include "platform/devices/scanout.h"
@@ -180,27 +180,13 @@ EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     pc::Machine machine(std::move(settings), profile, static_cast<int>(argv.size()), argv.data());
-    pc::SetCurrentMachine(&machine);
     pc::BrowserFrontEnd front_end(machine);
     pc::g_front_end = &front_end;
-    machine.SetFrontEnd(&front_end);
-    int exit_code = 0;
-    try {
-        main_block();
-    } catch (const pc::ProgramEnd& end) {
-        exit_code = end.exit_code;
-    } catch (const std::bad_alloc&) {
-        // Natively the process would die of it; here the page's run ends, and the page goes on.
-        machine.FlushConsole();
-        std::fprintf(stderr, "vgalab: out of memory: the run cannot go on\n");
-        exit_code = pc::Machine::kModuleFailedExitCode;
-    }
-    machine.Finish();
-    machine.SetFrontEnd(nullptr);
+    // As the native run ends, but the page goes on when memory runs out.
+    const int exit_code =
+        pc::RunProgram(machine, {.main_block = main_block, .front_end = &front_end, .survive_out_of_memory = true});
     pc::g_front_end = nullptr;
-    pc::SetCurrentMachine(nullptr);
-    // As the native run ends: a console that could not take the text is an output lost.
-    return machine.EndingExitCode(exit_code);
+    return exit_code;
 }
 
 // The exit code of a run its module could not survive, for the page to end

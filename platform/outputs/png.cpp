@@ -78,7 +78,11 @@ Picture EnlargedToAspect(const Picture& picture) {
 
 namespace {
 
-bool WritePicture(const Picture& picture, const std::string& path, std::string* error) {
+bool WritePicture(const Picture& picture, const std::string& path, const PngForm& form, std::string* error) {
+    if (form.palette_colours < 1 || form.palette_colours > 256) {
+        *error = "cannot encode " + path + ": a palette of " + std::to_string(form.palette_colours) + " colours";
+        return false;
+    }
     OutputFile file;
     if (!file.Open(path, ".tmp", error)) return false;
     std::FILE* f = file.Stream();
@@ -94,8 +98,7 @@ bool WritePicture(const Picture& picture, const std::string& path, std::string* 
         return false;
     }
     png_init_io(png, f);
-    // Pictures are written at every key read: fast compression is enough.
-    png_set_compression_level(png, 1);
+    png_set_compression_level(png, form.compression_level);
     const int width = picture.width;
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(picture.height), 8,
                  picture.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -107,12 +110,21 @@ bool WritePicture(const Picture& picture, const std::string& path, std::string* 
             palette[i].green = picture.palette[i][1];
             palette[i].blue = picture.palette[i][2];
         }
-        png_set_PLTE(png, info, palette, 256);
+        png_set_PLTE(png, info, palette, form.palette_colours);
     }
-    // pHYs counts pixels per unit: the narrower pixel has more of them.
-    const PixelAspect aspect = PixelAspectOf(picture.width, picture.height);
-    png_set_pHYs(png, info, static_cast<png_uint_32>(aspect.height), static_cast<png_uint_32>(aspect.width),
-                 PNG_RESOLUTION_UNKNOWN);
+    if (form.pixel_aspect) {
+        // pHYs counts pixels per unit: the narrower pixel has more of them.
+        const PixelAspect aspect = PixelAspectOf(picture.width, picture.height);
+        png_set_pHYs(png, info, static_cast<png_uint_32>(aspect.height), static_cast<png_uint_32>(aspect.width),
+                     PNG_RESOLUTION_UNKNOWN);
+    }
+    png_text text{};
+    if (form.note_keyword && form.note) {
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>(form.note_keyword);
+        text.text = const_cast<char*>(form.note);
+        png_set_text(png, info, &text, 1);
+    }
     png_write_info(png, info);
     const size_t stride = static_cast<size_t>(width) * (picture.indexed ? 1 : 3);
     for (int y = 0; y < picture.height; ++y) {
@@ -130,9 +142,9 @@ bool WritePicture(const Picture& picture, const std::string& path, std::string* 
 
 }  // namespace
 
-bool WritePng(const Picture& picture, const std::string& path, std::string* error, bool enlarge) {
-    if (!enlarge) return WritePicture(picture, path, error);
-    return WritePicture(EnlargedToAspect(picture), path, error);
+bool WritePng(const Picture& picture, const std::string& path, std::string* error, const PngForm& form) {
+    if (!form.enlarge) return WritePicture(picture, path, form, error);
+    return WritePicture(EnlargedToAspect(picture), path, form, error);
 }
 
 bool ReadPng(const std::string& path, Picture* picture, std::string* error) {

@@ -24,10 +24,18 @@ PixelAspect EnlargeFactors(int picture_width, int picture_height);
 // 1600 x 1200, 640 x 480 as it is). Indexed stays indexed, palette and all.
 Picture EnlargedToAspect(const Picture& picture);
 
-// Writes completely or not at all (an OutputFile). The file
-// carries the pixel aspect (pHYs, no unit) so viewers can show it at 4:3;
-// with enlarge, the picture is written as EnlargedToAspect makes it.
-bool WritePng(const Picture& picture, const std::string& path, std::string* error, bool enlarge = false);
+// How a PNG is written; the defaults are a shot's.
+struct PngForm {
+    bool enlarge = false;          // as EnlargedToAspect makes it
+    int compression_level = 1;     // shots come at every key read: fast is enough
+    bool pixel_aspect = true;      // pHYs (no unit), so viewers can show it at 4:3
+    int palette_colours = 256;     // of an indexed picture's palette, 1 to 256
+    const char* note_keyword = nullptr;  // with note: a tEXt chunk
+    const char* note = nullptr;
+};
+
+// Writes completely or not at all (an OutputFile).
+bool WritePng(const Picture& picture, const std::string& path, std::string* error, const PngForm& form = {});
 
 // Reads an 8-bit indexed or RGB PNG back (tests and tools).
 bool ReadPng(const std::string& path, Picture* picture, std::string* error);

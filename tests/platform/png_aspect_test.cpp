@@ -138,7 +138,7 @@ TEST(PngAspect, EnlargedShotsAreWholeBlocksWithSquarePixels) {
         const pc::Picture picture = Pattern(320, 200, indexed);
         const std::string path = dir + "/big.png";
         std::string error;
-        ASSERT_TRUE(pc::WritePng(picture, path, &error, true)) << error;
+        ASSERT_TRUE(pc::WritePng(picture, path, &error, {.enlarge = true})) << error;
         EXPECT_EQ(PhysChunk(path), (std::vector<uint32_t>{1, 1, 0}));
         pc::Picture back;
         ASSERT_TRUE(pc::ReadPng(path, &back, &error)) << error;

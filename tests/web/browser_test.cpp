@@ -112,8 +112,8 @@ std::vector<uint8_t> CanvasRgb(const fs::path& path) {
 // The native run's last picture in a graphics mode: at its end when it ended
 // in one, else the one its last mode set replaced; none when it showed text only.
 std::optional<pc::Picture> NativeLastPicture(const fs::path& folder) {
-    for (const char* name : {"final.png", pc::Machine::kLastShotName}) {
-        if (fs::exists(folder / name)) return LoadShot((folder / name).string());
+    for (const pc::ShotFile& shot : pc::ShotsIn(folder)) {
+        if (shot.shot.kind != pc::ShotName::Kind::Numbered) return LoadShot((folder / shot.file).string());
     }
     return std::nullopt;
 }
