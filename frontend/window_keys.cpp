@@ -18,7 +18,7 @@ std::span<const WindowKey> WindowKeys() {
             {SDLK_PAGEDOWN, "PageDown"}, {SDLK_INSERT, "Insert"},       {SDLK_DELETE, "Delete"},
             {SDLK_PAUSE, "Pause"},
         };
-        for (int n = 1; n <= 10; ++n) table.push_back({SDLK_F1 + n - 1, "F" + std::to_string(n)});
+        for (int n = 1; n <= 10; ++n) table.push_back({SDLK_F1 + n - 1, std::string(1, 'F').append(std::to_string(n))});
         // The layout's letter and digit keys, by what they type.
         for (char c = 'a'; c <= 'z'; ++c) table.push_back({c, std::string("Key") + static_cast<char>(c - 'a' + 'A')});
         for (char c = '0'; c <= '9'; ++c) table.push_back({c, std::string("Digit") + c});
