@@ -1,5 +1,8 @@
 // Which source files make the launcher rebuild a target: those of the folders
 // the build lists for it, as the folders' CMake files declare them.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/workbench.h"
+#include "launcher/exit_codes.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -121,6 +125,51 @@ TEST(BuildInputs, ImportSourcesMakeOnlyTheImporterStale) {
     EXPECT_TRUE(Has(Relative(workbench, *launcher), "launcher/main.cpp"));
     EXPECT_FALSE(Has(Relative(workbench, *launcher), "palette/viewbmp.cpp"));
 }
+
+struct SelfCheck {
+    const char* name;
+    bool handed_over;     // by ./vgalab, which sets the variable
+    bool source_edited;   // a launcher source newer than the launcher
+    const char* noted;    // what the script and the launcher started again wrote
+};
+
+void PrintTo(const SelfCheck& c, std::ostream* os) { *os << c.name; }
+
+class ALauncherHandedOver : public testing::TestWithParam<SelfCheck> {};
+
+// The launcher and the script are shell scripts that note how they were called.
+TEST_P(ALauncherHandedOver, BuildsItselfAndStartsAgainOnlyWhenASourceIsNewer) {
+    const fs::path dir = TempDir();
+    const launcher::Workbench workbench{.source_dir = dir / "tree", .build_dir = dir / "build"};
+    const fs::path noted = dir / "noted", self = workbench.BinDir() / "vgalab-launcher";
+    Write(workbench.source_dir / "launcher/main.cpp", "");
+    Write(workbench.build_dir / "CMakeCache.txt", "");
+    Write(workbench.build_dir / launcher::kBuildInputsList, "vgalab-launcher . launcher\n");
+    Write(workbench.Script(), "#!/bin/sh\necho \"built $*\" >> '" + noted.string() + "'\n");
+    Write(self, "#!/bin/sh\necho \"started $* ${" + std::string(launcher::kCheckLauncherVariable) + "-unset}\" >> '" +
+                    noted.string() + "'\n");
+    for (const fs::path& script : {workbench.Script(), self}) fs::permissions(script, fs::perms::owner_all);
+    const auto edited = fs::last_write_time(self) + std::chrono::seconds(GetParam().source_edited ? 1 : -1);
+    fs::last_write_time(workbench.source_dir / "launcher/main.cpp", edited);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (GetParam().handed_over) ::setenv(launcher::kCheckLauncherVariable, "1", 1);
+        std::string path = self.string(), command = "run", name = "viewbmp";
+        char* argv[] = {path.data(), command.data(), name.data(), nullptr};
+        ::_exit(launcher::RestartIfStale(workbench, argv));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadText(noted.string()), GetParam().noted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, ALauncherHandedOver,
+    testing::Values(SelfCheck{"Stale", true, true, "built _build vgalab-launcher\nstarted run viewbmp unset\n"},
+                    SelfCheck{"Current", true, false, ""},
+                    SelfCheck{"CalledDirectly", false, true, ""}),
+    [](const testing::TestParamInfo<SelfCheck>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace vgalab_test

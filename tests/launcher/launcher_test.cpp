@@ -23,6 +23,7 @@
 #include "launcher/program_about.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"
+#include "launcher/workbench.h"
 #include "platform/settings_names.h"
 #include "tests/support/run.h"
 
@@ -446,6 +447,23 @@ TEST(Launcher, TheScriptWorksThroughALinkFromAnotherFolder) {
     EXPECT_EQ(run.exit_code, 2) << run.err;
     EXPECT_NE(run.err.find("cannot be opened: " + fs::canonical(dir).string() + "/missing.bmp"), std::string::npos)
         << run.err;
+}
+
+TEST(Launcher, TheScriptHandsOverToABuiltLauncherAtOnceForItToCheckItself) {
+    // A tree of the script alone, whose launcher says how it was started.
+    const std::string dir = TempDir();
+    fs::copy_file(SourceDir() + "/vgalab", dir + "/vgalab");
+    fs::create_directories(dir + "/build/bin");
+    std::ofstream(dir + "/build/bin/vgalab-launcher")
+        << "#!/bin/sh\necho \"${" << launcher::kCheckLauncherVariable << "-unset} $*\"\n";
+    fs::permissions(dir + "/build/bin/vgalab-launcher", fs::perms::owner_all);
+    RunOptions options;
+    options.working_dir = dir;
+    options.wrapper = {"/bin/sh", "-c", "shift; unset " + std::string(pc::kBuildDirVariable) + "; exec ./vgalab \"$@\"",
+                       "sh"};
+    const RunResult run = RunProgram("vgalab-launcher", {"run", "viewbmp", "a b.bmp"}, options);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "1 run viewbmp a b.bmp\n");
 }
 
 TEST(Launcher, ASignalThatEndsTheLauncherEndsTheProgramAndTheLauncherAlike) {
