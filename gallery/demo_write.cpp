@@ -1,8 +1,9 @@
-// The demo page: each run of programs.txt headless, its pictures, recording
-// and output beside the page in a folder swapped in whole when complete
-// (gallery/demo_folder.h), the page's HTML (gallery/demo_page.h) and, with
-// the browser build there, the players (gallery/live_page.h); then, when
-// asked, its check and its picture.
+// The demo page: each run of programs.txt headless, side by side with others
+// (launcher/child.h's Jobs()), its pictures, recording and output beside the
+// page in a folder swapped in whole when complete (gallery/demo_folder.h),
+// the page's HTML (gallery/demo_page.h) and, with the browser build there,
+// the players (gallery/live_page.h); then, when asked, its check and its
+// picture.
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,8 +150,8 @@ std::vector<PageRunEnd> PlayPageRuns(const Workbench& workbench, const std::vect
     std::atomic<size_t> next{0};
     const auto play = [&] {
         for (size_t i; stop.Came() == 0 && (i = next++) < lines.size();) {
-            ends[i] = PlayPageRun(workbench, *lines[i], request, dir, DemoFolderName(static_cast<int>(i), lines[i]->name),
-                                  forwarder, stop);
+            const std::string run_folder = DemoFolderName(static_cast<int>(i), lines[i]->name);
+            ends[i] = PlayPageRun(workbench, *lines[i], request, dir, run_folder, forwarder, stop);
         }
     };
     {

@@ -60,7 +60,8 @@ TEST(LauncherDemoCommand, PlayingTheTourInTheWindowLeavesThePageWhole) {
 std::map<std::string, std::string> FilesBelow(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.is_regular_file()) files[entry.path().lexically_relative(dir).string()] = vgalab_test::ReadText(entry.path().string());
+        if (!entry.is_regular_file()) continue;
+        files[entry.path().lexically_relative(dir).string()] = vgalab_test::ReadText(entry.path().string());
     }
     return files;
 }
@@ -119,8 +120,8 @@ TEST(LauncherDemoCommand, TwoRunsGoSideBySide) {
     fs::create_directories(notes);
     ProgramsList list;
     std::string error;
-    ASSERT_TRUE(ParseProgramsList("viewbmp | palette | first second | Esc | a\nviewbmp | palette | second first | Esc | b\n",
-                                  &list, &error))
+    ASSERT_TRUE(ParseProgramsList(
+        "viewbmp | palette | first second | Esc | a\nviewbmp | palette | second first | Esc | b\n", &list, &error))
         << error;
     const Setting no_players(pc::kWebBuildDirVariable, (root / "no-web-build").c_str());
     const Setting jobs(pc::kJobsVariable, "2");
@@ -134,10 +135,9 @@ TEST(LauncherDemoCommand, TwoRunsGoSideBySide) {
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(code, 0) << err;
     const std::string page = vgalab_test::ReadText((root / "page" / "index.html").string());
+    const std::string passed = "</code>: exit code 0";
     size_t codes = 0;
-    for (size_t at = page.find("</code>: exit code 0"); at != std::string::npos; at = page.find("</code>: exit code 0", at + 1)) {
-        ++codes;
-    }
+    for (size_t at = page.find(passed); at != std::string::npos; at = page.find(passed, at + 1)) ++codes;
     EXPECT_EQ(codes, 2u) << page;
 }
 
