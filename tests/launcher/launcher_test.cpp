@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -457,6 +458,9 @@ TEST(Launcher, TheScriptHandsOverToABuiltLauncherAtOnceForItToCheckItself) {
     std::ofstream(dir + "/build/bin/vgalab-launcher")
         << "#!/bin/sh\necho \"${" << launcher::kCheckLauncherVariable << "-unset} $*\"\n";
     fs::permissions(dir + "/build/bin/vgalab-launcher", fs::perms::owner_all);
+    // Built after the script: one built before is built again first.
+    const std::string launcher = dir + "/build/bin/vgalab-launcher";
+    fs::last_write_time(launcher, fs::last_write_time(dir + "/vgalab") + std::chrono::seconds(1));
     RunOptions options;
     options.working_dir = dir;
     options.wrapper = {"/bin/sh", "-c", "shift; unset " + std::string(pc::kBuildDirVariable) + "; exec ./vgalab \"$@\"",
