@@ -40,10 +40,10 @@ int DemoExitCode(const ChildEnd& end);
 // is written, and the one there is stays.
 int PlayTour(const Workbench& workbench, const ProgramsList& list, StopSignals& stop);
 
-// The page: each run headless, its pictures, recording and output beside the
-// page, swapped in whole for the old page when complete; then --check and
-// --screenshot. Returns early, having removed what it made, once STOP says
-// the demo ends.
+// The page: each run headless, Jobs() of them side by side, its pictures,
+// recording and output beside the page, swapped in whole for the old page
+// when complete; then --check and --screenshot. Returns early, having
+// removed what it made, once STOP says the demo ends.
 int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const DemoRequest& request,
                   StopSignals& stop);
 

@@ -1,14 +1,17 @@
-// The demo page: each run of programs.txt headless, its pictures, recording
-// and output beside the page in a folder swapped in whole when complete
-// (gallery/demo_folder.h), the page's HTML (gallery/demo_page.h) and, with
-// the browser build there, the players (gallery/live_page.h); then, when
-// asked, its check and its picture.
+// The demo page: each run of programs.txt headless, side by side with others
+// (launcher/child.h's Jobs()), its pictures, recording and output beside the
+// page in a folder swapped in whole when complete (gallery/demo_folder.h),
+// the page's HTML (gallery/demo_page.h) and, with the browser build there,
+// the players (gallery/live_page.h); then, when asked, its check and its
+// picture.
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "gallery/demo_command.h"
 #include "gallery/demo_folder.h"
@@ -80,20 +83,83 @@ std::optional<PixelSpot> LonePixel(const fs::path& shot) {
     return spot;
 }
 
-// Whether the program reads a key on the run: with no keys to type, the first
-// key read ends it and says so.
-bool ReadsAKey(ChildSetup child) {
-    const fs::path output = fs::temp_directory_path() / ("vgalab-keys-" + std::to_string(::getpid()) + ".txt");
+// Whether the program reads a key on the run: with no keys to type, the
+// first key read ends it and says so. RUN_FOLDER names its output apart from
+// that of the runs beside it.
+bool ReadsAKey(ChildSetup child, const std::string& run_folder, SignalForwarder& forwarder) {
+    const fs::path output =
+        fs::temp_directory_path() / ("vgalab-keys-" + std::to_string(::getpid()) + "-" + run_folder + ".txt");
     child.environment[pc::kKeysVariable] = "";
     child.environment.erase(pc::kShotsVariable);
     child.environment.erase(pc::kRecordVariable);
     child.output_path = output.string();
     child.errors_to_output = true;
-    RunChild(child);
+    RunChild(child, forwarder);
     const bool reads = FileText(output).find("no keys left to read") != std::string::npos;
     std::error_code error;
     fs::remove(output, error);
     return reads;
+}
+
+// How a run of the page ended, for its section.
+struct PageRunEnd {
+    ChildEnd end;
+    bool reads_keys = true;
+};
+
+// LINE's run into DIR/RUN_FOLDER, beside the others under FORWARDER; one
+// that ends the demo has the others ended alike.
+PageRunEnd PlayPageRun(const Workbench& workbench, const ProgramLine& line, const DemoRequest& request,
+                       const fs::path& dir, const std::string& run_folder, SignalForwarder& forwarder,
+                       StopSignals& stop) {
+    ChildSetup child = DemoRunChild(workbench, line);
+    PictureFolder picture;
+    PageRunEnd ended;
+    child.output_path = (dir / (run_folder + ".txt")).string();
+    std::string why;
+    if (!line.call.picture.empty() && !picture.Make(workbench.source_dir / line.call.picture, &why)) {
+        ended.end.exit_code = kUsageExitCode;  // as `run` ends on it
+        std::ofstream(child.output_path, std::ios::binary)
+            << "vgalab demo: --picture " + line.call.picture + ": " + why + "\n";
+        return ended;
+    }
+    child.working_dir = picture.Path().string();
+    child.environment[pc::kHeadlessVariable] = "1";
+    child.environment[pc::kShotsVariable] = (dir / run_folder).string();
+    child.environment[pc::kRecordVariable] = (dir / (run_folder + ".webp")).string();
+    if (request.aspect_shots) child.environment[pc::kAspectShotsVariable] = "1";
+    child.errors_to_output = true;
+    ended.end = RunChild(child, forwarder);
+    if (EndsTheDemo(ended.end, stop)) {
+        forwarder.Send(stop.Came());
+        return ended;
+    }
+    // Shots come at key reads in a graphics mode; without one, ask the program itself.
+    const std::vector<std::string> shots = ShotFiles(dir / run_folder);
+    ended.reads_keys = (!shots.empty() && pc::ParseShotFileName(shots.front())->kind == pc::ShotName::Kind::Numbered) ||
+                       ReadsAKey(child, run_folder, forwarder);
+    return ended;
+}
+
+// The runs of the built LINES, Jobs() side by side, until one ends the demo.
+std::vector<PageRunEnd> PlayPageRuns(const Workbench& workbench, const std::vector<const ProgramLine*>& lines,
+                                     const DemoRequest& request, const fs::path& dir, StopSignals& stop) {
+    std::vector<PageRunEnd> ends(lines.size());
+    const size_t jobs = std::clamp<size_t>(Jobs(), 1, std::max<size_t>(lines.size(), 1));
+    SignalForwarder forwarder(jobs);
+    std::atomic<size_t> next{0};
+    const auto play = [&] {
+        for (size_t i; stop.Came() == 0 && (i = next++) < lines.size();) {
+            const std::string run_folder = DemoFolderName(static_cast<int>(i), lines[i]->name);
+            ends[i] = PlayPageRun(workbench, *lines[i], request, dir, run_folder, forwarder, stop);
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (size_t j = 1; j < jobs; ++j) others.emplace_back(play);
+        play();
+    }
+    return ends;
 }
 
 // What a section's player needs of the line's run.
@@ -180,6 +246,11 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
     std::vector<ExpectedSection> expected;  // for --check
     const std::vector<std::string> ids = RunIds(list.lines);
     std::vector<DemoIndexEntry> contents = IndexOf(workbench, list, ids, &expected);
+    std::vector<const ProgramLine*> built;
+    for (const ProgramLine& line : list.lines) {
+        if (IsExecutable(workbench.BinDir() / line.name)) built.push_back(&line);
+    }
+    const std::vector<PageRunEnd> ends = PlayPageRuns(workbench, built, request, dir, stop);
     // The index shows each run's last picture: it follows the runs.
     std::string sections;
     int index = 0;
@@ -188,38 +259,10 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
     for (const ProgramLine& line : list.lines) {
         ++number;
         if (stop.Came() != 0) return stopped();
-        if (!IsExecutable(workbench.BinDir() / line.name)) continue;
+        if (static_cast<size_t>(index) == built.size() || built[static_cast<size_t>(index)] != &line) continue;
+        const PageRunEnd& ended = ends[static_cast<size_t>(index)];
+        const ChildEnd& end = ended.end;
         const std::string run_folder = DemoFolderName(index++, line.name);
-        ChildSetup child = DemoRunChild(workbench, line);
-        PictureFolder picture;
-        std::string picture_error;
-        if (!line.call.picture.empty() && !picture.Make(workbench.source_dir / line.call.picture, &picture_error)) {
-            picture_error = "vgalab demo: --picture " + line.call.picture + ": " + picture_error + "\n";
-        }
-        child.working_dir = picture.Path().string();
-        child.environment[pc::kHeadlessVariable] = "1";
-        child.environment[pc::kShotsVariable] = (dir / run_folder).string();
-        child.environment[pc::kRecordVariable] = (dir / (run_folder + ".webp")).string();
-        if (request.aspect_shots) child.environment[pc::kAspectShotsVariable] = "1";
-        child.output_path = (dir / (run_folder + ".txt")).string();
-        child.errors_to_output = true;
-        ChildEnd end;
-        if (picture_error.empty()) {
-            end = RunChild(child);
-        } else {
-            end.exit_code = kUsageExitCode;  // as `run` ends on it
-            std::ofstream(child.output_path, std::ios::binary) << picture_error;
-        }
-        if (EndsTheDemo(end, stop)) return stopped();
-        // Shots come at key reads in a graphics mode; without one, ask the program itself.
-        bool reads_keys = true;
-        if (picture_error.empty()) {
-            const std::vector<std::string> shots = ShotFiles(dir / run_folder);
-            reads_keys = (!shots.empty() && pc::ParseShotFileName(shots.front())->kind == pc::ShotName::Kind::Numbered) ||
-                         ReadsAKey(child);
-        }
-        picture.Remove();
-        if (stop.Came() != 0) return stopped();
         std::error_code error;
         const std::string recording = fs::exists(dir / (run_folder + ".webp"), error) ? run_folder + ".webp" : "";
         LiveRun player;
@@ -231,7 +274,7 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
         }
         DemoIndexEntry& entry = contents[static_cast<size_t>(index - 1)];
         const std::vector<std::string> shots = ShotFiles(dir / run_folder);
-        entry.reads_keys = reads_keys;
+        entry.reads_keys = ended.reads_keys;
         entry.live_number = player.number;
         entry.live_picture = player.picture;
         entry.thumbnail = LastPicture(dir, run_folder, shots);

@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 #include "launcher/exit_codes.h"
+#include "launcher/text.h"
+#include "platform/host/settings_names.h"
 
 extern char** environ;
 
@@ -97,6 +101,10 @@ std::optional<EndedChild> WaitForChild(pid_t pid, SignalForwarder& forwarder) {
 
 ChildEnd RunChild(const ChildSetup& child) {
     SignalForwarder forwarder;
+    return RunChild(child, forwarder);
+}
+
+ChildEnd RunChild(const ChildSetup& child, SignalForwarder& forwarder) {
     int error = 0;
     const pid_t pid = StartChild(child, forwarder, &error);
     if (pid < 0) return {.exec_error = error};
@@ -118,6 +126,13 @@ void EndAsChild(const ChildEnd& end) {
         std::_Exit(SignalExitCode(end.signal));
     }
     std::exit(end.exit_code);
+}
+
+size_t Jobs() {
+    if (const char* jobs = std::getenv(pc::kJobsVariable); jobs && AllDigits(jobs) && std::atoi(jobs) > 0) {
+        return static_cast<size_t>(std::atoi(jobs));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool IsExecutable(const std::filesystem::path& path) { return ::access(path.c_str(), X_OK) == 0; }

@@ -51,6 +51,10 @@ struct EndedChild {
 // takes it off the forwarder; none when there is no child to wait for.
 std::optional<EndedChild> WaitForChild(pid_t pid, SignalForwarder& forwarder);
 
+// Runs CHILD under FORWARDER, which children of other threads may share,
+// and waits for it.
+ChildEnd RunChild(const ChildSetup& child, SignalForwarder& forwarder);
+
 // Runs the child and waits for it. Meanwhile Ctrl-C and Ctrl-\ are the
 // child's alone (the terminal sends them to both), and a SIGTERM or SIGHUP
 // sent to the launcher is passed on to it.
@@ -59,6 +63,9 @@ ChildEnd RunChild(const ChildSetup& child);
 // Ends the launcher as the child ended: its exit code, or its signal raised
 // again (128 + n if that does not end the launcher).
 [[noreturn]] void EndAsChild(const ChildEnd& end);
+
+// How many children the launcher runs side by side: VGALAB_JOBS, else the cores.
+size_t Jobs();
 
 // Whether the launcher may run PATH.
 bool IsExecutable(const std::filesystem::path& path);

@@ -107,8 +107,8 @@ std::string MainUsage() {
     usage +=
         "./vgalab help COMMAND or ./vgalab COMMAND --help shows a command's options, e.g.\n"
         "  ./vgalab run --keys Esc --shots out/astro viewbmp samples/astronaut.bmp\n"
-        "VGALAB_JOBS sets the parallelism of the builds and the tests (default: the cores);\n"
-        "VGALAB_BUILD_DIR the release build folder (default: build/).\n";
+        "VGALAB_JOBS sets the parallelism of the builds, the tests and the demo's runs (default: the\n"
+        "cores); VGALAB_BUILD_DIR the release build folder (default: build/).\n";
     return usage;
 }
 

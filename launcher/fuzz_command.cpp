@@ -11,7 +11,6 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "launcher/child.h"
 #include "launcher/command_line.h"
@@ -29,13 +28,6 @@ namespace {
 fs::path FuzzBuildDir(const Workbench& workbench) {
     if (const char* dir = std::getenv(pc::kFuzzBuildDirVariable); dir && *dir) return fs::absolute(dir);
     return workbench.source_dir / "build-fuzz";
-}
-
-int Jobs() {
-    if (const char* jobs = std::getenv(pc::kJobsVariable); jobs && AllDigits(jobs) && std::atoi(jobs) > 0) {
-        return std::atoi(jobs);
-    }
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 // The targets the fuzz build would make, from the lines that declare them in
@@ -160,7 +152,7 @@ int FuzzCommand(const Workbench& workbench, const FuzzRequest& request) {
         if (const int code = PrepareFuzzRun(workbench.source_dir, build_dir, name, &run); code != 0) return code;
         runs.push_back(std::move(run));
     }
-    const size_t jobs = std::min(runs.size(), static_cast<size_t>(Jobs()));
+    const size_t jobs = std::min(runs.size(), Jobs());
     std::fprintf(stderr, "vgalab fuzz: %zu target%s for %d s each, %zu at a time (logs in %s)\n", runs.size(),
                  runs.size() == 1 ? "" : "s", request.seconds, jobs, (workbench.source_dir / "out" / "fuzz").c_str());
     return RunSideBySide(runs, jobs, request.seconds);

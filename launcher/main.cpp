@@ -30,6 +30,7 @@ int Finished(int exit_code) {
 int main(int argc, char** argv) {
     using namespace launcher;
     const Workbench workbench = FindWorkbench();
+    if (const int code = RestartIfStale(workbench, argv); code != 0) return code;
     ProgramsList list;
     std::string error;
     if (!ReadProgramsList(workbench.ProgramsListPath().string(), &list, &error)) {

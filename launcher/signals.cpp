@@ -103,10 +103,9 @@ SignalForwarder::~SignalForwarder() {
 
 void SignalForwarder::Add(pid_t pid) {
     size_t i = 0;
-    while (i < most_children_ && children_[i].load() != 0) ++i;
+    for (pid_t free = 0; i < most_children_ && !children_[i].compare_exchange_strong(free, pid); free = 0) ++i;
     assert(i < most_children_ && "more children than the forwarder was made for");
     if (i == most_children_) return;
-    children_[i] = pid;
     int pending = g_pending.exchange(0);
     if (pending == 0 && under_stop_) pending = g_stop;
     if (pending != 0) ::kill(pid, pending);
@@ -115,6 +114,12 @@ void SignalForwarder::Add(pid_t pid) {
 void SignalForwarder::Remove(pid_t pid) {
     for (size_t i = 0; i < most_children_; ++i) {
         if (children_[i].load() == pid) children_[i] = 0;
+    }
+}
+
+void SignalForwarder::Send(int signal_number) {
+    for (size_t i = 0; i < most_children_; ++i) {
+        if (const pid_t pid = children_[i].load(); pid > 0) ::kill(pid, signal_number);
     }
 }
 

@@ -31,7 +31,8 @@ private:
 // While the launcher's children run: Ctrl-C and Ctrl-\ are theirs alone (the
 // terminal sends them to the launcher too, which ignores them), and a
 // SIGTERM or SIGHUP sent to the launcher is passed on to each child added.
-// Under StopSignals all four are passed on. One at a time.
+// Under StopSignals all four are passed on. One at a time; its children may
+// be added and removed from several threads.
 class SignalForwarder {
 public:
     // MOST_CHILDREN: how many may be added at once.
@@ -44,6 +45,8 @@ public:
     // no child was there.
     void Add(pid_t pid);
     void Remove(pid_t pid);
+    // Sends SIGNAL to each child it has now.
+    void Send(int signal_number);
     // The signals a child takes at their defaults: the four, but for those
     // the launcher was started ignoring (a shell's background job has Ctrl-C
     // ignored, and so should its children).

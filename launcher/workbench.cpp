@@ -1,5 +1,8 @@
 #include "launcher/workbench.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +119,18 @@ int Build(const Workbench& workbench, const std::string& target) {
     std::ofstream{stamp};
     fs::last_write_time(stamp, started, error);
     return 0;
+}
+
+int RestartIfStale(const Workbench& workbench, char** argv) {
+    if (!std::getenv(kCheckLauncherVariable)) return 0;
+    // Once: the launcher built again starts unchecked.
+    ::unsetenv(kCheckLauncherVariable);
+    const fs::path self = workbench.BinDir() / "vgalab-launcher";
+    if (IsCurrent(workbench, "vgalab-launcher", {self})) return 0;
+    if (const int code = Build(workbench, "vgalab-launcher"); code != 0) return code;
+    ::execv(self.c_str(), argv);
+    std::fprintf(stderr, "vgalab: cannot run %s: %s\n", self.c_str(), std::strerror(errno));
+    return kNotRunnableExitCode;
 }
 
 }  // namespace launcher

@@ -48,6 +48,15 @@ bool IsCurrent(const Workbench& workbench, const std::string& target,
 // code after its message. A build ended by a signal ends the launcher alike.
 int Build(const Workbench& workbench, const std::string& target);
 
+// Set by ./vgalab when it hands over: the launcher checks itself first.
+constexpr const char* kCheckLauncherVariable = "VGALAB_CHECK_LAUNCHER";
+
+// When ./vgalab handed over to a launcher older than its sources: builds it
+// and starts it again in place with ARGV, or returns the script's exit code
+// (or kNotRunnableExitCode) after its message. 0 when the launcher is current
+// or was not handed over to.
+int RestartIfStale(const Workbench& workbench, char** argv);
+
 // Has the script build the browser build, installing emscripten when missing:
 // 0, or the script's exit code after its message.
 int BuildWeb(const Workbench& workbench);

@@ -2,6 +2,7 @@
 // is a shell script, so that the page folder the demo must leave alone is the
 // test's, not the source tree's.
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "gallery/demo_command.h"
 #include "launcher/exit_codes.h"
 #include "launcher/programs_list.h"
+#include "platform/host/settings_names.h"
 #include "tests/launcher/setting.h"
 #include "tests/support/run.h"
 
@@ -52,6 +54,91 @@ TEST(LauncherDemoCommand, PlayingTheTourInTheWindowLeavesThePageWhole) {
     EXPECT_EQ(vgalab_test::ReadText((out / "00-viewbmp" / "000.png").string()), "shot");
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
+}
+
+// Every file below DIR by its path there, with what it holds.
+std::map<std::string, std::string> FilesBelow(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        files[entry.path().lexically_relative(dir).string()] = vgalab_test::ReadText(entry.path().string());
+    }
+    return files;
+}
+
+TEST(LauncherDemoCommand, RunsSideBySideWriteThePageOfRunsOneAtATime) {
+    // This build's programs, a run of each kind: a picture as an argument and
+    // as ICE2.BMP, text only (asked whether it reads a key), a seed, a
+    // picture that is missing.
+    const fs::path root = vgalab_test::TempDir();
+    const Workbench workbench{.source_dir = vgalab_test::SourceDir(),
+                              .build_dir = fs::path(vgalab_test::BinDir()).parent_path()};
+    ProgramsList list;
+    std::string error;
+    ASSERT_TRUE(ParseProgramsList("viewbmp | palette | samples/astronaut.bmp | Esc | a\n"
+                                  "bmp256 | viewers | --picture samples/coffee-240x160-8bit.bmp | Esc | b\n"
+                                  "palread | demos | - | Esc | c\n"
+                                  "palgreen | demos | --seed 3 | x Esc | d\n"
+                                  "bmp256 | viewers | --picture samples/missing.bmp | Esc | e\n",
+                                  &list, &error))
+        << error;
+    const Setting no_players(pc::kWebBuildDirVariable, (root / "no-web-build").c_str());
+    DemoRequest request;
+    request.build = false;
+    request.out_dir = (root / "page").string();
+    std::map<std::string, std::string> pages[2];
+    for (const char* jobs : {"1", "4"}) {
+        const Setting setting(pc::kJobsVariable, jobs);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int code = DemoCommand(workbench, list, request);
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(code, 0) << err;
+        pages[jobs[0] == '4'] = FilesBelow(request.out_dir);
+        fs::remove_all(request.out_dir);
+    }
+    EXPECT_EQ(pages[0].size(), pages[1].size());
+    for (const auto& [path, text] : pages[0]) {
+        EXPECT_TRUE(pages[1].count(path) && pages[1].at(path) == text) << path;
+    }
+    EXPECT_TRUE(pages[0].count("index.html") && pages[0].count("04-bmp256.txt"));
+    EXPECT_NE(pages[0]["04-bmp256.txt"].find("--picture samples/missing.bmp"), std::string::npos);
+}
+
+TEST(LauncherDemoCommand, TwoRunsGoSideBySide) {
+    // Each run notes that it started and waits for the other's note: one at
+    // a time, the first would give up waiting and fail.
+    const fs::path root = vgalab_test::TempDir();
+    const Workbench workbench{.source_dir = vgalab_test::SourceDir(), .build_dir = root / "build"};
+    fs::create_directories(workbench.BinDir());
+    const fs::path notes = root / "notes";
+    std::ofstream(workbench.BinDir() / "viewbmp")
+        << "#!/bin/sh\ncd '" << notes.string() << "' && : > \"$1\"\n"
+        << "for i in $(seq 600); do [ -e \"$2\" ] && exit 0; sleep 0.1; done\nexit 1\n";
+    fs::permissions(workbench.BinDir() / "viewbmp", fs::perms::owner_all);
+    fs::create_directories(notes);
+    ProgramsList list;
+    std::string error;
+    ASSERT_TRUE(ParseProgramsList(
+        "viewbmp | palette | first second | Esc | a\nviewbmp | palette | second first | Esc | b\n", &list, &error))
+        << error;
+    const Setting no_players(pc::kWebBuildDirVariable, (root / "no-web-build").c_str());
+    const Setting jobs(pc::kJobsVariable, "2");
+    DemoRequest request;
+    request.build = false;
+    request.out_dir = (root / "page").string();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = DemoCommand(workbench, list, request);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, 0) << err;
+    const std::string page = vgalab_test::ReadText((root / "page" / "index.html").string());
+    const std::string passed = "</code>: exit code 0";
+    size_t codes = 0;
+    for (size_t at = page.find(passed); at != std::string::npos; at = page.find(passed, at + 1)) ++codes;
+    EXPECT_EQ(codes, 2u) << page;
 }
 
 struct ScreenshotInThePage {

@@ -1,5 +1,9 @@
 // Which source files make the launcher rebuild a target: those of the folders
-// the build lists for it, as the folders' CMake files declare them.
+// the build lists for it, as the folders' CMake files declare them; and that
+// a run, and the launcher itself, are built again first when one is newer.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -10,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "launcher/workbench.h"
+#include "launcher/commands.h"
+#include "launcher/exit_codes.h"
+#include "launcher/programs_list.h"
 #include "tests/support/run.h"
 
 namespace vgalab_test {
@@ -121,6 +128,82 @@ TEST(BuildInputs, ImportSourcesMakeOnlyTheImporterStale) {
     EXPECT_TRUE(Has(Relative(workbench, *launcher), "launcher/main.cpp"));
     EXPECT_FALSE(Has(Relative(workbench, *launcher), "palette/viewbmp.cpp"));
 }
+
+class ARun : public testing::TestWithParam<bool> {};
+
+// The script and the program are shell scripts that note how they were called.
+TEST_P(ARun, BuildsItsProgramFirstOnlyWhenASourceIsNewer) {
+    const bool edited = GetParam();
+    const fs::path dir = TempDir();
+    const launcher::Workbench workbench{.source_dir = dir / "tree", .build_dir = dir / "build"};
+    const fs::path noted = dir / "noted", program = workbench.BinDir() / "viewbmp";
+    Write(workbench.source_dir / "palette/viewbmp.cpp", "");
+    Write(workbench.build_dir / "CMakeCache.txt", "");
+    Write(workbench.build_dir / launcher::kBuildInputsList, "viewbmp . palette\n");
+    Write(workbench.Script(), "#!/bin/sh\necho \"built $*\" >> '" + noted.string() + "'\n");
+    Write(program, "#!/bin/sh\necho \"ran $*\" >> '" + noted.string() + "'\n");
+    for (const fs::path& script : {workbench.Script(), program}) fs::permissions(script, fs::perms::owner_all);
+    fs::last_write_time(workbench.source_dir / "palette/viewbmp.cpp",
+                        fs::last_write_time(program) + std::chrono::seconds(edited ? 1 : -1));
+    launcher::ProgramsList list;
+    std::string error;
+    ASSERT_TRUE(launcher::ParseProgramsList("viewbmp | palette | samples/astronaut.bmp | Esc | a run\n", &list, &error))
+        << error;
+    launcher::RunRequest request;
+    request.name = "viewbmp";
+    request.args = {"x.bmp"};
+    EXPECT_EQ(launcher::RunCommand(workbench, list, request), 0);
+    EXPECT_EQ(ReadText(noted.string()), std::string(edited ? "built _build viewbmp\n" : "") + "ran x.bmp\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, ARun, testing::Bool(), [](const testing::TestParamInfo<bool>& tested) {
+    return tested.param ? std::string("AfterASourceWasEdited") : std::string("WhenCurrent");
+});
+
+struct SelfCheck {
+    const char* name;
+    bool handed_over;     // by ./vgalab, which sets the variable
+    bool source_edited;   // a launcher source newer than the launcher
+    const char* noted;    // what the script and the launcher started again wrote
+};
+
+void PrintTo(const SelfCheck& c, std::ostream* os) { *os << c.name; }
+
+class ALauncherHandedOver : public testing::TestWithParam<SelfCheck> {};
+
+// The launcher and the script are shell scripts that note how they were called.
+TEST_P(ALauncherHandedOver, BuildsItselfAndStartsAgainOnlyWhenASourceIsNewer) {
+    const fs::path dir = TempDir();
+    const launcher::Workbench workbench{.source_dir = dir / "tree", .build_dir = dir / "build"};
+    const fs::path noted = dir / "noted", self = workbench.BinDir() / "vgalab-launcher";
+    Write(workbench.source_dir / "launcher/main.cpp", "");
+    Write(workbench.build_dir / "CMakeCache.txt", "");
+    Write(workbench.build_dir / launcher::kBuildInputsList, "vgalab-launcher . launcher\n");
+    Write(workbench.Script(), "#!/bin/sh\necho \"built $*\" >> '" + noted.string() + "'\n");
+    Write(self, "#!/bin/sh\necho \"started $* ${" + std::string(launcher::kCheckLauncherVariable) + "-unset}\" >> '" +
+                    noted.string() + "'\n");
+    for (const fs::path& script : {workbench.Script(), self}) fs::permissions(script, fs::perms::owner_all);
+    const auto edited = fs::last_write_time(self) + std::chrono::seconds(GetParam().source_edited ? 1 : -1);
+    fs::last_write_time(workbench.source_dir / "launcher/main.cpp", edited);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (GetParam().handed_over) ::setenv(launcher::kCheckLauncherVariable, "1", 1);
+        std::string path = self.string(), command = "run", name = "viewbmp";
+        char* argv[] = {path.data(), command.data(), name.data(), nullptr};
+        ::_exit(launcher::RestartIfStale(workbench, argv));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadText(noted.string()), GetParam().noted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, ALauncherHandedOver,
+    testing::Values(SelfCheck{"Stale", true, true, "built _build vgalab-launcher\nstarted run viewbmp unset\n"},
+                    SelfCheck{"Current", true, false, ""},
+                    SelfCheck{"CalledDirectly", false, true, ""}),
+    [](const testing::TestParamInfo<SelfCheck>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace vgalab_test

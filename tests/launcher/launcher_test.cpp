@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -23,6 +24,7 @@
 #include "launcher/program_about.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"
+#include "launcher/workbench.h"
 #include "platform/host/settings_names.h"
 #include "tests/support/run.h"
 
@@ -446,6 +448,26 @@ TEST(Launcher, TheScriptWorksThroughALinkFromAnotherFolder) {
     EXPECT_EQ(run.exit_code, 2) << run.err;
     EXPECT_NE(run.err.find("cannot be opened: " + fs::canonical(dir).string() + "/missing.bmp"), std::string::npos)
         << run.err;
+}
+
+TEST(Launcher, TheScriptHandsOverToABuiltLauncherAtOnceForItToCheckItself) {
+    // A tree of the script alone, whose launcher says how it was started.
+    const std::string dir = TempDir();
+    fs::copy_file(SourceDir() + "/vgalab", dir + "/vgalab");
+    fs::create_directories(dir + "/build/bin");
+    std::ofstream(dir + "/build/bin/vgalab-launcher")
+        << "#!/bin/sh\necho \"${" << launcher::kCheckLauncherVariable << "-unset} $*\"\n";
+    fs::permissions(dir + "/build/bin/vgalab-launcher", fs::perms::owner_all);
+    // Built after the script: one built before is built again first.
+    const std::string launcher = dir + "/build/bin/vgalab-launcher";
+    fs::last_write_time(launcher, fs::last_write_time(dir + "/vgalab") + std::chrono::seconds(1));
+    RunOptions options;
+    options.working_dir = dir;
+    options.wrapper = {"/bin/sh", "-c", "shift; unset " + std::string(pc::kBuildDirVariable) + "; exec ./vgalab \"$@\"",
+                       "sh"};
+    const RunResult run = RunProgram("vgalab-launcher", {"run", "viewbmp", "a b.bmp"}, options);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "1 run viewbmp a b.bmp\n");
 }
 
 TEST(Launcher, ASignalThatEndsTheLauncherEndsTheProgramAndTheLauncherAlike) {
