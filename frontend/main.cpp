@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         return 64;  // no program uses it, so a bad setting cannot pass for the program's own code
     }
     const std::string clash =
-        pc::OutputsClash({{pc::kRecordVariable, settings.record_path}, {pc::kTraceVariable, settings.trace_path}},
+        pc::OutputsClash({{pc::kRecordVariable, settings.record_path}, {pc::kTraceVariable, settings.trace_path},
+                          {pc::kReportVariable, settings.report_path}},
                          Inputs(argc, argv), {pc::kShotsVariable, settings.shots_dir});
     if (!clash.empty()) {
         std::fprintf(stderr, "vgalab: %s\n", clash.c_str());

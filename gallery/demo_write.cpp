@@ -25,6 +25,7 @@
 #include "launcher/text.h"
 #include "platform/outputs/shots.h"
 #include "platform/outputs/png.h"
+#include "platform/outputs/run_report.h"
 #include "platform/devices/scanout.h"
 #include "platform/host/settings_names.h"
 
@@ -83,24 +84,6 @@ std::optional<PixelSpot> LonePixel(const fs::path& shot) {
     return spot;
 }
 
-// Whether the program reads a key on the run: with no keys to type, the
-// first key read ends it and says so. RUN_FOLDER names its output apart from
-// that of the runs beside it.
-bool ReadsAKey(ChildSetup child, const std::string& run_folder, SignalForwarder& forwarder) {
-    const fs::path output =
-        fs::temp_directory_path() / ("vgalab-keys-" + std::to_string(::getpid()) + "-" + run_folder + ".txt");
-    child.environment[pc::kKeysVariable] = "";
-    child.environment.erase(pc::kShotsVariable);
-    child.environment.erase(pc::kRecordVariable);
-    child.output_path = output.string();
-    child.errors_to_output = true;
-    RunChild(child, forwarder);
-    const bool reads = FileText(output).find("no keys left to read") != std::string::npos;
-    std::error_code error;
-    fs::remove(output, error);
-    return reads;
-}
-
 // How a run of the page ended, for its section.
 struct PageRunEnd {
     ChildEnd end;
@@ -129,15 +112,16 @@ PageRunEnd PlayPageRun(const Workbench& workbench, const ProgramLine& line, cons
     child.environment[pc::kRecordVariable] = (dir / (run_folder + ".webp")).string();
     if (request.aspect_shots) child.environment[pc::kAspectShotsVariable] = "1";
     child.errors_to_output = true;
+    // Beside the run's outputs, so that a stopped demo takes it away with them.
+    const fs::path report = dir / (run_folder + ".report");
+    child.environment[pc::kReportVariable] = report.string();
     ended.end = RunChild(child, forwarder);
-    if (EndsTheDemo(ended.end, stop)) {
-        forwarder.Send(stop.Came());
-        return ended;
+    if (const std::optional<pc::RunReport> facts = pc::ReadRunReport(report.string())) {
+        ended.reads_keys = facts->key_reads > 0;
     }
-    // Shots come at key reads in a graphics mode; without one, ask the program itself.
-    const std::vector<std::string> shots = ShotFiles(dir / run_folder);
-    ended.reads_keys = (!shots.empty() && pc::ParseShotFileName(shots.front())->kind == pc::ShotName::Kind::Numbered) ||
-                       ReadsAKey(child, run_folder, forwarder);
+    std::error_code error;
+    fs::remove(report, error);
+    if (EndsTheDemo(ended.end, stop)) forwarder.Send(stop.Came());
     return ended;
 }
 

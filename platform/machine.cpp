@@ -44,6 +44,7 @@ std::optional<KeyEvent> Machine::NextKey() {
 }
 
 uint8_t Machine::WaitForKey() {
+    ++report_.key_reads;
     FlushConsole();
     shots_.Take(adapter_, ShotName::Kind::Numbered);
     if (!pending_codes_.empty()) {
@@ -123,6 +124,7 @@ void Machine::Finish() {
     console_.Finish();
     trace_.Finish();
     shots_.Finish();
+    if (!settings_.report_path.empty()) report_lost_ = !WriteRunReport(settings_.report_path, report_);
     if (front_end_) front_end_->OnEnd();
 }
 

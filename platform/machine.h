@@ -19,6 +19,7 @@
 #include "platform/keys.h"
 #include "platform/outputs/recording.h"
 #include "platform/outputs/shots.h"
+#include "platform/outputs/run_report.h"
 #include "platform/outputs/trace.h"
 
 namespace pc {
@@ -125,7 +126,9 @@ public:
     void Finish();
     // After Finish: every shot and the trace were written in full. When not,
     // the run ends with kOutputLostExitCode in place of the program's code.
-    bool OutputsComplete() const { return !shots_.Lost() && !trace_.Lost() && !recording_.Lost() && !console_.Lost(); }
+    bool OutputsComplete() const {
+        return !shots_.Lost() && !trace_.Lost() && !recording_.Lost() && !console_.Lost() && !report_lost_;
+    }
     static constexpr int kOutputLostExitCode = 74;
     // After Finish: how the run ends, the program having ended with EXIT_CODE:
     // with it, or with kOutputLostExitCode (said on stderr) when an output was lost.
@@ -150,6 +153,8 @@ private:
     ShotWriter shots_;
     Trace trace_;
     pc::Recording recording_;  // the type, not the call of that name
+    RunReport report_;
+    bool report_lost_ = false;
     bool finished_ = false;
 
     int io_result_ = 0;

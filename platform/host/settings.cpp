@@ -70,6 +70,11 @@ bool ParseTrace(const std::string& v, Reading* r, std::string*) {
     return true;
 }
 
+bool ParseReport(const std::string& v, Reading* r, std::string*) {
+    r->settings->report_path = v;
+    return true;
+}
+
 bool ParseRecord(const std::string& v, Reading* r, std::string*) {
     r->settings->record_path = v;
     return true;
@@ -135,6 +140,7 @@ constexpr Setting kSettings[] = {
     {kKeysVariable, ParseKeys, WhenEmpty::Read},
     {kShotsVariable, ParseShots},
     {kTraceVariable, ParseTrace},
+    {kReportVariable, ParseReport},
     {kRecordVariable, ParseRecord},
     {kSeedVariable, ParseSeed},
     {kHeadlessVariable, ParseHeadless},

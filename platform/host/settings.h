@@ -17,6 +17,7 @@ struct RunSettings {
     std::string shots_dir;                       // empty: no pictures
     std::string trace_path;                      // empty: no trace
     std::string record_path;                     // empty: no recording
+    std::string report_path;                     // empty: no report
     std::optional<uint64_t> seed;
     // The live view: a window when a display is there (Auto), none, or a
     // window insisted on.

@@ -15,6 +15,8 @@ constexpr char kTraceVariable[] = "VGALAB_TRACE";
 constexpr char kRecordVariable[] = "VGALAB_RECORD";
 constexpr char kHeadlessVariable[] = "VGALAB_HEADLESS";
 constexpr char kWindowVariable[] = "VGALAB_WINDOW";
+// Where the run reports what the pictures do not show (outputs/run_report.h).
+constexpr char kReportVariable[] = "VGALAB_REPORT";
 
 // The workbench's own: where the launcher builds and with how many jobs, and
 // where a fuzz target leaves its figures for the launcher.

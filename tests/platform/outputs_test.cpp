@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include <webp/decode.h>
 
 #include "platform/outputs/png.h"
+#include "platform/outputs/run_report.h"
 #include "platform/devices/scanout.h"
 #include "platform/host/settings_names.h"
 #include "tests/support/run.h"
@@ -48,6 +51,48 @@ TEST(Outputs, ConsoleTextThatCannotBeWrittenEndsTheRunWith74) {
     const RunResult run = RunProgram("palread", {}, options);
     EXPECT_EQ(run.exit_code, 74) << run.err;
     EXPECT_NE(run.err.find("console output is lost"), std::string::npos) << run.err;
+}
+
+// The launcher learns from the report whether a program reads keys: each key
+// wait counts, the one that finds no key left too.
+TEST(Outputs, TheRunReportCountsTheProgramsKeyWaits) {
+    struct Case {
+        const char* keys;
+        std::string picture;
+        int exit_code, key_reads;
+    };
+    for (const Case& c : {Case{"Esc", Sample("astronaut.bmp"), 0, 1}, Case{"", Sample("astronaut.bmp"), 255, 1},
+                          Case{"Esc", "no-such.bmp", 2, 0}}) {
+        const std::string report = TempDir() + "/report.txt";
+        RunOptions options;
+        options.keys = c.keys;
+        options.env[pc::kReportVariable] = report;
+        const RunResult run = RunProgram("viewbmp", {c.picture}, options);
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+        const std::optional<pc::RunReport> facts = pc::ReadRunReport(report);
+        ASSERT_TRUE(facts) << c.keys << " " << c.picture;
+        EXPECT_EQ(facts->key_reads, c.key_reads) << c.keys << " " << c.picture;
+    }
+    RunOptions options;
+    options.keys = "1 1 Esc";
+    options.env[pc::kReportVariable] = TempDir() + "/thresh.txt";
+    ASSERT_EQ(RunProgram("thresh", {Sample("camera.bmp")}, options).exit_code, 0);
+    EXPECT_EQ(pc::ReadRunReport(options.env[pc::kReportVariable])->key_reads, 3);
+}
+
+TEST(Outputs, AReportThatCannotBeWrittenEndsTheRunWith74AndOneNotAReportReadsAsNone) {
+    RunOptions options;
+    options.keys = "Esc";
+    options.env[pc::kReportVariable] = "/dev/full";
+    const RunResult run = RunProgram("viewbmp", {Sample("astronaut.bmp")}, options);
+    EXPECT_EQ(run.exit_code, 74) << run.err;
+    EXPECT_NE(run.err.find("report is lost"), std::string::npos) << run.err;
+    const std::string dir = TempDir();
+    for (const char* text : {"", "key_reads\n", "key_reads x\n", "key_reads 1x\n", "other 3\n"}) {
+        std::ofstream(dir + "/r.txt", std::ios::binary) << text;
+        EXPECT_FALSE(pc::ReadRunReport(dir + "/r.txt")) << text;
+    }
+    EXPECT_FALSE(pc::ReadRunReport(dir + "/missing.txt"));
 }
 
 TEST(Outputs, ATraceStandsUnderItsNameOnlyWhenComplete) {
