@@ -54,6 +54,7 @@ LiveRun Viewer() {
     run.picture_as_file = true;
     run.seed = "1";
     run.keys = "x*2 Esc";
+    run.caps = {"x", "Esc"};
     run.usage = "bmp256";
     run.sample = "-";
     return run;
@@ -85,17 +86,17 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n</div>\n");
 }
 
-// A cap for each key the run's script types, and Esc, which every program that reads keys takes.
-TEST(LivePlayer, HasACapForEachKeyOfItsScriptAndEsc) {
+// A cap for each key the program takes, in their order, by their key-script names.
+TEST(LivePlayer, HasACapForEachKeyOfItsProgram) {
     LiveRun run = Viewer();
-    run.keys = "Space x 2*3 &";
+    run.caps = {"1", "&", "Space", "Esc"};
     const std::string player = LivePlayer(vgalab_test::PageTemplates(), run, "", "");
     std::vector<std::string> caps;
     for (size_t at = player.find("data-key=\""); at != std::string::npos; at = player.find("data-key=\"", at + 1)) {
         const size_t from = at + 10;
         caps.push_back(player.substr(from, player.find('"', from) - from));
     }
-    EXPECT_EQ(caps, (std::vector<std::string>{"Space", "x", "2", "&amp;", "Esc"})) << player;
+    EXPECT_EQ(caps, (std::vector<std::string>{"1", "&amp;", "Space", "Esc"})) << player;
 }
 
 TEST(LivePlayer, ArgumentsGoOneALineAndARunWithoutPictureHasNoFileButton) {
@@ -165,10 +166,12 @@ TEST(LiveHeadScripts, ThePageScriptsInTheHeadAndNeitherTheModuleNorTheSamples) {
 // A linked run loads its sample with the page's head: the page names each
 // player's sample by the run's number and id, and no other.
 TEST(LiveHeadScripts, TheModuleScriptNamesEachLinkedRunsSample) {
-    DemoIndexEntry played{.id = "thresh-camera"};
+    DemoIndexEntry played;
+    played.id = "thresh-camera";
     played.live_number = 6;
     played.live_picture = "samples/camera.bmp";
-    DemoIndexEntry text_only{.id = "palread"};
+    DemoIndexEntry text_only;
+    text_only.id = "palread";
     text_only.live_number = 40;
     const std::string page = DemoPage(vgalab_test::PageTemplates(), {played, text_only}, true, "");
     EXPECT_NE(page.find("<script src=\"web/module.js\" data-linked-samples=\"6 samples/camera.bmp\n"
