@@ -736,18 +736,9 @@ constexpr NativeEnding kNativeEndings[] = {
     {"break", "keyecho", "", "Ctrl+Break", NativeEnding::kKeysFile, false},
 };
 
-// The text with the run-time error's address and the console's reason for
-// being lost as "ADDRESS" and "REASON": the page's module is another build,
-// and its console fails by another error than a full disk. *ADDRESS gets the address.
-std::string Normalised(std::string text, std::string* address = nullptr) {
-    const std::string at = "Runtime error ";
-    if (const size_t error = text.find(at); error != std::string::npos) {
-        const size_t start = text.find(" at ", error);
-        if (start != std::string::npos && start + 13 <= text.size() && text[start + 13] == '.') {
-            if (address) *address = text.substr(start + 4, 9);
-            text.replace(start + 4, 9, "ADDRESS");
-        }
-    }
+// The text with the console's reason for being lost as "REASON": the page's
+// console fails by another error than a full disk.
+std::string Normalised(std::string text) {
     const std::string lost = "the console output is lost: ";
     if (const size_t start = text.find(lost); start != std::string::npos) {
         const size_t reason = start + lost.size();
@@ -850,9 +841,8 @@ TEST_F(Browser, EveryEndingOfANativeRunEndsThePlayerAlike) {
         EXPECT_EQ(web.at("stopDisabled"), "1") << "the player looks alive";
         EXPECT_EQ(web.at("errors"), "0") << "errors on the page (browser.log)";
         // The text screen holds the native run's output and errors, as a terminal would.
-        std::string address;
-        EXPECT_EQ(Normalised(Slurp(out_ + "/check/" + web.at("console")), &address), Normalised(native.out + native.err));
-        EXPECT_NE(address, "0000:0000") << "the page gave the run-time error no address";
+        // A run-time error's line whole, its address the native run's.
+        EXPECT_EQ(Normalised(Slurp(out_ + "/check/" + web.at("console"))), Normalised(native.out + native.err));
         launcher::ExitContext context;
         context.program = ending.program;
         context.adapter = ending.adapter;
