@@ -77,6 +77,8 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<p class=\"status\">Press Play, then <span class=\"by-keyboard\">type on the picture</span>"
               "<span class=\"by-touch\">tap the keys below</span>; or drop a picture of your own on it"
               " (PNG, JPEG or BMP, up to 16 MiB).</p>\n"
+              "<p class=\"leave\">Every key goes to the program, Tab too: Ctrl+] leaves the player,"
+              " Ctrl+Shift+] goes back before it.</p>\n"
               "<p class=\"picture-note\" hidden><span class=\"account\"></span> "
               "<button class=\"other-way\" type=\"button\"></button></p>\n"
               "<details class=\"caps\"><summary>Keys on screen</summary>"

@@ -37,6 +37,7 @@
 #include "gallery/demo_page.h"
 #include "gallery/live_page.h"
 #include "launcher/picture_forms.h"
+#include "launcher/program_about.h"
 #include "launcher/programs_list.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
@@ -510,6 +511,27 @@ TEST_F(Browser, KeysTypedOnAPlayerHaveThePcsCodes) {
     EXPECT_EQ(Slurp(out_ + "/check/" + web.at("codes")), codes);
 }
 
+TEST_F(Browser, TabGoesToTheProgramAndCtrlBracketLeavesThePlayer) {
+    const Results& web = checks_["leave"];
+    ASSERT_EQ(web.count("codes"), 1u) << "no result";
+    EXPECT_EQ(web.at("afterTabs"), "player");
+    EXPECT_EQ(web.at("afterLeave"), "after");
+    EXPECT_EQ(web.at("afterBack"), "before");
+    // Tab, Shift+Tab and the last key, as the window gives them: Ctrl+] is none of the PC's keys.
+    std::string codes;
+    for (const bool shift : {false, true}) {
+        pc::KeyModifiers modifiers;
+        modifiers.shift = shift;
+        const std::optional<pc::KeyEvent> key = pc::KeyFromHost("Tab", modifiers);
+        ASSERT_TRUE(key);
+        codes += (key->kind == pc::KeyEvent::Kind::Extended ? "0\n" : "") + std::to_string(key->code) + "\n";
+    }
+    pc::KeyModifiers ctrl;
+    ctrl.ctrl = true;
+    EXPECT_FALSE(pc::KeyFromHost("BracketRight", ctrl));
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("codes")), codes + "97\n");
+}
+
 TEST_F(Browser, ALongComputationGivesThePageItsTurnAndStopEndsIt) {
     const Results& web = checks_["keys"];
     ASSERT_EQ(web.count("busyTicks"), 1u) << "no result";
@@ -644,6 +666,13 @@ TEST_F(Browser, WithAMouseTheKeyCapsWaitAClickAway) {
     EXPECT_EQ(web.at("capsOpen"), "0");
     EXPECT_EQ(web.at("typeOnThePicture"), "1");
     EXPECT_EQ(web.at("tapTheKeys"), "0");
+    // A cap for each key of the program's keys line, not only those its run's script types.
+    std::string caps;
+    for (const std::string& key : launcher::CapKeys(launcher::ReadProgramKeys(SourceDir(), *List().Find("brightco")))) {
+        caps.append(caps.empty() ? "" : ",").append(key);
+    }
+    EXPECT_EQ(caps, "1,2,3,4,5,6,Esc");
+    EXPECT_EQ(web.at("brightcoCaps"), caps);
 }
 
 // Over a slow link the page paints before a byte of the module or of a sample
