@@ -30,6 +30,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,17 @@ constexpr ImportCase kImportCases[] = {
     {"jpeg-fixed", "photo.jpg", "fixed", Match::kAsClose},  {"jpeg-8bit", "photo.jpg", "8bit", Match::kAsClose},
     {"jpeg-rle8", "photo.jpg", "rle8", Match::kAsClose},    {"jpeg-24bit", "photo.jpg", "24bit", Match::kAsClose},
     {"no-picture", "notes.txt", "fixed", Match::kRefused},
+    // The PNGs of awkward_png.py, each as the 24-bit form keeps its pixels.
+    {"deep", "deep.png", "24bit", Match::kBytes},
+    {"deep-alpha", "deep-alpha.png", "24bit", Match::kBytes},
+    {"alpha", "alpha.png", "24bit", Match::kBytes},
+    {"gamma", "gamma.png", "24bit", Match::kBytes},
+    {"srgb", "srgb.png", "24bit", Match::kBytes},
+    {"icc", "icc.png", "24bit", Match::kBytes},
+    {"interlaced", "interlaced.png", "24bit", Match::kBytes},
+    {"interlaced-deep-alpha", "interlaced-deep-alpha.png", "24bit", Match::kBytes},
+    {"cut-in-pixels", "cut-in-pixels.png", "24bit", Match::kRefused},
+    {"cut-at-the-end", "cut-at-the-end.png", "24bit", Match::kBytes},
 };
 // A JPEG imported in the page is at most this much further from the
 // picture than the native import of it (PSNR).
@@ -295,6 +307,10 @@ std::string MakeImportPage(const std::string& dir, std::string* why) {
             *why = "pillow_tool.py " + made + ": " + said;
             return "";
         }
+    }
+    if (Shell("/usr/bin/python3 " + SourceDir() + "/tests/web/awkward_png.py '" + dir + "'", &said) != 0) {
+        *why = "awkward_png.py: " + said;
+        return "";
     }
     std::string cases;
     for (const ImportCase& c : kImportCases) cases += std::string(c.name) + " " + c.file + " " + c.form + "\n";
@@ -729,6 +745,10 @@ TEST_F(Browser, APictureImportedInThePageIsTheNativeImportersFile) {
         if (c.match == Match::kRefused) {
             EXPECT_NE(native.exit_code, 0);
             EXPECT_EQ(web.at("written"), "0");
+            // A PNG is read by the native importer's reader: refused in its words.
+            if (std::string_view(c.file).ends_with(".png")) {
+                EXPECT_NE(native.err.find(account), std::string::npos) << native.err;
+            }
             continue;
         }
         ASSERT_EQ(native.exit_code, 0) << native.err;
