@@ -39,8 +39,6 @@ constexpr int64_t kWorkPerRefinedCoefficient = 1;   // and each of its band, whe
 constexpr int64_t kWorkPerProgressiveByte = 50;
 constexpr int64_t kWorkPerSequentialByte = 11;
 
-ReadResult Bad(const std::string& reason) { return {.status = ReadStatus::kBadPicture, .reason = reason}; }
-
 struct JpegState {
     jpeg_error_mgr manager;  // first: the library's pointer is cast back to this
     std::jmp_buf jump;
@@ -209,7 +207,7 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
     const std::string too_large = "the JPEG file is larger than " + std::to_string(most >> 20) + " MiB";
     struct stat st {};
     const bool regular = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && static_cast<uint64_t>(st.st_size) > most) return Bad(too_large);
+    if (regular && static_cast<uint64_t>(st.st_size) > most) return BadPicture(too_large);
     // The file is read (a pipe's as well: it cannot be rewound after its first
     // bytes were looked at) into one block, never grown nor initialised: a
     // file's size and a byte (the end is seen at once), a pipe's the limit and
@@ -226,7 +224,7 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
         if (got == 0) break;
         size += got;
     }
-    if (size > most) return Bad(too_large);
+    if (size > most) return BadPicture(too_large);
     // Its end not reached: a file that grew while it was read is not decoded in part.
     if (regular && size == capacity) return {.status = ReadStatus::kCannotOpen, .reason = "the file grew while it was read"};
     if (std::ferror(file)) return {.status = ReadStatus::kCannotOpen, .reason = "cannot read the file"};
@@ -274,12 +272,12 @@ ReadResult ReadPicture(const std::string& path, Picture* picture, const HintFor&
     if (std::ferror(file.get())) {
         return {.status = ReadStatus::kCannotOpen, .reason = std::string("cannot read: ") + std::strerror(errno)};
     }
-    if (got == 0) return Bad("empty file, not a PNG or JPEG picture");
+    if (got == 0) return BadPicture("empty file, not a PNG or JPEG picture");
     if (IsPngSignature(magic, got)) return ReadPng(file.get(), picture);
     if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
         return ReadJpeg(file.get(), magic, got, picture, hint, limits);
     }
-    return Bad("not a PNG or JPEG picture");
+    return BadPicture("not a PNG or JPEG picture");
 }
 
 }  // namespace picture_import

@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kPngIhdrBytes = 8 + 13;  // the first chunk's length and type, and IHDR's 13 bytes
 
-ReadResult Bad(const std::string& reason) { return {.status = ReadStatus::kBadPicture, .reason = reason}; }
-
 // libpng reports errors by longjmp: nothing with a destructor may live in
 // the frame between setjmp and the jump, so the state lives out here.
 struct PngState {
@@ -158,13 +156,13 @@ ReadResult ReadPng(std::FILE* file, Picture* picture) {
     };
     if (source.ahead_size == sizeof source.ahead && std::memcmp(source.ahead + 4, "IHDR", 4) == 0) {
         const std::string problem = SizeProblem(be32(8), be32(12));
-        if (!problem.empty()) return Bad(problem);
+        if (!problem.empty()) return BadPicture(problem);
     }
     PngReader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
-    if (!reader.png) return Bad("out of memory");
+    if (!reader.png) return BadPicture("out of memory");
     reader.info = png_create_info_struct(reader.png);
-    if (!reader.info) return Bad("out of memory");
+    if (!reader.info) return BadPicture("out of memory");
     std::string size_problem;
     std::vector<png_bytep> rows;
     ReadResult result;

@@ -1,7 +1,7 @@
 #include "platform/pc.h"
 
 #include <algorithm>
-#include <cinttypes>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 
