@@ -1,5 +1,6 @@
 // col15off: the 256 palette colours as columns; a key turns entry 15 black,
 // another key ends.
+// keys: any
 #include "demos/bios_mode.h"
 #include "demos/mode13.h"
 #include "platform/pc.h"

@@ -1,4 +1,5 @@
 // colbars: the 256 colours of the mode's own palette as columns; any key ends.
+// keys: any
 #include "demos/bios_mode.h"
 #include "demos/mode13.h"
 #include "platform/pc.h"

@@ -1,5 +1,6 @@
 // dblscan: mode 13h with scan-line doubling off; 64 grey bars in chained memory
 // fill the upper half of the frame at half height; any key ends.
+// keys: any
 #include "demos/bios_mode.h"
 #include "demos/unchained.h"
 #include "platform/pc.h"

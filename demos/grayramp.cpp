@@ -1,6 +1,7 @@
 // grayramp: 64 grey bands of 10 pixels from black to white in the 640 x 480
 // mode 101h, written byte by byte straight into video memory, the rows end to
 // end, the next bank selected whenever the 16-bit offset wraps to 0.
+// keys: any
 #include "demos/mode_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"

@@ -1,6 +1,7 @@
 // hcgrad: a grey ramp of 32 steps, ten pixels each, in the 15-bit mode 10Dh,
 // written straight into video memory: the rows end to end, and the next bank
 // selected whenever the 16-bit offset wraps to 0.
+// keys: any
 #include "demos/mode_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"

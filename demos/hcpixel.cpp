@@ -1,4 +1,5 @@
 // hcpixel: one white pixel (7FFFh) in the middle of the 15-bit mode 10Dh.
+// keys: any
 #include "demos/mode_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"

@@ -1,5 +1,6 @@
 // modexbar: 320 x 400 unchained, 64 grey bars 5 pixels wide, drawn one pixel at
 // a time through the map mask; any key ends.
+// keys: any
 #include "demos/bios_mode.h"
 #include "demos/unchained.h"
 #include "platform/pc.h"

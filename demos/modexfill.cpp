@@ -1,5 +1,6 @@
 // modexfill: the whole 320 x 400 unchained screen in colour 15, 32000 bytes
 // through a map mask open to all four planes; any key ends.
+// keys: any
 #include "demos/bios_mode.h"
 #include "demos/unchained.h"
 #include "platform/pc.h"

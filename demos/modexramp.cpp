@@ -1,5 +1,6 @@
 // modexramp: 320 x 400 unchained, each byte written to all four planes, so
 // every row shows grey levels 0 to 63 four pixels each; any key ends.
+// keys: any
 #include "demos/bios_mode.h"
 #include "demos/unchained.h"
 #include "platform/pc.h"

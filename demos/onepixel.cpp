@@ -1,5 +1,6 @@
 // onepixel: one white byte at the fixed offset 7DA0h of mode 13h, the pixel
 // (160, 100); any key ends.
+// keys: any
 #include <cstdint>
 
 #include "demos/bios_mode.h"

@@ -1,5 +1,6 @@
 // palgreen: the 256 palette colours as columns; a key turns every entry into a
 // random green, another key ends.
+// keys: any
 #include "demos/bios_mode.h"
 #include "demos/mode13.h"
 #include "platform/pc.h"

@@ -1,5 +1,6 @@
 // palrand: the 256 palette colours as columns; a key makes every component of
 // every entry random, another key ends.
+// keys: any
 #include "demos/bios_mode.h"
 #include "demos/mode13.h"
 #include "platform/pc.h"

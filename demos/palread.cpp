@@ -1,5 +1,6 @@
 // palread: in the text mode in force, reads DAC entries 0 to 15 back and prints
 // them as "R, G, B" lines; any key ends.
+// keys: any
 #include <cstdint>
 
 #include "platform/pc.h"

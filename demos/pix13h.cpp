@@ -1,4 +1,5 @@
 // pix13h: one white pixel in the middle of mode 13h, (160, 100); any key ends.
+// keys: any
 #include "demos/bios_mode.h"
 #include "demos/mode13.h"
 #include "platform/pc.h"

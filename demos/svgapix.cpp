@@ -1,4 +1,5 @@
 // svgapix: one pixel of colour 15 in the middle of the 640 x 480 mode 101h.
+// keys: any
 #include "demos/mode_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"

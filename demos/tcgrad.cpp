@@ -1,6 +1,7 @@
 // tcgrad: a grey ramp in the 24-bit mode 10Fh, drawn pixel by pixel: five
 // pixels a step, the components raised after each of the first four, so the
 // values run 0 to 255 across x = 0 to 318 and x = 319 is black again.
+// keys: any
 #include "demos/mode_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"

@@ -1,4 +1,5 @@
 // tcpixel: one white pixel in the middle of the 24-bit mode 10Fh.
+// keys: any
 #include "demos/mode_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"

@@ -1,5 +1,6 @@
 // tworows: the colours 0 to 255 in the first 256 pixels of rows 0 and 1 of
 // mode 13h; any key ends.
+// keys: any
 #include <cstdint>
 
 #include "demos/bios_mode.h"

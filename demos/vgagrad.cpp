@@ -1,6 +1,7 @@
 // vgagrad: 64 bands of 10 pixels from blue to red in the 640 x 480 mode 101h,
 // two pixels a word written straight into video memory, the rows end to end,
 // the next bank selected whenever the 16-bit offset wraps to 0.
+// keys: any
 #include "demos/mode_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"

@@ -55,6 +55,9 @@ std::string ExitMeaning(int exit_code, const ExitContext& context) {
                    (context.adapter.empty() ? std::string("svga") : context.adapter) + ")";
         case kBadSetting: return "a bad platform setting (the message above says which)";
         case kOutputLost: return "a shot or the trace could not be written (the message above says which)";
+        case kSoftwareFailedExitCode:
+            return "no program's own code: the page's module failed under the run, or the launcher could not build "
+                   "what it runs (the message above says which)";
         case kBreak: return "Ctrl-Break, or the end of the key script";
         default: break;
     }

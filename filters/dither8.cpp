@@ -1,5 +1,6 @@
 // dither8: shows a picture in black and white, each pixel against its place in
 // an 8 x 8 threshold matrix, in the mode's own palette; a key ends.
+// keys: any
 #include "filters/dither.h"
 #include "palette/frame.h"
 #include "platform/pc.h"

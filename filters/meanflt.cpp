@@ -1,5 +1,6 @@
 // meanflt: sprinkles noise over the grey picture at the first key, then runs a
 // mean (box) pass per key: "1" narrower, "2" wider, "3" radius 0, Esc ends.
+// keys: 1 2 3 Esc any
 #include "filters/grey.h"
 #include "filters/noise.h"
 #include "filters/passes.h"

@@ -252,6 +252,7 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
         LiveRun player;
         if (live) {
             player = LiveOf(line, number);
+            player.caps = CapKeys(ReadProgramKeys(workbench.source_dir, line));
             if (!player.picture.empty() && std::find(samples.begin(), samples.end(), player.picture) == samples.end()) {
                 samples.push_back(player.picture);
             }

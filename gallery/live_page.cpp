@@ -32,10 +32,9 @@ bool WriteWhole(const fs::path& path, const std::string& bytes, std::string* err
 // A JavaScript string literal of text that needs no escapes (base64, paths of the samples).
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The keys the run's script types, and Esc, which ends or leaves every program that reads keys.
-std::string PlayerCaps(const PageTemplates& templates, const std::string& keys) {
+std::string PlayerCaps(const PageTemplates& templates, const std::vector<std::string>& keys) {
     kainjow::mustache::list caps;
-    for (const std::string& key : ScriptKeyNames(keys + " Esc")) caps.push_back(kainjow::mustache::data("key", key));
+    for (const std::string& key : keys) caps.push_back(kainjow::mustache::data("key", key));
     kainjow::mustache::data data;
     data.set("keys", caps);
     return Fill(templates.caps, data);
@@ -131,7 +130,7 @@ std::string LivePlayer(const PageTemplates& templates, const LiveRun& run, const
     player.set("sample", run.sample);
     player.set("poster", Optional(poster));
     player.set("poster_alt", poster_alt);
-    player.set("caps", PlayerCaps(templates, run.keys));
+    player.set("caps", PlayerCaps(templates, run.caps));
     return Fill(templates.player, player);
 }
 

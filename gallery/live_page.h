@@ -22,6 +22,7 @@ struct LiveRun {
     std::string picture;            // the sample the run shows; empty: none
     bool picture_as_file = false;   // the sample is ICE2.BMP of the run's folder, not an argument
     std::string adapter, seed, keys;
+    std::vector<std::string> caps;  // the keys its program takes, as its caps (CapKeys)
     std::string usage, sample;      // for the explanation of an exit code (ExitContext)
 };
 

@@ -54,6 +54,9 @@ struct ReadResult {
     int file_height = 0;
 };
 
+// Not read, for REASON.
+inline ReadResult BadPicture(const std::string& reason) { return {.status = ReadStatus::kBadPicture, .reason = reason}; }
+
 // How much detail the caller needs: a JPEG may be decoded at 1/8 to 8/8 of
 // its size as long as each side stays at least this fraction of the file's.
 // 1.0 decodes at full size.

@@ -1,5 +1,6 @@
 // linebres: the test figure, then one random line per key, each line stepped
 // along its longer axis by an integer error term; Esc draws a last one and ends.
+// keys: Esc any
 #include "lines/figure.h"
 #include "lines/line.h"
 #include "platform/pc.h"

@@ -1,5 +1,6 @@
 // linedda: the test figure, then one random line per key, each line stepped
 // along its longer axis with a real slope added up; Esc draws a last one and ends.
+// keys: Esc any
 #include "lines/figure.h"
 #include "lines/line.h"
 #include "platform/pc.h"

@@ -1,5 +1,6 @@
 // brightco: shows a picture with contrast and brightness under key control:
 // 1/2 lower/raise brightness, 3/4 lower/raise contrast, 5/6 reset them, Esc ends.
+// keys: 1 2 3 4 5 6 Esc
 #include "palette/dac.h"
 #include "palette/frame.h"
 #include "platform/pc.h"

@@ -1,5 +1,6 @@
 // fadeout: shows a picture and, at a key, fades it to black in 100 palette
 // reloads, each begun at the start of a vertical retrace; then text mode.
+// keys: any
 #include "palette/dac.h"
 #include "palette/frame.h"
 #include "platform/pc.h"

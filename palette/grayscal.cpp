@@ -1,5 +1,6 @@
 // grayscal: shows a picture, turns it grey by the luminance of its colours
 // at the first key and returns to text mode at the second.
+// keys: any
 #include "palette/dac.h"
 #include "palette/frame.h"
 #include "platform/pc.h"

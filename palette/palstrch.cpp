@@ -1,5 +1,6 @@
 // palstrch: shows a picture and, at the first key, stretches the range of the
 // colour components its pixels use over the whole DAC range; a second key ends.
+// keys: any
 #include <algorithm>
 
 #include "palette/dac.h"

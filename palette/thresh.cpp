@@ -1,5 +1,6 @@
 // thresh: shows a picture in black and white at a luminance threshold; 1 lowers
 // it, 2 raises it, 3 sets it midway in the image's luminance range, Esc ends.
+// keys: 1 2 3 Esc
 #include "palette/dac.h"
 #include "palette/frame.h"
 #include "platform/pc.h"

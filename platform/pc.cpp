@@ -1,9 +1,7 @@
 #include "platform/pc.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <cinttypes>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 
@@ -120,18 +118,17 @@ uint16_t Random(uint16_t n) { return CurrentMachine().Random(n); }
 
 void EndProgram(int exit_code) { throw ProgramEnd{exit_code & 0xFF}; }
 
-// Not inlined, so the return address is the place of the error.
-__attribute__((noinline)) void StopWithRuntimeError(int code) {
-    // The address is the offset of the failing call in the program's image,
-    // shown as segment:offset: the same for every run of the same build.
-    const void* where = __builtin_return_address(0);
-    uintptr_t offset = reinterpret_cast<uintptr_t>(where);
-    Dl_info info{};
-    if (dladdr(where, &info) != 0 && info.dli_fbase) offset -= reinterpret_cast<uintptr_t>(info.dli_fbase);
+void StopWithRuntimeError(int code, const char* file, int line) {
+    // The file's name without its folders, which differ between checkouts: a
+    // 16-bit FNV-1a of it as the segment.
+    const char* name = std::strrchr(file, '/');
+    name = name ? name + 1 : file;
+    uint32_t hash = 2166136261u;
+    for (const char* c = name; *c; ++c) hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+    const unsigned segment = ((hash >> 16) ^ hash) & 0xFFFF;
     Machine& m = CurrentMachine();
     m.FlushConsole();
-    std::fprintf(stderr, "Runtime error %d at %04" PRIXPTR ":%04" PRIXPTR ".\n", code, (offset >> 16) & 0xFFFF,
-                 offset & 0xFFFF);
+    std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", code, segment, static_cast<unsigned>(line) & 0xFFFF);
     std::fflush(stderr);
     throw ProgramEnd{code & 0xFF};
 }

@@ -102,8 +102,9 @@ int64_t FileBytes(const File& file);
 void CloseFile(File& file);
 // The error of the last file operation (0 = success); reading it clears it.
 int LastFileError();
-// Stops with the run-time error report when the last operation failed.
-void CheckFileError();
+// Stops with the run-time error report when the last operation failed, at
+// the caller's place (FILE and LINE as the call fills them).
+void CheckFileError(const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // ---- Keyboard, console, random numbers, end ------------------------------------
 
@@ -119,7 +120,9 @@ uint16_t Random(uint16_t n);  // uniform over 0..n-1; 0 when n is 0
 
 [[noreturn]] void EndProgram(int exit_code);
 // "Runtime error N at SSSS:OOOO." and exit code N, the display left as it is.
-[[noreturn]] void StopWithRuntimeError(int code);
+// The address is the caller's place in the sources, the same in every build
+// and front end: SSSS from the source file's name, OOOO its line.
+[[noreturn]] void StopWithRuntimeError(int code, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Defined by each program: its main block.
 void ProgramMain();

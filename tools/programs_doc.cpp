@@ -39,7 +39,7 @@ std::string ProgramsTable(const launcher::ProgramsList& list, const fs::path& so
     doc += "Made by the build from `programs.txt` and the header comment of each program's source\n";
     doc += "(`tools/programs_doc.cpp`): edit those, not this file. Each demo run is what\n";
     doc += "`./vgalab run` takes besides the keys; `./vgalab demo` plays them all.\n\n";
-    doc += "| Program | What it shows, its keys | Demo runs |\n|---|---|---|\n";
+    doc += "| Program | What it shows | Its keys | Demo runs |\n|---|---|---|---|\n";
     for (const std::string& name : list.Names()) {
         const ProgramLine& first = *list.Find(name);
         std::string runs;
@@ -49,7 +49,9 @@ std::string ProgramsTable(const launcher::ProgramsList& list, const fs::path& so
             runs.append(Cell(line.keys)).append("`: ").append(Cell(line.caption));
         }
         doc.append("| `").append(name).append("` (`").append(first.folder).append("/`) | ");
-        doc.append(Cell(launcher::ReadProgramAbout(source_dir, first))).append(" | ").append(runs).append(" |\n");
+        doc.append(Cell(launcher::ReadProgramAbout(source_dir, first))).append(" | ");
+        doc.append(Cell(launcher::KeysText(launcher::ReadProgramKeys(source_dir, first)))).append(" | ");
+        doc.append(runs).append(" |\n");
     }
     return doc;
 }

@@ -2,6 +2,7 @@
 // VBE mode 10Fh, each stored pixel's bytes straight to PutPixelRGB, until a key
 // is pressed. The pixels are read from bfOffBits, or from offset 54, right
 // after the headers, when bfOffBits lies before that or outside the file.
+// keys: any
 #include <cstdint>
 #include <limits>
 

@@ -1,5 +1,6 @@
 // bmpcentr: ICE2.BMP centred on the 640 x 480 screen of VBE mode 101h, drawn
 // pixel by pixel with bank switching.
+// keys: any
 #include "bufread/bufread.h"
 #include "platform/pc.h"
 #include "video/video.h"

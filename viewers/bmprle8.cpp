@@ -2,6 +2,7 @@
 // uncompressed or RLE8-compressed by biCompression; other compressions draw
 // nothing. Each encoded run is stored as one fill, so runs that go far off the
 // screen and round the 64 KB segment decode as fast as the file is read.
+// keys: any
 #include "bufread/bufread.h"
 #include "platform/pc.h"
 #include "video/video.h"

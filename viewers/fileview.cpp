@@ -1,6 +1,7 @@
 // fileview: ICE2.BMP taken as the fixed layout and read with one DOS read per
 // byte, each checked: a file too short ends the program with the run-time
 // error of the read that found no byte, the screen left as drawn so far.
+// keys: any
 #include "bmp/bmp.h"
 #include "palette/fixed_layout.h"
 #include "platform/pc.h"

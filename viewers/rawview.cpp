@@ -1,6 +1,7 @@
 // rawview: ICE2.BMP taken as the fixed layout (256 palette entries from byte
 // 54, 320 x 200 pixels from byte 1078, bottom row first), read through the
 // buffered reader straight into the mode 13h screen. No header is looked at.
+// keys: any
 #include "bmp/bmp.h"
 #include "bufread/bufread.h"
 #include "palette/fixed_layout.h"

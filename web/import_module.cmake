@@ -21,9 +21,37 @@ set_target_properties(vgalab_imagequant PROPERTIES COMPILE_OPTIONS "-std=c99;-O3
 set_source_files_properties(${VGALAB_IMAGEQUANT_SOURCE}/libimagequant.c PROPERTIES COMPILE_DEFINITIONS __amd64=1)
 target_include_directories(vgalab_imagequant PUBLIC ${VGALAB_IMAGEQUANT_SOURCE})
 
+# libpng and zlib, Debian's source packages too (the same versions as the
+# native importer's), so that a PNG is read in the page by the native
+# importer's own reader (import/png_read.h), not by the browser's decoder.
+set(VGALAB_PNG_SOURCE ${CMAKE_BINARY_DIR}/png-source CACHE PATH "libpng's unpacked source")
+set(VGALAB_ZLIB_SOURCE ${CMAKE_BINARY_DIR}/zlib-source CACHE PATH "zlib's unpacked source")
+foreach(source ${VGALAB_PNG_SOURCE}/pngread.c ${VGALAB_ZLIB_SOURCE}/inflate.c)
+  if(NOT EXISTS ${source})
+    message(FATAL_ERROR "no ${source}: ./vgalab _build_web fetches it")
+  endif()
+endforeach()
+# The inflating half: a reader writes nothing.
+set(zlib_files adler32 crc32 inffast inflate inftrees zutil)
+list(TRANSFORM zlib_files PREPEND ${VGALAB_ZLIB_SOURCE}/)
+list(TRANSFORM zlib_files APPEND .c)
+add_library(vgalab_zlib STATIC ${zlib_files})
+set_target_properties(vgalab_zlib PROPERTIES COMPILE_OPTIONS "-O3;-w")
+target_include_directories(vgalab_zlib PUBLIC ${VGALAB_ZLIB_SOURCE})
+# libpng's configuration as its own build makes it by default.
+configure_file(${VGALAB_PNG_SOURCE}/scripts/pnglibconf.h.prebuilt ${CMAKE_CURRENT_BINARY_DIR}/png/pnglibconf.h COPYONLY)
+set(png_files png pngerror pngget pngmem pngread pngrio pngrtran pngrutil pngset pngtrans)
+list(TRANSFORM png_files PREPEND ${VGALAB_PNG_SOURCE}/)
+list(TRANSFORM png_files APPEND .c)
+add_library(vgalab_png STATIC ${png_files})
+set_target_properties(vgalab_png PROPERTIES COMPILE_OPTIONS "-O3;-w")
+target_include_directories(vgalab_png PUBLIC ${VGALAB_PNG_SOURCE} ${CMAKE_CURRENT_BINARY_DIR}/png)
+target_link_libraries(vgalab_png PUBLIC vgalab_zlib)
+
 add_executable(vgalab-import import_module.cpp ${PROJECT_SOURCE_DIR}/import/convert.cpp ${PROJECT_SOURCE_DIR}/import/resample.cpp
-  ${PROJECT_SOURCE_DIR}/import/quantise.cpp ${PROJECT_SOURCE_DIR}/import/bmp_write.cpp)
-target_link_libraries(vgalab-import PRIVATE vgalab_imagequant)
+  ${PROJECT_SOURCE_DIR}/import/quantise.cpp ${PROJECT_SOURCE_DIR}/import/bmp_write.cpp
+  ${PROJECT_SOURCE_DIR}/import/png_read.cpp)
+target_link_libraries(vgalab-import PRIVATE vgalab_imagequant vgalab_png)
 # The importer's sources as the native importer builds them: from the top of
 # the tree, with the fixed layout's and the monitor's headers it reads.
 target_include_directories(vgalab-import PRIVATE ${PROJECT_SOURCE_DIR})

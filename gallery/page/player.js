@@ -29,6 +29,27 @@ window.vgalab = window.vgalab || {};
     return vgalab.module.loadScript('import_picture.js').then(() => vgalab.importPicture);
   }
 
+  // Ctrl+] takes the focus out of a player, Ctrl+Shift+] back before it: the
+  // PC has no key for it, so no program misses it, and Tab stays the program's.
+  function isLeaveKey(event) {
+    return event.code === 'BracketRight' && event.ctrlKey && !event.altKey && !event.metaKey;
+  }
+
+  const FOCUSABLE = 'a[href], button, input, select, textarea, summary, [tabindex]';
+
+  // Focuses what a Tab would reach after ELEMENT and all it holds, or before it when BACKWARDS.
+  function focusBeside(element, backwards) {
+    const outside = Array.from(document.querySelectorAll(FOCUSABLE)).filter((other) =>
+      !element.contains(other) && other.tabIndex >= 0 && !other.disabled && other.getClientRects().length > 0);
+    const after = (other) => (element.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+    const target = backwards ? outside.filter((other) => !after(other)).pop() : outside.find(after);
+    if (target) {
+      target.focus();
+    } else {
+      document.activeElement.blur();
+    }
+  }
+
   class Player {
     constructor(element) {
       this.element = element;
@@ -73,7 +94,12 @@ window.vgalab = window.vgalab || {};
       });
       this.stopButton.addEventListener('click', () => this.stop('stopped'));
       element.addEventListener('keydown', (event) => {
-        if (this.running && this.run.instance) this.run.onKey(event);
+        if (isLeaveKey(event)) {
+          event.preventDefault();
+          focusBeside(element, event.shiftKey);
+        } else if (this.running && this.run.instance) {
+          this.run.onKey(event);
+        }
       });
       // The keys go where the picture went: to the player, not to its file button (Space would open it again).
       if (this.fileInput) {

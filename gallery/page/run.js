@@ -121,13 +121,10 @@ window.vgalab = window.vgalab || {};
     }
 
     end(code) {
-      if (code === this.failedExitCode) {
-        this.endWith(code, failedMeaning('the text screen says why'), 'failed');
-        return;
-      }
+      // The module's failed code from a run that returned: memory ran out, and the text screen says so.
       const meaning = this.instance.UTF8ToString(vgalab.module.callWithStrings(this.instance, 'vgalab_exit_meaning',
         [code, this.plan.program, this.plan.usage, this.plan.sample, this.picturePath(), this.plan.adapter]));
-      this.endWith(code, meaning, 'ended');
+      this.endWith(code, meaning, code === this.failedExitCode ? 'failed' : 'ended');
     }
 
     // What the module cannot survive (an abort, a trap, an exception nothing

@@ -327,9 +327,9 @@ int LastFileError() {
     return result;
 }
 
-void CheckFileError() {
+void CheckFileError(const char* file, int line) {
     const int result = LastFileError();
-    if (result != 0) StopWithRuntimeError(result);
+    if (result != 0) StopWithRuntimeError(result, file, line);
 }
 
 }  // namespace pc

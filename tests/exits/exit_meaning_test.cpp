@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "exits/exit_meaning.h"
+#include "launcher/exit_codes.h"
+#include "platform/machine.h"
 
 namespace launcher {
 namespace {
@@ -49,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         Meaning{205, "run-time error 205, a floating point overflow"},
         Meaning{207, "run-time error 207, an invalid floating point operation"},
         Meaning{152, "run-time error 152"},
+        Meaning{70, "the page's module failed under the run, or the launcher could not build what it runs"},
         Meaning{42, "a code the programs do not use"}),
     [](const testing::TestParamInfo<Meaning>& tested) { return "Code" + std::to_string(tested.param.exit_code); });
 
@@ -59,6 +62,13 @@ TEST(LauncherExitMeaning, ZeroNeedsNoWordsAndAProgramWithoutSampleTakesNoArgumen
     EXPECT_EQ(ExitMeaning(2, clock), "the file cannot be opened");
     EXPECT_EQ(ExitMeaning(5, clock).substr(0, 40), "access denied: the file cannot be opened");
     EXPECT_EQ(ExitMeaning(3, clock), "the video mode cannot be set on this adapter (svga)");
+}
+
+// The one code that a failed module and a failed build share is the one whose words say both.
+TEST(LauncherExitMeaning, TheModulesAndTheBuildsFailureShareOneExplanation) {
+    EXPECT_EQ(pc::Machine::kModuleFailedExitCode, kSoftwareFailedExitCode);
+    EXPECT_EQ(kBuildFailedExitCode, kSoftwareFailedExitCode);
+    EXPECT_EQ(ExitMeaning(kSoftwareFailedExitCode, Viewbmp()).find("do not use"), std::string::npos);
 }
 
 }  // namespace

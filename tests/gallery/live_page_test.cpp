@@ -54,6 +54,7 @@ LiveRun Viewer() {
     run.picture_as_file = true;
     run.seed = "1";
     run.keys = "x*2 Esc";
+    run.caps = {"x", "Esc"};
     run.usage = "bmp256";
     run.sample = "-";
     return run;
@@ -76,6 +77,8 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<p class=\"status\">Press Play, then <span class=\"by-keyboard\">type on the picture</span>"
               "<span class=\"by-touch\">tap the keys below</span>; or drop a picture of your own on it"
               " (PNG, JPEG or BMP, up to 16 MiB).</p>\n"
+              "<p class=\"leave\">Every key goes to the program, Tab too: Ctrl+] leaves the player,"
+              " Ctrl+Shift+] goes back before it.</p>\n"
               "<p class=\"picture-note\" hidden><span class=\"account\"></span> "
               "<button class=\"other-way\" type=\"button\"></button></p>\n"
               "<details class=\"caps\"><summary>Keys on screen</summary>"
@@ -85,17 +88,17 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n</div>\n");
 }
 
-// A cap for each key the run's script types, and Esc, which every program that reads keys takes.
-TEST(LivePlayer, HasACapForEachKeyOfItsScriptAndEsc) {
+// A cap for each key the program takes, in their order, by their key-script names.
+TEST(LivePlayer, HasACapForEachKeyOfItsProgram) {
     LiveRun run = Viewer();
-    run.keys = "Space x 2*3 &";
+    run.caps = {"1", "&", "Space", "Esc"};
     const std::string player = LivePlayer(vgalab_test::PageTemplates(), run, "", "");
     std::vector<std::string> caps;
     for (size_t at = player.find("data-key=\""); at != std::string::npos; at = player.find("data-key=\"", at + 1)) {
         const size_t from = at + 10;
         caps.push_back(player.substr(from, player.find('"', from) - from));
     }
-    EXPECT_EQ(caps, (std::vector<std::string>{"Space", "x", "2", "&amp;", "Esc"})) << player;
+    EXPECT_EQ(caps, (std::vector<std::string>{"1", "&amp;", "Space", "Esc"})) << player;
 }
 
 TEST(LivePlayer, ArgumentsGoOneALineAndARunWithoutPictureHasNoFileButton) {

@@ -239,6 +239,50 @@ async function checkKeys(page) {
   return Object.assign({ codes: 'keys.txt', typed: TYPED_KEYS.length }, busy);
 }
 
+// Tab and Shift+Tab on keyecho's player go to the program, from the player
+// and from its buttons alike; Ctrl+] takes the focus to what follows the
+// player, Ctrl+Shift+] to what comes before it, and neither reaches the program.
+async function checkLeave(page) {
+  const selector = '.player[data-run="keys"]';
+  const waiting = () => page.waitForFunction(() => window.vgalab.players.some(
+    (p) => p.element.dataset.run === 'keys' && p.run && p.run.live && p.run.wake));
+  const where = () => page.evaluate((s) => {
+    const player = document.querySelector(s);
+    const focused = document.activeElement;
+    if (player.contains(focused)) return 'player';
+    return player.compareDocumentPosition(focused) & Node.DOCUMENT_POSITION_FOLLOWING ? 'after' : 'before';
+  }, selector);
+  await page.evaluate(() => window.vgalab.players.find((p) => p.element.dataset.run === 'keys').start({}));
+  await waiting();
+  await page.focus(selector);
+  await page.keyboard.press('Tab');
+  await waiting();
+  await page.focus(selector + ' .stop');
+  await page.keyboard.press('Shift+Tab');
+  await waiting();
+  const afterTabs = await where();
+  await page.keyboard.press('Control+BracketRight');
+  const afterLeave = await where();
+  await page.focus(selector + ' .play');
+  await page.keyboard.press('Control+Shift+BracketRight');
+  const afterBack = await where();
+  // A last key the program writes: the file then holds every key that reached it.
+  await page.focus(selector);
+  await page.keyboard.press('a');
+  await page.waitForFunction(() => {
+    const player = window.vgalab.players.find((p) => p.element.dataset.run === 'keys');
+    return /(^|\n)97\n$/.test(new TextDecoder().decode(player.run.instance.FS.readFile('/vgalab/keys.txt')));
+  });
+  const codes = await page.evaluate(() => {
+    const player = window.vgalab.players.find((p) => p.element.dataset.run === 'keys');
+    const text = new TextDecoder().decode(player.run.instance.FS.readFile('/vgalab/keys.txt'));
+    player.stop('stopped');
+    return text;
+  });
+  fs.writeFileSync(path.join(outDir, 'leave-keys.txt'), codes);
+  return { afterTabs, afterLeave, afterBack, codes: 'leave-keys.txt' };
+}
+
 // A long computation gives the page its turn: keyecho's 'y' reads a port for
 // ten seconds without reading a key, and meanwhile the page's timer fires
 // and Stop, clicked half a second in, ends the program before its pass is done.
@@ -646,7 +690,7 @@ async function checkPhone(browser, record) {
 // pressed with the keyboard's Enter, which presses a focused cap. PHONE_KEYS.script
 // is the same keys as a key script, for the native run.
 const CAP_TIMEOUT_MS = 10000;
-const PHONE_KEYS = [{ tap: 'x' }, { tap: '2' }, { tap: '1' }, { tap: '1' }, { typed: '3' }, { tap: '2' }, { enter: 'Esc' }];
+const PHONE_KEYS = [{ tap: '2' }, { tap: '2' }, { tap: '1' }, { tap: '1' }, { typed: '3' }, { tap: '2' }, { enter: 'Esc' }];
 async function checkPhoneKeys(page) {
   const selector = '.player[data-program="thresh"]';
   const player = page.locator(selector).first();
@@ -683,14 +727,17 @@ async function checkPhoneKeys(page) {
                      'phone-keys.txt');
 }
 
-// Where a mouse is the input the caps wait a click away and the status line says to type on the picture.
+// Where a mouse is the input the caps wait a click away and the status line
+// says to type on the picture; brightco's caps are all its program's keys.
 async function checkDesktopCaps(page) {
   return page.evaluate(() => {
     const element = document.querySelector('.player[data-program="thresh"]');
     const status = window.shownText(element.querySelector('.status'));
     const caps = element.querySelector('.caps');
+    const brightco = document.querySelectorAll('.player[data-program="brightco"] .caps button[data-key]');
     return { capsOpen: caps ? (caps.open ? 1 : 0) : 'none', typeOnThePicture: /type on the picture/.test(status) ? 1 : 0,
-             tapTheKeys: /tap the keys/.test(status) ? 1 : 0 };
+             tapTheKeys: /tap the keys/.test(status) ? 1 : 0,
+             brightcoCaps: Array.from(brightco, (cap) => cap.dataset.key).join(',') || 'none' };
   });
 }
 
@@ -760,6 +807,7 @@ async function checkImports(context, record) {
   await players.goto(pageUrl);
   await players.waitForFunction(() => window.vgalab.players !== undefined);
   record('keys', await checkKeys(players));
+  record('leave', await checkLeave(players));
   record('window-keys', await checkWindowKeys(players));
   record('chosen-files', await checkChosenFiles(players));
   record('focus', await checkFocus(players));

@@ -30,6 +30,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include "gallery/demo_page.h"
 #include "gallery/live_page.h"
 #include "launcher/picture_forms.h"
+#include "launcher/program_about.h"
 #include "launcher/programs_list.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
@@ -235,6 +237,17 @@ constexpr ImportCase kImportCases[] = {
     {"jpeg-fixed", "photo.jpg", "fixed", Match::kAsClose},  {"jpeg-8bit", "photo.jpg", "8bit", Match::kAsClose},
     {"jpeg-rle8", "photo.jpg", "rle8", Match::kAsClose},    {"jpeg-24bit", "photo.jpg", "24bit", Match::kAsClose},
     {"no-picture", "notes.txt", "fixed", Match::kRefused},
+    // The PNGs of awkward_png.py, each as the 24-bit form keeps its pixels.
+    {"deep", "deep.png", "24bit", Match::kBytes},
+    {"deep-alpha", "deep-alpha.png", "24bit", Match::kBytes},
+    {"alpha", "alpha.png", "24bit", Match::kBytes},
+    {"gamma", "gamma.png", "24bit", Match::kBytes},
+    {"srgb", "srgb.png", "24bit", Match::kBytes},
+    {"icc", "icc.png", "24bit", Match::kBytes},
+    {"interlaced", "interlaced.png", "24bit", Match::kBytes},
+    {"interlaced-deep-alpha", "interlaced-deep-alpha.png", "24bit", Match::kBytes},
+    {"cut-in-pixels", "cut-in-pixels.png", "24bit", Match::kRefused},
+    {"cut-at-the-end", "cut-at-the-end.png", "24bit", Match::kBytes},
 };
 // A JPEG imported in the page is at most this much further from the
 // picture than the native import of it (PSNR).
@@ -294,6 +307,10 @@ std::string MakeImportPage(const std::string& dir, std::string* why) {
             *why = "pillow_tool.py " + made + ": " + said;
             return "";
         }
+    }
+    if (Shell("/usr/bin/python3 " + SourceDir() + "/tests/web/awkward_png.py '" + dir + "'", &said) != 0) {
+        *why = "awkward_png.py: " + said;
+        return "";
     }
     std::string cases;
     for (const ImportCase& c : kImportCases) cases += std::string(c.name) + " " + c.file + " " + c.form + "\n";
@@ -510,6 +527,27 @@ TEST_F(Browser, KeysTypedOnAPlayerHaveThePcsCodes) {
     EXPECT_EQ(Slurp(out_ + "/check/" + web.at("codes")), codes);
 }
 
+TEST_F(Browser, TabGoesToTheProgramAndCtrlBracketLeavesThePlayer) {
+    const Results& web = checks_["leave"];
+    ASSERT_EQ(web.count("codes"), 1u) << "no result";
+    EXPECT_EQ(web.at("afterTabs"), "player");
+    EXPECT_EQ(web.at("afterLeave"), "after");
+    EXPECT_EQ(web.at("afterBack"), "before");
+    // Tab, Shift+Tab and the last key, as the window gives them: Ctrl+] is none of the PC's keys.
+    std::string codes;
+    for (const bool shift : {false, true}) {
+        pc::KeyModifiers modifiers;
+        modifiers.shift = shift;
+        const std::optional<pc::KeyEvent> key = pc::KeyFromHost("Tab", modifiers);
+        ASSERT_TRUE(key);
+        codes += (key->kind == pc::KeyEvent::Kind::Extended ? "0\n" : "") + std::to_string(key->code) + "\n";
+    }
+    pc::KeyModifiers ctrl;
+    ctrl.ctrl = true;
+    EXPECT_FALSE(pc::KeyFromHost("BracketRight", ctrl));
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("codes")), codes + "97\n");
+}
+
 TEST_F(Browser, ALongComputationGivesThePageItsTurnAndStopEndsIt) {
     const Results& web = checks_["keys"];
     ASSERT_EQ(web.count("busyTicks"), 1u) << "no result";
@@ -644,6 +682,13 @@ TEST_F(Browser, WithAMouseTheKeyCapsWaitAClickAway) {
     EXPECT_EQ(web.at("capsOpen"), "0");
     EXPECT_EQ(web.at("typeOnThePicture"), "1");
     EXPECT_EQ(web.at("tapTheKeys"), "0");
+    // A cap for each key of the program's keys line, not only those its run's script types.
+    std::string caps;
+    for (const std::string& key : launcher::CapKeys(launcher::ReadProgramKeys(SourceDir(), *List().Find("brightco")))) {
+        caps.append(caps.empty() ? "" : ",").append(key);
+    }
+    EXPECT_EQ(caps, "1,2,3,4,5,6,Esc");
+    EXPECT_EQ(web.at("brightcoCaps"), caps);
 }
 
 // Over a slow link the page paints before a byte of the module or of a sample
@@ -700,6 +745,10 @@ TEST_F(Browser, APictureImportedInThePageIsTheNativeImportersFile) {
         if (c.match == Match::kRefused) {
             EXPECT_NE(native.exit_code, 0);
             EXPECT_EQ(web.at("written"), "0");
+            // A PNG is read by the native importer's reader: refused in its words.
+            if (std::string_view(c.file).ends_with(".png")) {
+                EXPECT_NE(native.err.find(account), std::string::npos) << native.err;
+            }
             continue;
         }
         ASSERT_EQ(native.exit_code, 0) << native.err;
@@ -736,18 +785,9 @@ constexpr NativeEnding kNativeEndings[] = {
     {"break", "keyecho", "", "Ctrl+Break", NativeEnding::kKeysFile, false},
 };
 
-// The text with the run-time error's address and the console's reason for
-// being lost as "ADDRESS" and "REASON": the page's module is another build,
-// and its console fails by another error than a full disk. *ADDRESS gets the address.
-std::string Normalised(std::string text, std::string* address = nullptr) {
-    const std::string at = "Runtime error ";
-    if (const size_t error = text.find(at); error != std::string::npos) {
-        const size_t start = text.find(" at ", error);
-        if (start != std::string::npos && start + 13 <= text.size() && text[start + 13] == '.') {
-            if (address) *address = text.substr(start + 4, 9);
-            text.replace(start + 4, 9, "ADDRESS");
-        }
-    }
+// The text with the console's reason for being lost as "REASON": the page's
+// console fails by another error than a full disk.
+std::string Normalised(std::string text) {
     const std::string lost = "the console output is lost: ";
     if (const size_t start = text.find(lost); start != std::string::npos) {
         const size_t reason = start + lost.size();
@@ -850,9 +890,8 @@ TEST_F(Browser, EveryEndingOfANativeRunEndsThePlayerAlike) {
         EXPECT_EQ(web.at("stopDisabled"), "1") << "the player looks alive";
         EXPECT_EQ(web.at("errors"), "0") << "errors on the page (browser.log)";
         // The text screen holds the native run's output and errors, as a terminal would.
-        std::string address;
-        EXPECT_EQ(Normalised(Slurp(out_ + "/check/" + web.at("console")), &address), Normalised(native.out + native.err));
-        EXPECT_NE(address, "0000:0000") << "the page gave the run-time error no address";
+        // A run-time error's line whole, its address the native run's.
+        EXPECT_EQ(Normalised(Slurp(out_ + "/check/" + web.at("console"))), Normalised(native.out + native.err));
         launcher::ExitContext context;
         context.program = ending.program;
         context.adapter = ending.adapter;
