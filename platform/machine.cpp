@@ -9,13 +9,38 @@
 #include <cstring>
 
 #include "platform/pc.h"
+#include "platform/outputs/output_file.h"
 #include "platform/outputs/png.h"
 #include "platform/devices/scanout.h"
+#include "platform/state.h"
 
 namespace pc {
 namespace {
 
 constexpr size_t kShotNumberDigits = 3;  // at least: 000.png, then 1000.png after 999
+constexpr std::string_view kShotPictureExtension = ".png";
+constexpr std::string_view kShotStateExtension = ".json";  // the machine's state beside each picture
+
+// Whether TEXT is NAME.EXTENSION for a shot's NAME: final, last, or three digits or more.
+bool IsShotNameWith(std::string_view text, std::string_view extension) {
+    if (!text.ends_with(extension)) return false;
+    const std::string_view name = text.substr(0, text.size() - extension.size());
+    if (name == "final" || name == "last") return true;
+    return name.size() >= kShotNumberDigits &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// TEXT under PATH, whole or not at all, as the picture beside it.
+bool WriteStateFile(const std::string& path, const std::string& text, std::string* error) {
+    OutputFile file;
+    if (!file.Open(path, ".tmp", error)) return false;
+    std::FILE* stream = file.Stream();
+    if (!stream || std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+        *error = "cannot write " + file.Writing() + ": " + std::strerror(errno);
+        return false;
+    }
+    return file.Commit(error);
+}
 
 }  // namespace
 
@@ -160,6 +185,7 @@ void Machine::WriteShot(bool final) {
     if (settings_.shots_dir.empty() || !adapter_.IsGraphics()) return;
     Picture picture;
     if (!Scanout(adapter_, picture)) return;
+    adapter_.MarkRefresh();  // a shot is a refresh seen: its state's DAC writes are those since the last
     char name[32];
     if (final) {
         std::snprintf(name, sizeof name, "%s", kFinalShotName);
@@ -177,9 +203,7 @@ int Machine::EndingExitCode(int exit_code) const {
 }
 
 bool Machine::IsShotName(const std::string& name) {
-    if (name == kFinalShotName || name == kLastShotName) return true;
-    if (!name.ends_with(".png") || name.size() < kShotNumberDigits + 4) return false;
-    return std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+    return IsShotNameWith(name, kShotPictureExtension) || IsShotNameWith(name, kShotStateExtension);
 }
 
 void Machine::BeforeModeSet() {
@@ -196,6 +220,12 @@ void Machine::WriteShotFile(const Picture& picture, const char* name) {
     if (!WritePng(picture, settings_.shots_dir + "/" + name, &error, settings_.aspect_shots)) {
         // Said once; the end of the run counts the rest.
         if (shots_lost_++ == 0) std::fprintf(stderr, "vgalab: shot %s lost: %s\n", name, error.c_str());
+        return;
+    }
+    std::string state_name(name);
+    state_name.replace(state_name.size() - kShotPictureExtension.size(), std::string::npos, kShotStateExtension);
+    if (!WriteStateFile(settings_.shots_dir + "/" + state_name, MachineStateJson(ReadMachineState(*this)), &error)) {
+        if (shots_lost_++ == 0) std::fprintf(stderr, "vgalab: shot %s lost: %s\n", state_name.c_str(), error.c_str());
     }
 }
 

@@ -55,6 +55,7 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     Adapter& adapter() { return adapter_; }
+    const Adapter& adapter() const { return adapter_; }
     const RunSettings& settings() const { return settings_; }
     void SetFrontEnd(FrontEnd* front_end) { front_end_ = front_end; }
     FrontEnd* front_end() const { return front_end_; }
