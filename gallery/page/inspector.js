@@ -88,6 +88,12 @@ window.vgalab = window.vgalab || {};
     }
   }
 
+  // The latest thousand figures.
+  function keep(figures, ms) {
+    figures.push(ms);
+    if (figures.length > 1000) figures.shift();
+  }
+
   class Inspector {
     constructor(player) {
       this.player = player;
@@ -99,7 +105,9 @@ window.vgalab = window.vgalab || {};
       this.state = null;
       this.changedMs = {};  // each register's latest change
       this.pointed = null;  // the DAC entry pointed at or tapped
-      this.updateMs = [];  // what each update cost, for the browser test and the benchmark
+      // What each update cost, the read of the record alone and the whole, for the benchmark.
+      this.readMs = [];
+      this.updateMs = [];
       if (!this.element || !this.button) return;
       this.button.addEventListener('click', () => (this.isOpen ? this.close() : this.open()));
     }
@@ -171,12 +179,13 @@ window.vgalab = window.vgalab || {};
       if (text === this.shownText || text === 'null') return;
       this.shownText = text;
       this.state = JSON.parse(text);
+      const read = performance.now();
       const colours = this.showDac();
       this.showMode();
       this.showRegisters();
       this.showMemory(instance, colours);
-      this.updateMs.push(performance.now() - started);
-      if (this.updateMs.length > 1000) this.updateMs.shift();
+      keep(this.readMs, read - started);
+      keep(this.updateMs, performance.now() - started);
     }
 
     showMode() {
@@ -253,13 +262,16 @@ window.vgalab = window.vgalab || {};
       if (!at || width < 1 || height < 1) return;
       const bytes = width * height;
       const planes = instance.HEAPU8.subarray(at, at + 4 * bytes);
+      if (!this.planeImage || this.planeImage.width !== width || this.planeImage.height !== height) {
+        this.planeImage = new ImageData(width, height);
+      }
+      const image = this.planeImage;
+      const out = new Uint32Array(image.data.buffer);
       this.planes.forEach((canvas, p) => {
         if (canvas.width !== width || canvas.height !== height) {
           canvas.width = width;
           canvas.height = height;
         }
-        const image = new ImageData(width, height);
-        const out = new Uint32Array(image.data.buffer);
         const plane = planes.subarray(p * bytes, (p + 1) * bytes);
         for (let i = 0; i < bytes; ++i) out[i] = colours[plane[i]];
         canvas.getContext('2d').putImageData(image, 0, 0);
