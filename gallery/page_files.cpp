@@ -22,7 +22,8 @@ bool ReadPageTemplates(const fs::path& source_dir, PageTemplates* templates, std
     const std::pair<const char*, std::string*> files[] = {
         {"index.html", &templates->page},   {"section.html", &templates->section}, {"card.html", &templates->card},
         {"figure.html", &templates->figure}, {"player.html", &templates->player},   {"keys.html", &templates->keys},
-        {"caps.html", &templates->caps},     {kPageStyleSheet, &templates->style}};
+        {"caps.html", &templates->caps},     {"inspector.html", &templates->inspector},
+        {kPageStyleSheet, &templates->style}};
     for (const auto& [name, text] : files) {
         const fs::path path = folder / name;
         if (!ReadFileText(path, text)) {

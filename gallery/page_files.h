@@ -19,7 +19,7 @@ constexpr const char* kPageStyleSheet = "gallery.css";
 // a run's section, its index card, a figure, a player, key caps and a
 // player's on-screen keys.
 struct PageTemplates {
-    std::string page, section, card, figure, player, keys, caps;
+    std::string page, section, card, figure, player, keys, caps, inspector;
     std::string style;  // the style sheet, copied as it is
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/pc.h"
+#include "platform/state.h"
 
 namespace pc {
 
@@ -46,7 +47,7 @@ std::optional<KeyEvent> Machine::NextKey() {
 uint8_t Machine::WaitForKey() {
     ++report_.key_reads;
     FlushConsole();
-    shots_.Take(adapter_, ShotName::Kind::Numbered);
+    TakeShot(ShotName::Kind::Numbered);
     if (!pending_codes_.empty()) {
         uint8_t code = pending_codes_.front();
         pending_codes_.pop_front();
@@ -104,7 +105,7 @@ int Machine::EndingExitCode(int exit_code) const {
 
 void Machine::BeforeModeSet() {
     // The picture the mode set replaces: the last one of a run that ends in text mode.
-    shots_.Take(adapter_, ShotName::Kind::Last);
+    TakeShot(ShotName::Kind::Last);
     if (front_end_) front_end_->BeforeModeSet();
 }
 
@@ -116,10 +117,17 @@ void Machine::RecordShown(const Picture* picture) {
     if (Recorder* recorder = recording_.recorder()) recorder->AddShown(picture, adapter_);
 }
 
+void Machine::TakeShot(ShotName::Kind kind) {
+    shots_.Take(adapter_, kind, [this] {
+        adapter_.MarkRefresh();  // a shot is a refresh seen: its state's DAC writes are those since the last
+        return MachineStateJson(ReadMachineState(*this));
+    });
+}
+
 void Machine::Finish() {
     if (finished_) return;
     finished_ = true;
-    shots_.Take(adapter_, ShotName::Kind::Final);
+    TakeShot(ShotName::Kind::Final);
     recording_.Finish(adapter_);
     console_.Finish();
     trace_.Finish();

@@ -59,6 +59,7 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     Adapter& adapter() { return adapter_; }
+    const Adapter& adapter() const { return adapter_; }
     const RunSettings& settings() const { return settings_; }
     void SetFrontEnd(FrontEnd* front_end) { front_end_ = front_end; }
     FrontEnd* front_end() const { return front_end_; }
@@ -139,6 +140,7 @@ public:
 
 private:
     std::optional<KeyEvent> NextKey();
+    void TakeShot(ShotName::Kind kind);
 
     RunSettings settings_;
     Adapter adapter_;

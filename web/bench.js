@@ -45,19 +45,27 @@ function parse(text) {
   firstFrames.sort((a, b) => a - b);
   console.log(`open to first frame: median ${firstFrames[3].toFixed(0)} ms (${firstFrames.map((t) => t.toFixed(0)).join(', ')})`);
 
-  // fadeout's 100 retrace-timed reloads, from its key (typed at once) to its end.
-  {
+  // fadeout's 100 retrace-timed reloads, from its key (typed at once) to its
+  // end; again with the inspector open, and what one of its updates costs.
+  for (const inspect of ['', '&inspect=1']) {
     const context = await browser.newContext();
     const fade = await context.newPage();
     await fade.goto('file://' + path.resolve(pagePath));
     const run = await fade.evaluate(() => document.querySelector('.player[data-program="fadeout"]').dataset.run);
-    await fade.goto('file://' + path.resolve(pagePath) + `?run=${run}&delay=0`);
+    await fade.goto('file://' + path.resolve(pagePath) + `?run=${run}&delay=0${inspect}`);
     await fade.waitForSelector(`.player[data-run="${run}"][data-exit-code]`, { state: 'attached', timeout: 20000 });
-    const ms = await fade.evaluate((n) => {
+    const figures = await fade.evaluate((n) => {
       const player = window.vgalab.players.find((p) => p.element.dataset.run === n);
-      return player.endedMs - window.vgalab.firstFrameMs;
+      const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)] || 0;
+      return { ms: player.endedMs - window.vgalab.firstFrameMs, updates: player.inspector.updateMs.length,
+               read: median(player.inspector.readMs), update: median(player.inspector.updateMs) };
     }, run);
-    console.log(`fadeout's fade: ${(ms / 1000).toFixed(2)} s`);
+    if (!inspect) {
+      console.log(`fadeout's fade: ${(figures.ms / 1000).toFixed(2)} s`);
+    } else {
+      console.log(`fadeout's fade, the inspector open: ${(figures.ms / 1000).toFixed(2)} s; one update of ` +
+                  `${figures.updates}: median ${figures.update.toFixed(2)} ms, its read of the record ${figures.read.toFixed(2)} ms`);
+    }
     await context.close();
   }
   await benchPage(browser, pagePath);

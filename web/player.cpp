@@ -30,6 +30,7 @@
 #include "platform/pc.h"
 #include "platform/devices/retrace.h"
 #include "platform/devices/scanout.h"
+#include "platform/state.h"
 #include "web/programs.h"
 
 // The page's side (web/player_lib.js).
@@ -88,6 +89,7 @@ public:
         const uint64_t retraces = timing.RetracesBy(clock_.NowUs());
         if (retraces == retraces_shown_) return;
         retraces_shown_ = retraces;
+        machine_.adapter().MarkRefresh();
         Show();
     }
 
@@ -196,6 +198,24 @@ EMSCRIPTEN_KEEPALIVE int vgalab_module_failed_exit_code() { return pc::Machine::
 // Called by the page's animation clock while the program is suspended.
 EMSCRIPTEN_KEEPALIVE void vgalab_present() {
     if (pc::g_front_end) pc::g_front_end->Present();
+}
+
+// The running machine's state record (platform/state.h) as JSON; "null"
+// between runs. The page's inspector reads it at each refresh it shows.
+EMSCRIPTEN_KEEPALIVE const char* vgalab_state() {
+    static std::string json;
+    json = pc::g_current_machine ? pc::MachineStateJson(pc::ReadMachineState(pc::CurrentMachine())) : "null";
+    return json.c_str();
+}
+
+// The four planes as the CRTC shows them (PlanesInDisplayOrder), made now: the
+// state's width / 4 x height bytes a plane, plane 0 first; null outside the
+// VGA 256-colour modes.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vgalab_state_planes() {
+    static std::vector<uint8_t> planes;
+    if (!pc::g_current_machine) return nullptr;
+    pc::PlanesInDisplayOrder(pc::CurrentMachine().adapter(), planes);
+    return planes.empty() ? nullptr : planes.data();
 }
 
 // The launcher's words for an exit code; the context as ExitContext has it.

@@ -1,6 +1,7 @@
 // The page's players, set up: a linked run starts as soon as its player is
-// read, the rest once the page is; the module loads and compiles after the
-// page's first paint (a linked run has it load at once).
+// read, the rest once the page is, its inspector open with &inspect=1; the
+// module loads and compiles after the page's first paint (a linked run has
+// it load at once).
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -10,6 +11,7 @@ window.vgalab = window.vgalab || {};
     vgalab.players = Array.from(document.querySelectorAll('.player'),
                                 (element) => (linked && linked.element === element ? linked : new vgalab.Player(element)));
     vgalab.links.takeFocus();
+    if (linked && link.get('inspect') === '1') linked.inspector.open();
     // A failure is the players' to say, when one starts.
     afterFirstPaint(() => vgalab.module.compile().catch(() => {}));
   }

@@ -131,6 +131,7 @@ window.vgalab = window.vgalab || {};
         if (!element.contains(event.relatedTarget)) element.removeAttribute('data-focused');
       });
       this.caps = new vgalab.KeyCaps(this);
+      this.inspector = new vgalab.Inspector(this);
       this.showButtons();
     }
 

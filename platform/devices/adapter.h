@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -142,6 +143,17 @@ public:
     // Refreshes per second of the current mode (about 70 for 400 lines, 60 for 480).
     double RefreshHz() const;
     uint8_t ChipsetBank() const { return ext_.chipset_bank; }
+    bool InChipsetMode() const { return ext_.chipset_mode; }
+    uint8_t Attribute(uint8_t index) const { return attr_.regs[index & VgaAttribute::kIndexBits]; }
+    // A refresh the monitor showed: the DAC entries written since the one
+    // before are kept for the state record (state.h) and counted afresh.
+    void MarkRefresh() {
+        dac_written_at_refresh_ = dac_.written;
+        dac_.written.reset();
+        ++refresh_count_;
+    }
+    const std::bitset<kDacEntries>& DacWrittenAtRefresh() const { return dac_written_at_refresh_; }
+    uint64_t RefreshCount() const { return refresh_count_; }
 
     void SetClock(RetraceClock* clock) { clock_ = clock ? clock : &own_clock_; }
     // The clock's time at the latest status poll, microseconds.
@@ -181,6 +193,8 @@ private:
     VgaAttribute attr_;
     VgaDac dac_;
     uint8_t misc_output_ = 0x67;  // 3C2h/3CCh, as mode 03h sets it
+    std::bitset<kDacEntries> dac_written_at_refresh_;
+    uint64_t refresh_count_ = 0;
 
     VirtualClock own_clock_;
     RetraceClock* clock_ = &own_clock_;

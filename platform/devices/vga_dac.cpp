@@ -25,6 +25,7 @@ void VgaDac::WriteData(uint8_t value) {
     pending[component] = value & kDacComponentBits;
     if (++component == kDacComponents) {
         entries[write_index] = pending;
+        written.set(write_index);
         ++write_index;
         component = 0;
     }

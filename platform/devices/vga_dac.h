@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "platform/hardware.h"
@@ -40,6 +41,7 @@ struct VgaDac {
     bool reading = false;
     Entry pending{};  // the entry being written, until its blue
     uint8_t pixel_mask = 0xFF;
+    std::bitset<kDacEntries> written;  // entries completed since the last refresh
 
     // The first count entries from palette, the rest black; indices, counter
     // and pixel mask as after a mode set.

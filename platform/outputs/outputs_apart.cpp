@@ -59,7 +59,7 @@ std::string OutputsClash(const std::vector<RunPath>& outputs, const std::vector<
         if (shots.path.empty()) continue;
         const fs::path as_given(output.path);
         const std::string folder = as_given.has_parent_path() ? as_given.parent_path().string() : ".";
-        if (ParseShotFileName(as_given.filename().string()) && SamePlace(folder, shots.path)) {
+        if (IsShotsFolderFile(as_given.filename().string()) && SamePlace(folder, shots.path)) {
             return Named(output) + " is where a shot of " + Named(shots) + " goes";
         }
     }

@@ -1,8 +1,11 @@
 #include "platform/outputs/shots.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "platform/outputs/output_file.h"
 #include "platform/outputs/png.h"
 
 namespace pc {
@@ -14,6 +17,18 @@ constexpr std::string_view kLastStem = "last";
 
 bool WritePngShot(const Picture& picture, const std::string& path, bool enlarge, std::string* error) {
     return WritePng(picture, path, error, {.enlarge = enlarge});
+}
+
+// TEXT under PATH, whole or not at all, as the picture beside it.
+bool WriteStateFile(const std::string& path, const std::string& text, std::string* error) {
+    OutputFile file;
+    if (!file.Open(path, ".tmp", error)) return false;
+    std::FILE* stream = file.Stream();
+    if (!stream || std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+        *error = "cannot write " + file.Writing() + ": " + std::strerror(errno);
+        return false;
+    }
+    return file.Commit(error);
 }
 
 }  // namespace
@@ -60,6 +75,18 @@ std::optional<ShotName> ParseShotFileName(std::string_view file) {
     return std::nullopt;
 }
 
+std::string ShotStateFileName(const ShotName& shot) {
+    static constexpr ShotFormat kState = {"state", kShotStateExtension.data(), nullptr};
+    return ShotFileName(shot, kState);
+}
+
+bool IsShotsFolderFile(std::string_view file) {
+    if (ParseShotFileName(file)) return true;
+    if (!file.ends_with(kShotStateExtension)) return false;
+    std::string picture(file.substr(0, file.size() - kShotStateExtension.size()));
+    return ParseShotFileName(picture + ShotFormats().front().extension).has_value();
+}
+
 std::vector<ShotFile> ShotsIn(const std::filesystem::path& folder) {
     std::vector<ShotFile> shots;
     std::error_code error;
@@ -74,22 +101,28 @@ std::vector<ShotFile> ShotsIn(const std::filesystem::path& folder) {
     return shots;
 }
 
-void ShotWriter::Take(const Adapter& adapter, ShotName::Kind kind) {
+void ShotWriter::Take(const Adapter& adapter, ShotName::Kind kind, const std::function<std::string()>& state) {
     if (folder_.empty() || !adapter.IsGraphics()) return;
     Picture picture;
     if (!Scanout(adapter, picture)) return;
     ShotName shot{.kind = kind};
     if (kind == ShotName::Kind::Numbered) shot.number = next_number_++;
-    Write(picture, shot);
+    const std::string state_text = state ? state() : std::string();
+    Write(picture, shot, state ? &state_text : nullptr);
 }
 
-void ShotWriter::Write(const Picture& picture, const ShotName& shot) {
+void ShotWriter::Write(const Picture& picture, const ShotName& shot, const std::string* state) {
     const std::string name = ShotFileName(shot, format_);
     std::string error;
-    if (!format_.write(picture, folder_ + "/" + name, enlarge_, &error)) {
-        // Said once; the end of the run counts the rest.
-        if (lost_++ == 0) std::fprintf(stderr, "vgalab: shot %s lost: %s\n", name.c_str(), error.c_str());
-    }
+    if (!format_.write(picture, folder_ + "/" + name, enlarge_, &error)) return Lose(name, error);
+    if (!state) return;
+    const std::string state_name = ShotStateFileName(shot);
+    if (!WriteStateFile(folder_ + "/" + state_name, *state, &error)) Lose(state_name, error);
+}
+
+void ShotWriter::Lose(const std::string& name, const std::string& error) {
+    // Said once; the end of the run counts the rest.
+    if (lost_++ == 0) std::fprintf(stderr, "vgalab: shot %s lost: %s\n", name.c_str(), error.c_str());
 }
 
 void ShotWriter::Finish() const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ struct ShotName {
 std::string ShotFileName(const ShotName& shot, const ShotFormat& format);
 // What a file in the shots folder is, in any of the formats; nullopt: no shot.
 std::optional<ShotName> ParseShotFileName(std::string_view file);
+// Beside each picture the machine's state when it was taken: NNN.json.
+constexpr std::string_view kShotStateExtension = ".json";
+std::string ShotStateFileName(const ShotName& shot);
+// Whether a run writes FILE in its shots folder: a shot or a shot's state.
+bool IsShotsFolderFile(std::string_view file);
 
 struct ShotFile {
     ShotName shot;
@@ -48,14 +54,16 @@ public:
     // No folder: no shots.
     ShotWriter(std::string folder, const ShotFormat& format, bool enlarge)
         : folder_(std::move(folder)), format_(format), enlarge_(enlarge) {}
-    // The adapter's picture as the next numbered shot, final or last; graphics modes only.
-    void Take(const Adapter& adapter, ShotName::Kind kind);
+    // The adapter's picture as the next numbered shot, final or last, and
+    // beside it what STATE gives (called once a shot is taken); graphics modes only.
+    void Take(const Adapter& adapter, ShotName::Kind kind, const std::function<std::string()>& state = {});
     // At the run's end: the count of shots lost, said when more than one.
     void Finish() const;
     bool Lost() const { return lost_ != 0; }
 
 private:
-    void Write(const Picture& picture, const ShotName& shot);
+    void Write(const Picture& picture, const ShotName& shot, const std::string* state);
+    void Lose(const std::string& name, const std::string& error);
 
     const std::string folder_;
     const ShotFormat& format_;

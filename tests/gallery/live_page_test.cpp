@@ -72,6 +72,7 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<div class=\"controls\"><button class=\"play\" type=\"button\">Play</button> "
               "<button class=\"script\" type=\"button\">Type the keys</button> "
               "<button class=\"stop\" type=\"button\" disabled>Stop</button> "
+              "<button class=\"inspect\" type=\"button\" aria-pressed=\"false\">Inspect</button> "
               "<label class=\"file\">Your picture <input type=\"file\""
               " accept=\".bmp,.png,.jpg,.jpeg,image/bmp,image/png,image/jpeg\"></label></div>\n"
               "<p class=\"status\">Press Play, then <span class=\"by-keyboard\">type on the picture</span>"
@@ -85,7 +86,8 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<div class=\"keypad\" role=\"group\" aria-label=\"The program's keys\">"
               "<button type=\"button\" data-key=\"x\">x</button><button type=\"button\" data-key=\"Esc\">Esc</button></div>\n"
               "<label class=\"typed\">Other keys <input type=\"text\" autocomplete=\"off\" autocapitalize=\"off\""
-              " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n</div>\n");
+              " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n" +
+                  vgalab_test::PageTemplates().inspector + "</div>\n");
 }
 
 // A cap for each key the program takes, in their order, by their key-script names.

@@ -389,6 +389,14 @@ INSTANTIATE_TEST_SUITE_P(
                       options->env[pc::kRecordVariable] = dir + "/shots/000.png";
                   },
                   "is where a shot of VGALAB_SHOTS shots goes"},
+        ClashCase{"trace_where_a_shots_state_goes", "viewbmp",
+                  [](const std::string& dir, RunOptions* options, std::vector<std::string>* args) {
+                      std::filesystem::create_directory(dir + "/shots");
+                      *args = {"pic.bmp"};
+                      options->env[pc::kShotsVariable] = "shots";
+                      options->env[pc::kTraceVariable] = dir + "/shots/final.json";
+                  },
+                  "is where a shot of VGALAB_SHOTS shots goes"},
         ClashCase{"trace_on_the_shots_folder", "viewbmp",
                   [](const std::string& dir, RunOptions* options, std::vector<std::string>* args) {
                       std::filesystem::create_directory(dir + "/shots");

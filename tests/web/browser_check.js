@@ -20,6 +20,7 @@ const path = require('path');
 
 const [driverDir, pagePath, outDir, dropPicture, stopRun, rle8Run, runsPicture, shortPicture, importPage, windowKeys] = process.argv.slice(2);
 const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
+const { checkInspector } = require('./inspector_checks');
 
 const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
@@ -823,6 +824,7 @@ async function checkImports(context, record) {
   await checkPhone(browser, record);
   record('loading', await checkLoading(context));
   await checkImports(context, record);
+  await checkInspector(context, pageUrl, outDir, record);
   fs.writeFileSync(path.join(outDir, 'results.txt'), lines.join('\n') + '\n');
   await browser.close();
 })().catch((error) => {

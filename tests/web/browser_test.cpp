@@ -14,12 +14,14 @@
 // phone's screen and a run played there by its key caps; and pictures imported on a page
 // of the picture importer (web/import_picture.js) against the native importer's
 // files, and every way a run ends; what the page loads before its first
-// paint, a waiting player's refreshes and which pictures keep hard edges.
+// paint, a waiting player's refreshes and which pictures keep hard edges; and the
+// inspector beside a player (inspector_checks.js) against the native shots and their state.
 // Needs the browser build, Chromium and the driver, which ./vgalab test
 // installs; without them it is skipped.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -958,6 +960,127 @@ TEST_F(Browser, ADropOrAChoiceGivesThatPlayerTheKeys) {
     // A disabled button looks it.
     ASSERT_EQ(web.at("stopDisabled"), "1");
     EXPECT_LT(std::stod(web.at("disabledOpacity")), std::stod(web.at("enabledOpacity")));
+}
+
+// ---- The inspector (inspector_checks.js): its runs, each key read held against the native shot ----
+
+// The runs the session inspected, by number, with what it recorded of each.
+std::map<int, Results> InspectedRuns(const std::map<std::string, Results>& checks) {
+    std::map<int, Results> runs;
+    for (const auto& [name, results] : checks) {
+        constexpr std::string_view kStart = "inspector-";
+        if (name.starts_with(kStart) && std::isdigit(static_cast<unsigned char>(name[kStart.size()]))) {
+            runs[std::stoi(name.substr(kStart.size()))] = results;
+        }
+    }
+    return runs;
+}
+
+// The native shot of key read READ of RUN (its demo folder's NNN.png).
+fs::path NativeShot(const std::string& demo, int run, const std::string& program, int read) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.png", read);
+    return fs::path(demo) / launcher::DemoFolderName(run, program) / name;
+}
+
+TEST_F(Browser, TheInspectorsSwatchesAreTheNativeShotsPaletteAtEachKeyRead) {
+    const std::map<int, Results> runs = InspectedRuns(checks_);
+    ASSERT_FALSE(runs.empty()) << "no result";
+    int compared = 0;
+    for (const auto& [run, web] : runs) {
+        SCOPED_TRACE(web.at("program") + " (run " + std::to_string(run) + ")");
+        EXPECT_EQ(web.at("open"), "1");
+        EXPECT_EQ(std::stoi(web.at("exitCode")), NativeExitCode(page_, launcher::RunIds(List().lines)[run]));
+        const int reads = std::stoi(web.at("reads"));
+        EXPECT_FALSE(fs::exists(NativeShot(out_ + "/demo", run, web.at("program"), reads))) << "a key read more natively";
+        for (int read = 0; read < reads; ++read) {
+            const fs::path shot = NativeShot(out_ + "/demo", run, web.at("program"), read);
+            ASSERT_TRUE(fs::exists(shot)) << shot;
+            const pc::Picture native = LoadShot(shot.string());
+            if (!native.indexed) continue;  // direct colour: the DAC makes no pixel
+            const std::string dac = Slurp(out_ + "/check/inspector-" + std::to_string(run) + "-" + std::to_string(read) + ".dac");
+            ASSERT_EQ(dac.size(), 256u * 3);
+            for (size_t i = 0; i < 256; ++i) {
+                for (size_t k = 0; k < 3; ++k) {
+                    ASSERT_EQ(static_cast<uint8_t>(dac[3 * i + k]), native.palette[i][k]) << "entry " << i << " at read " << read;
+                }
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
+TEST_F(Browser, TheInspectorsPlanesAreTheNativeScreenEveryFourthColumn) {
+    const std::map<int, Results> runs = InspectedRuns(checks_);
+    for (const char* program : {"modexbar", "modexramp", "modexfill", "dblscan"}) {
+        SCOPED_TRACE(program);
+        const auto it = std::find_if(runs.begin(), runs.end(), [&](const auto& run) { return run.second.at("program") == program; });
+        ASSERT_NE(it, runs.end()) << "not inspected";
+        const auto& [run, web] = *it;
+        ASSERT_EQ(web.at("planes"), "4");
+        for (int read = 0; read < std::stoi(web.at("reads")); ++read) {
+            const pc::Picture native = LoadShot(NativeShot(out_ + "/demo", run, program, read).string());
+            std::vector<uint8_t> rgb;
+            pc::PictureToRgb(native, rgb);
+            const int width = native.width / 4, height = native.height;
+            ASSERT_EQ(std::stoi(web.at("planeWidth")), width);
+            ASSERT_EQ(std::stoi(web.at("planeHeight")), height);
+            for (int p = 0; p < 4; ++p) {
+                const std::string plane = Slurp(out_ + "/check/inspector-" + std::to_string(run) + "-" +
+                                                std::to_string(read) + "-plane" + std::to_string(p) + ".rgba");
+                ASSERT_EQ(plane.size(), static_cast<size_t>(width) * height * 4);
+                int differing = 0;
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+                        const size_t on_screen = (static_cast<size_t>(y) * native.width + 4 * x + p) * 3;
+                        for (size_t k = 0; k < 3; ++k) differing += static_cast<uint8_t>(plane[at + k]) != rgb[on_screen + k];
+                    }
+                }
+                EXPECT_EQ(differing, 0) << "plane " << p << " at read " << read;
+            }
+        }
+    }
+}
+
+TEST_F(Browser, TheInspectorNamesEachProgramsMode) {
+    struct Named {
+        const char* program;
+        std::vector<const char*> words;
+    };
+    const Named named[] = {
+        {"bmpcentr", {"VBE 101h", "640 x 480", "banked: 64 KB window, 64 KB steps"}},
+        {"svgapix", {"VBE 101h, 640 x 480, 8 bits, banked: 64 KB window, 64 KB steps, bank 2"}},
+        {"tcgrad", {"VBE 10Fh", "24 bits", "direct colour"}},
+        {"modexbar", {"320 x 400", "unchained", "scan-line doubling off"}},
+        {"palgreen", {"mode 13h", "320 x 200", "each line shown twice"}},
+        {"dblscan", {"mode 13h", "scan-line doubling off"}},
+        {"bankpix", {"chipset mode 5Dh", "bank 2"}},
+    };
+    const std::map<int, Results> runs = InspectedRuns(checks_);
+    for (const Named& expected : named) {
+        SCOPED_TRACE(expected.program);
+        const auto it = std::find_if(runs.begin(), runs.end(), [&](const auto& run) { return run.second.at("program") == expected.program; });
+        ASSERT_NE(it, runs.end()) << "not inspected";
+        const std::string words = Slurp(out_ + "/check/inspector-" + std::to_string(it->first) + "-0.txt");
+        for (const char* word : expected.words) EXPECT_NE(words.find(word), std::string::npos) << words;
+    }
+}
+
+TEST_F(Browser, TheInspectorOpensByItsLinkAndLiesBelowThePlayerOnAPhone) {
+    const Results& link = checks_["inspector-link"];
+    ASSERT_EQ(link.count("open"), 1u) << "no result";
+    EXPECT_EQ(link.at("open"), "1");
+    EXPECT_EQ(link.at("pressed"), "true");
+    EXPECT_EQ(link.at("others"), "1") << "only the linked player's inspector opens";
+    const Results& phone = checks_["inspector-phone"];
+    ASSERT_EQ(phone.count("below"), 1u) << "no result";
+    EXPECT_EQ(phone.at("below"), "1");
+    EXPECT_EQ(phone.at("within"), "1");
+    EXPECT_EQ(phone.at("pageWidth"), "390") << "nothing wider than the phone";
+    EXPECT_GE(std::stoi(phone.at("swatchPx")), 12) << "a swatch big enough to tap";
+    EXPECT_EQ(phone.at("errors"), "0");
 }
 
 }  // namespace
