@@ -303,7 +303,8 @@ void WindowMedians(int r, uint8_t* out) {
             break;
         case 1:
         case 2:
-        case 3: SmallWindowMedians(r, out); break;
+        case 3:
+        case 4: SmallWindowMedians(r, out); break;
         default: HistogramMedians(r, out); break;
     }
 }
