@@ -180,13 +180,27 @@ WINDOW_PASS_CLONES int LeaveSegment(Bins& fine, const Bins& coarse, int held, in
     FineAt[held] = x;
     const int at = FineAt[s];
     // Catching up costs two rows of bins a column, starting anew one a column.
+    // The sums in locals, two apart: fine may alias the columns, so adding into
+    // it stored it at every column.
+    Bins even = Bins{}, odd = Bins{};
     if (2 * (x - at) <= side) {
-        LoadBins(fine, WindowFine[s]);
-        for (int xx = at + 1; xx <= x; ++xx) SlideWidened(fine, ColumnFine[s][xx + r], ColumnFine[s][xx - r - 1]);
+        LoadBins(even, WindowFine[s]);
+        int xx = at + 1;
+        for (; xx + 1 <= x; xx += 2) {
+            SlideWidened(even, ColumnFine[s][xx + r], ColumnFine[s][xx - r - 1]);
+            SlideWidened(odd, ColumnFine[s][xx + 1 + r], ColumnFine[s][xx - r]);
+        }
+        if (xx <= x) SlideWidened(even, ColumnFine[s][xx + r], ColumnFine[s][xx - r - 1]);
     } else {
-        fine = Bins{} + kBias;
-        for (int wx = x - r; wx <= x + r; ++wx) AddWidened(fine, ColumnFine[s][wx]);
+        even += kBias;
+        int wx = x - r;
+        for (; wx + 1 <= x + r; wx += 2) {
+            AddWidened(even, ColumnFine[s][wx]);
+            AddWidened(odd, ColumnFine[s][wx + 1]);
+        }
+        AddWidened(even, ColumnFine[s][wx]);  // the side is odd: one left
     }
+    fine = even + odd;
     return s;
 }
 
@@ -303,7 +317,8 @@ void WindowMedians(int r, uint8_t* out) {
             break;
         case 1:
         case 2:
-        case 3: SmallWindowMedians(r, out); break;
+        case 3:
+        case 4: SmallWindowMedians(r, out); break;
         default: HistogramMedians(r, out); break;
     }
 }

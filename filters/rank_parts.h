@@ -3,5 +3,5 @@
 
 #include <cstdint>
 
-// Radius 1, 2 or 3: sorted columns or selection networks.
+// Radius 1 to 4: sorted columns or selection networks.
 void SmallWindowMedians(int r, uint8_t* out);

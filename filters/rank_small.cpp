@@ -1,5 +1,6 @@
 // Window medians of the small windows: sorted columns for 3 x 3 and merges of
-// sorted columns for 5 x 5 and 7 x 7, each on a run of pixels of a row at once.
+// sorted columns for 5 x 5, 7 x 7 and 9 x 9, each on a run of pixels of a row
+// at once.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -108,7 +109,7 @@ NO_POINTER_CHECKS __attribute__((always_inline)) inline void Stage(int first_x, 
     }
 }
 
-// 5 x 5 and 7 x 7 by sorted runs shared between neighbouring windows. Each
+// 5 x 5, 7 x 7 and 9 x 9 by sorted runs shared between neighbouring windows. Each
 // stage merges sorted runs (MergeSelection: an odd-even merge pruned to the
 // ranks kept), so every value is exact. It is fast because the work is shared:
 // the 2r values of a column that two rows' windows share are sorted once, the
@@ -119,6 +120,8 @@ NO_POINTER_CHECKS __attribute__((always_inline)) inline void Stage(int first_x, 
 //     pair(x) and pair(x + 2) and pair(x) merges columns x and x + 1.
 //   window x, 7 x 7: six(x - 3) and column x + 3, six(x) merging quad(x) and
 //     pair(x + 4).
+//   window x, 9 x 9: eight(x - 4) and column x + 4, eight(x) merging quad(x)
+//     and quad(x + 4).
 // Rank t of a run and m values more comes from ranks t - m .. t of the run (a
 // value below has fewer than t values under it, one above more than t), so a
 // run is cut to those, which moves the ranks asked of the next stage down by
@@ -134,8 +137,14 @@ using Pair7 = MergeSelection<0, 13, 7, 7>;
 using Quad7 = MergeSelection<3, 24, 14, 14>;     // ranks 3 .. 24 of 28
 using Six7 = MergeSelection<14, 21, 22, 14>;     // ranks 17 .. 24 of 42, 17 - 3
 using Median7 = MergeSelection<7, 7, 8, 7>;      // 24 - 17
-// Min and max operations for 32 medians of two rows, against 2 * 202 and
-// 2 * 590 of a median network on each window from scratch.
+using Shared9 = MergeSelection<0, 7, 1, 1, 1, 1, 1, 1, 1, 1>;
+using Column9 = MergeSelection<0, 8, 8, 1>;
+using Pair9 = MergeSelection<0, 17, 9, 9>;
+using Quad9 = MergeSelection<0, 35, 18, 18>;
+using Eight9 = MergeSelection<31, 40, 36, 36>;   // ranks 31 .. 40 of 72
+using Median9 = MergeSelection<9, 9, 10, 9>;     // 40 - 31
+// Min and max operations for 32 medians of two rows, against 2 * 202,
+// 2 * 590 and 2 * 1324 of a median network on each window from scratch.
 static_assert(Shared5::kNet.op_count +
                   2 * (Column5::kNet.op_count + Pair5::kNet.op_count + Quad5::kNet.op_count +
                        Median5::kNet.op_count) ==
@@ -144,8 +153,12 @@ static_assert(Shared7::kNet.op_count +
                   2 * (Column7::kNet.op_count + Pair7::kNet.op_count + Quad7::kNet.op_count +
                        Six7::kNet.op_count + Median7::kNet.op_count) ==
               508);
+static_assert(Shared9::kNet.op_count +
+                  2 * (Column9::kNet.op_count + Pair9::kNet.op_count + Quad9::kNet.op_count +
+                       Eight9::kNet.op_count + Median9::kNet.op_count) ==
+              778);
 // The rows go in pairs, sharing the sort of the 2r rows their windows share.
-static_assert((kGreyHeight - 4) % 2 == 0 && (kGreyHeight - 6) % 2 == 0);
+static_assert((kGreyHeight - 4) % 2 == 0 && (kGreyHeight - 6) % 2 == 0 && (kGreyHeight - 8) % 2 == 0);
 
 NO_POINTER_CHECKS __attribute__((always_inline)) inline void Rows5x5(uint8_t* out) {
     constexpr int kW = kGreyWidth;
@@ -182,13 +195,36 @@ NO_POINTER_CHECKS __attribute__((always_inline)) inline void Rows7x7(uint8_t* ou
     }
 }
 
-// One function with clones for both sizes (see WINDOW_PASS_CLONES), each
+NO_POINTER_CHECKS __attribute__((always_inline)) inline void Rows9x9(uint8_t* out) {
+    constexpr int kW = kGreyWidth;
+    alignas(32) uint8_t shared[8 * kPlane], column[9 * kPlane], pair[18 * kPlane], quad[36 * kPlane],
+        eight[10 * kPlane];
+    for (int y = 4; y <= kGreyHeight - 5; y += 2) {
+        const uint8_t* row = GreyRows + RowIndex(0, y - 3);
+        Stage<Shared9, 8>(0, kW - 1,
+                          {row, row + kW, row + 2 * kW, row + 3 * kW, row + 4 * kW, row + 5 * kW, row + 6 * kW,
+                           row + 7 * kW},
+                          {0, 0, 0, 0, 0, 0, 0, 0}, shared);
+        for (int half = 0; half < 2; ++half) {
+            const uint8_t* last = GreyRows + RowIndex(0, half == 0 ? y - 4 : y + 5);
+            Stage<Column9, 2>(0, kW - 1, {shared, last}, {0, 0}, column);
+            Stage<Pair9, 2>(0, kW - 3, {column, column}, {0, 1}, pair);
+            Stage<Quad9, 2>(0, kW - 5, {pair, pair}, {0, 2}, quad);
+            Stage<Eight9, 2>(0, kW - 9, {quad, quad}, {0, 4}, eight);
+            Stage<Median9, 2>(4, kW - 5, {eight, column}, {-4, 4}, out + RowIndex(0, y + half));
+        }
+    }
+}
+
+// One function with clones for all sizes (see WINDOW_PASS_CLONES), each
 // stage inlined once.
 WINDOW_PASS_CLONES void NetworkMedians(int r, uint8_t* out) {
     if (r == 2)
         Rows5x5(out);
-    else
+    else if (r == 3)
         Rows7x7(out);
+    else
+        Rows9x9(out);
 }
 
 // ---- 3 x 3: sorted columns, 32 pixels of a row at once ----

@@ -1,7 +1,8 @@
 // The sliding-histogram medians on every interior row, on pictures whose
 // medians sit in the lowest and highest groups of sixteen values and on their
 // edges (0, 15, 16, 240, 255), where the group a median is in is found from
-// the counts below it rather than searched for.
+// the counts below it rather than searched for; and at radius 4, the
+// largest the merges of sorted columns take, beside them.
 #include <array>
 #include <cstdint>
 #include <random>
@@ -40,7 +41,7 @@ TEST(HistogramMedians, EveryRowOfEdgeGroupPictures) {
         for (int y = 0; y < kGreyHeight; ++y)
             for (int x = 0; x < kGreyWidth; ++x) GreyBuffer[GreyIndex(x, y)] = picture.value(gen(), x, y);
         CopyGreyRows();
-        for (int r : {4, 6, 11, 40, 99}) {
+        for (int r : {4, 5, 6, 11, 40, 99}) {
             WindowMedians(r, out);
             for (int y = r; y < kGreyHeight - r; ++y) {
                 const std::vector<uint8_t> want = vgalab_test::CountedRowMedians(GreyBuffer, r, y);

@@ -1,7 +1,7 @@
 // The rank networks of the small windows on single values: each merge of
 // sorted runs against a plain sort of the same values, and the chain of merges
-// that gives a 5 x 5 or 7 x 7 median against nth_element, on random values
-// with many ties.
+// that gives a 5 x 5, 7 x 7 or 9 x 9 median against a count of the window's
+// values, on random values with many ties.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -76,6 +76,13 @@ TEST(RankNetworks, MergesOfSortedRunsGiveTheirRanks) {
     ExpectRanksOfSortedRuns<MergeSelection<3, 24, 14, 14>>();
     ExpectRanksOfSortedRuns<MergeSelection<14, 21, 22, 14>>();
     ExpectRanksOfSortedRuns<MergeSelection<7, 7, 8, 7>>();
+    ExpectRanksOfSortedRuns<MergeSelection<0, 7, 1, 1, 1, 1, 1, 1, 1, 1>>();
+    ExpectRanksOfSortedRuns<MergeSelection<0, 8, 8, 1>>();
+    ExpectRanksOfSortedRuns<MergeSelection<0, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1>>();
+    ExpectRanksOfSortedRuns<MergeSelection<0, 17, 9, 9>>();
+    ExpectRanksOfSortedRuns<MergeSelection<0, 35, 18, 18>>();
+    ExpectRanksOfSortedRuns<MergeSelection<31, 40, 36, 36>>();
+    ExpectRanksOfSortedRuns<MergeSelection<9, 9, 10, 9>>();
     // Runs of unequal lengths in either order, and three runs.
     ExpectRanksOfSortedRuns<MergeSelection<0, 8, 3, 6>>();
     ExpectRanksOfSortedRuns<MergeSelection<2, 10, 6, 3, 4>>();
@@ -125,7 +132,7 @@ uint8_t Median(const Values& all) {
     return vgalab_test::MedianOfCounts(count, static_cast<int>(all.size() - 1) / 2);
 }
 
-// The stages as the 5 x 5 and 7 x 7 windows chain them, each kept range
+// The stages as the 5 x 5, 7 x 7 and 9 x 9 windows chain them, each kept range
 // standing for the whole run less its lowest values.
 TEST(RankNetworks, ChainedMergesGiveTheWindowMedian) {
     std::mt19937 gen(11);
@@ -148,6 +155,17 @@ TEST(RankNetworks, ChainedMergesGiveTheWindowMedian) {
             const Values six7 = Select<MergeSelection<14, 21, 22, 14>>({quad7, Select<Pair7>({c7[4], c7[5]})});
             const Values median7 = Select<MergeSelection<7, 7, 8, 7>>({six7, c7[6]});
             ASSERT_EQ(median7, Values{Median(all7)}) << "top " << top;
+
+            Values all9;
+            const std::vector<Values> c9 =
+                SortedColumns<MergeSelection<0, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1>>(gen, 9, top, all9);
+            using Pair9 = MergeSelection<0, 17, 9, 9>;
+            using Quad9 = MergeSelection<0, 35, 18, 18>;
+            const Values eight9 = Select<MergeSelection<31, 40, 36, 36>>(
+                {Select<Quad9>({Select<Pair9>({c9[0], c9[1]}), Select<Pair9>({c9[2], c9[3]})}),
+                 Select<Quad9>({Select<Pair9>({c9[4], c9[5]}), Select<Pair9>({c9[6], c9[7]})})});
+            const Values median9 = Select<MergeSelection<9, 9, 10, 9>>({eight9, c9[8]});
+            ASSERT_EQ(median9, Values{Median(all9)}) << "top " << top;
         }
 }
 
