@@ -31,6 +31,7 @@
 #include "platform/devices/monitor.h"
 #include "platform/devices/retrace.h"
 #include "platform/devices/scanout.h"
+#include "platform/exit_codes.h"
 
 namespace pc {
 namespace {
@@ -271,7 +272,7 @@ void WindowFrontEnd::Run() {
             // The program is busy without touching the machine: end it from here.
             RestoreTerminalNow();
             std::fflush(stdout);
-            ::_exit(255);
+            ::_exit(kBreakExitCode);
         }
         Redraw();
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/devices/adapter.h"
+#include "platform/exit_codes.h"
 #include "platform/keys.h"
 #include "platform/outputs/record.h"
 #include "platform/host/settings.h"
@@ -131,13 +132,9 @@ public:
     // After Finish: every shot and the trace were written in full. When not,
     // the run ends with kOutputLostExitCode in place of the program's code.
     bool OutputsComplete() const { return shots_lost_ == 0 && !trace_lost_ && !record_lost_ && !console_lost_; }
-    static constexpr int kOutputLostExitCode = 74;
     // After Finish: how the run ends, the program having ended with EXIT_CODE:
     // with it, or with kOutputLostExitCode (said on stderr) when an output was lost.
     int EndingExitCode(int exit_code) const;
-    // A page's run ended by what its module cannot survive (an abort, a trap,
-    // memory exhausted), EX_SOFTWARE; a native run so ended dies by a signal.
-    static constexpr int kModuleFailedExitCode = 70;
 
 private:
     std::optional<KeyEvent> NextKey();
