@@ -208,6 +208,9 @@ EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const
 // the player with when the module itself can no longer say.
 EMSCRIPTEN_KEEPALIVE int vgalab_module_failed_exit_code() { return pc::kModuleFailedExitCode; }
 
+// The pace of scripted keys in a player, as in the window.
+EMSCRIPTEN_KEEPALIVE int vgalab_watched_key_delay_ms() { return pc::kWatchedKeyDelayMs; }
+
 // The exit code of a run that a bad setting (the page's key script) stops
 // before it starts, as a native run ends then.
 EMSCRIPTEN_KEEPALIVE int vgalab_bad_setting_exit_code() { return pc::kBadSettingExitCode; }

@@ -136,7 +136,10 @@ std::string Difference(const pc::Picture& native, const std::vector<uint8_t>& ca
 
 bool HasBrowser(std::string* missing) {
     const fs::path web = WebBuildDir();
-    if (fs::exists(web / "vgalab.wasm") && fs::exists(web / kDriverModule) && ::access(kChromium, X_OK) == 0) return true;
+    // The Chromium browser_check.js launches.
+    const char* chromium = std::getenv(pc::kChromiumVariable);
+    if (chromium == nullptr || *chromium == '\0') chromium = kChromium;
+    if (fs::exists(web / "vgalab.wasm") && fs::exists(web / kDriverModule) && ::access(chromium, X_OK) == 0) return true;
     *missing = "no browser build, driver or Chromium in " + web.string() + " (./vgalab test builds and installs them)";
     return false;
 }
