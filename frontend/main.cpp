@@ -16,7 +16,7 @@
 #include "platform/outputs/outputs_apart.h"
 #include "platform/pc.h"
 #include "platform/host/settings_names.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 
 namespace {
 
