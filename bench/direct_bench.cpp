@@ -17,7 +17,7 @@
 #include "platform/devices/scanout.h"
 #include "tests/support/machine.h"
 #include "video/video.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 
 namespace pc {
 void vgagrad_main();  // vgagrad's main block, built for these benchmarks under a name of its own

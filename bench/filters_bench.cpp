@@ -17,6 +17,7 @@
 #include "filters/window.h"
 #include "palette/luminance.h"
 #include "palette/fixed_layout.h"
+#include "platform/host/settings_names.h"
 #include "tests/support/machine.h"
 #include "tests/filters/oracle.h"
 #include "video/video.h"
@@ -85,7 +86,7 @@ void BM_PeerPass(benchmark::State& state, void (*pass)()) {
 }
 
 const bool kPeerPassesRegistered = [] {
-    const char* radii = std::getenv("VGALAB_PEER_RADII");
+    const char* radii = std::getenv(pc::kPeerRadiiVariable);
     if (radii == nullptr) return false;
     const std::pair<const char*, void (*)()> passes[] = {
         {"BM_PeerMedianPass", MedianPass}, {"BM_PeerMeanPass", MeanPass}, {"BM_PeerThresholdPass", ThresholdPass}};

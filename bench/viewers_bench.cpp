@@ -15,7 +15,7 @@
 #include "tests/support/machine.h"
 #include "tests/support/run.h"
 #include "video/video.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 #include "viewers/rle8.h"
 
 namespace pc {

@@ -5,8 +5,8 @@
 
 # Exceptions carry a program's end, as natively; the vector code of the
 # filters goes to WebAssembly SIMD, their SSE2 paths too (emscripten's SSE2
-# headers give each of their intrinsics as SIMD instructions: without them the
-# scalar copies ran up to three times slower). With bulk memory a memcpy whose
+# headers give each of their intrinsics as SIMD instructions, where the scalar
+# copies are slower). With bulk memory a memcpy whose
 # length is not known is one memory.copy: the library's own copies byte by byte
 # where the two ends are aligned differently, as a viewer's rows mostly are.
 # compat.h fills in what this C++ library lacks.

@@ -5,7 +5,7 @@
 namespace {
 
 uint16_t PixelOffset(int16_t x, int16_t y) {
-    const int32_t offset = int32_t{y} * int32_t{ScreenWidth} + int32_t{x};
+    const int32_t offset = int32_t{y} * int32_t{pc::kMode13Width} + int32_t{x};
     return static_cast<uint16_t>(static_cast<uint32_t>(offset));
 }
 

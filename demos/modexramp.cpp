@@ -16,7 +16,7 @@ void pc::ProgramMain() {
             pc::Poke(VideoSegment, address, i);
             ++address;
         }
-        address = static_cast<uint16_t>(address + ScreenWidth / 4 - 64);
+        address = static_cast<uint16_t>(address + pc::kMode13Width / 4 - 64);
     }
     pc::WaitForKey();
     SetModeByInterrupt(0x0003);

@@ -8,7 +8,7 @@
 
 void pc::ProgramMain() {
     SetModeByInterrupt(0x0013);
-    pc::Poke(pc::kVideoSegment, 0x7DA0, 15);
+    pc::Poke(VideoSegment, 0x7DA0, 15);
     pc::WaitForKey();
     SetModeByInterrupt(0x0003);
     pc::EndProgram(0);

@@ -9,8 +9,8 @@
 void pc::ProgramMain() {
     SetModeByInterrupt(0x0013);
     for (uint16_t i = 0; i < 256; ++i) {
-        pc::Poke(pc::kVideoSegment, i, static_cast<uint8_t>(i));
-        pc::Poke(pc::kVideoSegment, static_cast<uint16_t>(pc::kMode13Width + i), static_cast<uint8_t>(i));
+        pc::Poke(VideoSegment, i, static_cast<uint8_t>(i));
+        pc::Poke(VideoSegment, static_cast<uint16_t>(pc::kMode13Width + i), static_cast<uint8_t>(i));
     }
     pc::WaitForKey();
     SetModeByInterrupt(0x0003);

@@ -20,7 +20,7 @@ void LoadGreyRamp() {
 
 void PlanarPutPixel(int16_t x, int16_t y, uint8_t colour) {
     // 32-bit signed, so rows past 102 do not overflow; only the low 16 bits address the window.
-    const int32_t offset = int32_t{y} * int32_t{ScreenWidth} + int32_t{x};
+    const int32_t offset = int32_t{y} * int32_t{pc::kMode13Width} + int32_t{x};
     pc::PortOut(pc::kSeqIndexPort, pc::kSeqMapMask);
     pc::PortOut(pc::kSeqDataPort, PlaneMasks[offset & 3]);
     pc::Poke(VideoSegment, static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 2), colour);

@@ -1,22 +1,10 @@
 #include "exits/exit_meaning.h"
 
+#include "platform/exit_codes.h"
+
 namespace launcher {
 namespace {
 
-// The programs' own codes (docs/running.md, "Exit codes").
-constexpr int kWrongArgumentCount = 1;
-constexpr int kCannotOpen = 2;
-constexpr int kNoVideoMode = 3;
-// A failed open's DOS error: a folder of that name, or a file that may not be read.
-constexpr int kAccessDenied = 5;
-constexpr int kBreak = 255;
-// The platform's codes: a setting it refuses, an output it could not complete
-// (frontend/main.cpp, Machine::kOutputLostExitCode).
-constexpr int kBadSetting = 64;
-constexpr int kOutputLost = 74;
-
-// A run-time error ends the program with its number, the first at 100.
-constexpr int kFirstRuntimeError = 100;
 struct RuntimeError {
     int code;
     const char* meaning;
@@ -43,28 +31,30 @@ std::string Usage(const ExitContext& context) {
 std::string ExitMeaning(int exit_code, const ExitContext& context) {
     switch (exit_code) {
         case 0: return "";
-        case kWrongArgumentCount: return "wrong number of arguments (" + Usage(context) + ")";
-        case kCannotOpen:
+        case pc::kWrongArgumentCountExitCode: return "wrong number of arguments (" + Usage(context) + ")";
+        case pc::kCannotOpenExitCode:
             return context.picture_path.empty() ? "the file cannot be opened"
                                                 : "the file cannot be opened: " + context.picture_path;
-        case kAccessDenied:
+        case pc::kAccessDeniedExitCode:
             return "access denied: " + (context.picture_path.empty() ? std::string("the file") : context.picture_path) +
                    " cannot be opened as a file (a folder of that name, or no permission to read it)";
-        case kNoVideoMode:
+        case pc::kNoVideoModeExitCode:
             return "the video mode cannot be set on this adapter (" +
                    (context.adapter.empty() ? std::string("svga") : context.adapter) + ")";
-        case kBadSetting: return "a bad platform setting (the message above says which)";
-        case kOutputLost: return "a shot or the trace could not be written (the message above says which)";
-        case kSoftwareFailedExitCode:
+        case pc::kBadSettingExitCode: return "a bad platform setting (the message above says which)";
+        case pc::kOutputLostExitCode: return "a shot or the trace could not be written (the message above says which)";
+        // EX_SOFTWARE, which no program ends with: the page's when its module
+        // fails under a run, the launcher's when a build fails.
+        case pc::kModuleFailedExitCode:
             return "no program's own code: the page's module failed under the run, or the launcher could not build "
                    "what it runs (the message above says which)";
-        case kBreak: return "Ctrl-Break, or the end of the key script";
+        case pc::kBreakExitCode: return "Ctrl-Break, or the end of the key script";
         default: break;
     }
     for (const RuntimeError& error : kRuntimeErrors) {
         if (error.code == exit_code) return "run-time error " + std::to_string(exit_code) + ", " + error.meaning;
     }
-    if (exit_code >= kFirstRuntimeError) return "run-time error " + std::to_string(exit_code);
+    if (exit_code >= pc::kFirstRuntimeErrorExitCode) return "run-time error " + std::to_string(exit_code);
     return "a code the programs do not use";
 }
 

@@ -15,11 +15,6 @@ struct ExitContext {
     std::string adapter;       // the adapter the run asked for
 };
 
-// EX_SOFTWARE, which no program ends with: the page's when its module fails
-// under a run (Machine::kModuleFailedExitCode), the launcher's when a build
-// fails (kBuildFailedExitCode); ExitMeaning words both.
-constexpr int kSoftwareFailedExitCode = 70;
-
 // "wrong number of arguments (usage: ...)" and the like; empty for 0.
 std::string ExitMeaning(int exit_code, const ExitContext& context);
 

@@ -19,7 +19,7 @@
 // refresh, the start or end of a key wait, the return to text mode and the end.
 //
 // The refresh sink may end the program: once the window was closed, OnRefreshDue
-// throws ProgramEnd (255), and the close asks for a refresh so that the next
+// throws ProgramEnd (kBreakExitCode), and the close asks for a refresh so that the next
 // touch of the machine comes here. So Adapter::Out, In and SlowWrite call the
 // sink before they change any state: the store or port access that ends the
 // run has not happened. A program that touches nothing for kCloseGrace is
@@ -35,6 +35,7 @@
 #include <utility>
 
 #include "frontend/terminal.h"
+#include "platform/exit_codes.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -112,7 +113,7 @@ void Handover::Stop() {
 void Handover::ThrowIfClosed() {
     if (closed_.load()) {
         close_taken_.store(true);
-        throw ProgramEnd{255};
+        throw ProgramEnd{kBreakExitCode};
     }
 }
 

@@ -66,7 +66,7 @@ public:
     void PostTextMode();
     // Ends the window's thread at its next turn.
     void Stop();
-    // Throws ProgramEnd (255) once the window was closed.
+    // Throws ProgramEnd (kBreakExitCode) once the window was closed.
     void ThrowIfClosed();
     // A Ctrl-C typed in the window or on the terminal since the last call.
     bool TakeBreak();
@@ -76,7 +76,7 @@ public:
     // Readable when the window has sent word: for waits elsewhere.
     int WakeFd() const { return wake_pipe_[0]; }
     // The next key typed in the window, a Break for a Ctrl-C; throws
-    // ProgramEnd (255) when the window is closed. The window's thread asks
+    // ProgramEnd (kBreakExitCode) when the window is closed. The window's thread asks
     // for no refreshes meanwhile.
     KeyEvent WaitKey();
 

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "frontend/factory.h"
+#include "platform/exit_codes.h"
 #include "platform/outputs/leftovers.h"
 #include "platform/machine.h"
 #include "platform/run_program.h"
 #include "platform/outputs/outputs_apart.h"
 #include "platform/pc.h"
 #include "platform/host/settings_names.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     bool output_closed = false;
     if (!HoldClosedStandardDescriptors(&output_closed)) {
         std::fprintf(stderr, "vgalab: a standard descriptor is closed and /dev/null cannot stand in for it\n");
-        return pc::Machine::kOutputLostExitCode;
+        return pc::kOutputLostExitCode;
     }
     // A console nobody reads (output piped into a program that has ended) is
     // lost output, not a reason to die: writes fail with EPIPE instead.
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!pc::SettingsFromEnvironment(&settings, &error)) {
         std::fprintf(stderr, "vgalab: %s\n", error.c_str());
-        return 64;  // no program uses it, so a bad setting cannot pass for the program's own code
+        return pc::kBadSettingExitCode;
     }
     const std::string clash =
         pc::OutputsClash({{pc::kRecordVariable, settings.record_path}, {pc::kTraceVariable, settings.trace_path},
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
                          Inputs(argc, argv), {pc::kShotsVariable, settings.shots_dir});
     if (!clash.empty()) {
         std::fprintf(stderr, "vgalab: %s\n", clash.c_str());
-        return 64;
+        return pc::kBadSettingExitCode;
     }
     pc::AdapterProfile profile;
     pc::FindAdapterProfile(settings.adapter, &profile);
@@ -75,16 +76,16 @@ int main(int argc, char** argv) {
     if (output_closed) machine.CloseConsole();
     if (!machine.settings().trace_path.empty() && !machine.Tracing()) {
         std::fprintf(stderr, "vgalab: %s: %s\n", pc::kTraceVariable, machine.TraceOpenError().c_str());
-        return 64;
+        return pc::kBadSettingExitCode;
     }
     if (!machine.settings().record_path.empty() && !machine.Recording()) {
         std::fprintf(stderr, "vgalab: %s: %s\n", pc::kRecordVariable, machine.RecordOpenError().c_str());
-        return 64;
+        return pc::kBadSettingExitCode;
     }
     std::unique_ptr<pc::FrontEnd> front_end;
     if (!pc::CreateFrontEnd(machine, &front_end, &error)) {
         std::fprintf(stderr, "vgalab: %s\n", error.c_str());
-        return 64;
+        return pc::kBadSettingExitCode;
     }
     return pc::RunProgram(machine, {.main_block = pc::ProgramMain, .front_end = front_end.get()});
 }

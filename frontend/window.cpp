@@ -31,12 +31,12 @@
 #include "platform/devices/monitor.h"
 #include "platform/devices/retrace.h"
 #include "platform/devices/scanout.h"
+#include "platform/exit_codes.h"
+#include "platform/host/settings.h"
 
 namespace pc {
 namespace {
 
-// Scripted keys in a window go at a pace a person can follow.
-constexpr int kWindowKeyDelayMs = 250;
 
 // The input status port follows the wall clock in a window.
 class RealClock final : public RetraceClock {
@@ -142,7 +142,7 @@ bool WindowFrontEnd::Start(std::string* error) {
     machine_.adapter().SetRefreshSink(this);
     machine_.RecordLive();  // a recording shows what the window shows, in real time
     if (machine_.settings().keys) {
-        if (const int ms = machine_.settings().key_delay_ms.value_or(kWindowKeyDelayMs); ms > 0) pacer_.emplace(ms);
+        if (const int ms = machine_.settings().key_delay_ms.value_or(kWatchedKeyDelayMs); ms > 0) pacer_.emplace(ms);
     } else {
         terminal_ = TerminalKeyboard::Open();
         handover_.SetTerminal(terminal_.get());
@@ -271,7 +271,7 @@ void WindowFrontEnd::Run() {
             // The program is busy without touching the machine: end it from here.
             RestoreTerminalNow();
             std::fflush(stdout);
-            ::_exit(255);
+            ::_exit(kBreakExitCode);
         }
         Redraw();
     }

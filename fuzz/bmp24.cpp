@@ -8,7 +8,7 @@
 #include "fuzz/harness.h"
 #include "platform/pc.h"
 #include "video/video.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 
 namespace {
 

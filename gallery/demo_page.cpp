@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <utility>
 
 #include "gallery/demo_command.h"
@@ -19,26 +18,26 @@
 namespace launcher {
 namespace {
 
-// The names the key scripts give the keys that are read as 0 and then a code.
-bool IsExtendedKey(std::string_view token) {
-    std::string name;
-    for (const char c : token) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* extended : {"up", "down", "left", "right", "home", "end", "pgup", "pgdn", "ins", "del"}) {
-        if (name == extended) return true;
-    }
-    if (name.size() >= 2 && name[0] == 'f' && AllDigits(std::string_view(name).substr(1))) return true;
-    return name.size() > 4 && name.starts_with("alt+");
+// The script's tokens as the platform reads them; none for a script it refuses.
+std::vector<pc::KeyToken> ScriptTokens(const std::string& keys) {
+    std::vector<pc::KeyToken> tokens;
+    std::string error;
+    if (!pc::SplitKeyScript(keys, &tokens, &error)) tokens.clear();
+    return tokens;
 }
 
-std::pair<std::string, size_t> Repeated(std::string word);
+// Whether the key NAME is read as 0 and then a code.
+bool IsExtendedKey(const std::string& name) {
+    const std::optional<pc::KeyEvent> key = pc::NamedKey(name);
+    return key && key->kind == pc::KeyEvent::Kind::Extended;
+}
 
-// The script's keys one by one: TOKEN*N as N of them.
+// The script's keys one by one, NAME*N as N of them, up to ENOUGH.
 std::vector<std::string> ScriptKeys(const std::string& keys, size_t enough) {
     std::vector<std::string> script;
-    std::istringstream words(keys);
-    for (std::string token; script.size() < enough && words >> token;) {
-        const auto [word, count] = Repeated(token);
-        for (size_t i = 0; i < count && script.size() < enough; ++i) script.push_back(word);
+    for (const pc::KeyToken& token : ScriptTokens(keys)) {
+        for (size_t i = 0; i < token.count && script.size() < enough; ++i) script.push_back(token.name);
+        if (script.size() == enough) break;
     }
     return script;
 }
@@ -55,18 +54,6 @@ std::string Condensed(const std::vector<std::string>& keys, size_t count) {
         i = j;
     }
     return text;
-}
-
-// WORD*N as WORD and N; N is 1 for a word without a repeat.
-std::pair<std::string, size_t> Repeated(std::string word) {
-    const size_t star = word.rfind('*');
-    if (star != std::string::npos && star > 0 && AllDigits(std::string_view(word).substr(star + 1)) &&
-        word.size() - star <= 8) {
-        const size_t count = std::stoul(word.substr(star + 1));
-        word.resize(star);
-        return {word, count};
-    }
-    return {word, 1};
 }
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -225,9 +212,7 @@ std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry) {
 
 std::string KeyCaps(const PageTemplates& templates, const std::string& keys) {
     kainjow::mustache::list caps;
-    std::istringstream words(keys);
-    for (std::string token; words >> token;) {
-        const auto [word, count] = Repeated(token);
+    for (const auto& [word, count] : ScriptTokens(keys)) {
         kainjow::mustache::data cap;
         cap.set("key", word);
         cap.set("first", caps.empty());
@@ -242,17 +227,11 @@ std::string KeyCaps(const PageTemplates& templates, const std::string& keys) {
 std::vector<std::string> ScriptKeyNames(const std::string& keys) {
     // One key by any of its names, as the platform reads the script; a word it
     // does not read stands for itself.
-    const auto key_of = [](const std::string& word) {
-        std::vector<pc::KeyEvent> key;
-        std::string error;
-        return pc::ParseKeyScript(word, &key, &error) && key.size() == 1 ? std::optional(key.front()) : std::nullopt;
-    };
     std::vector<std::string> names;
     std::vector<std::optional<pc::KeyEvent>> named;
-    std::istringstream words(keys);
-    for (std::string token; words >> token;) {
-        const std::string word = Repeated(token).first;
-        const std::optional<pc::KeyEvent> key = key_of(word);
+    for (const pc::KeyToken& token : ScriptTokens(keys)) {
+        const std::string& word = token.name;
+        const std::optional<pc::KeyEvent> key = pc::NamedKey(word);
         bool seen = false;
         for (size_t i = 0; i < names.size() && !seen; ++i) seen = key ? named[i] == key : names[i] == word;
         if (seen) continue;

@@ -4,6 +4,7 @@
 #include "gallery/demo_command.h"
 #include "launcher/exit_codes.h"
 #include "launcher/picture_folder.h"
+#include "platform/exit_codes.h"
 #include "platform/host/settings_names.h"
 
 namespace launcher {
@@ -27,7 +28,7 @@ int PlayTour(const Workbench& workbench, const ProgramsList& list, StopSignals& 
         child.output_path = "/dev/null";
         const ChildEnd end = RunChild(child);
         if (EndsTheDemo(end, stop)) return SignalExitCode(stop.Came());
-        if (DemoExitCode(end) == kUsageExitCode) return kUsageExitCode;  // no window after all: its message says why
+        if (DemoExitCode(end) == pc::kBadSettingExitCode) return kUsageExitCode;  // no window after all: its message says why
     }
     return 0;
 }

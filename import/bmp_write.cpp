@@ -1,56 +1,45 @@
 #include "import/bmp_write.h"
 
+#include <cstring>
+
+#include "bmp/bmp_format.h"
 #include "palette/fixed_layout.h"
 
 namespace picture_import {
 namespace {
 
-constexpr uint32_t kHeadersBytes = 54;
-constexpr uint32_t kInfoHeaderBytes = 40;
-constexpr uint32_t kRgbCompression = 0;
-constexpr uint32_t kRle8Compression = 1;
 constexpr int32_t kPixelsPerMetre = 2835;  // 72 dots an inch
 
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-uint32_t Padded(uint32_t row_bytes) { return (row_bytes + 3) / 4 * 4; }
+uint32_t Padded(uint32_t row_bytes) { return row_bytes + RowPadBytes(row_bytes); }
 
 struct Header {
     int width = 0, height = 0;
     uint16_t bits = 8;
-    uint32_t compression = kRgbCompression;
+    uint16_t compression = BI_RGB;
     uint32_t palette_entries = 0;  // written after the headers
     uint32_t clr_used = 0;
     uint32_t image_bytes = 0;
 };
 
+template <class Record>
+void PutRecord(std::vector<uint8_t>* out, const Record& record) {
+    const size_t at = out->size();
+    out->resize(at + sizeof record);
+    std::memcpy(out->data() + at, &record, sizeof record);
+}
+
 std::vector<uint8_t> Headers(const Header& h) {
-    const uint32_t pixel_offset = kHeadersBytes + 4 * h.palette_entries;
+    const uint32_t pixel_offset = kHeadersEnd + uint32_t{kPaletteEntryBytes} * h.palette_entries;
     std::vector<uint8_t> out;
     out.reserve(pixel_offset + h.image_bytes);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(&out, pixel_offset + h.image_bytes);
-    Put32(&out, 0);  // the two reserved words
-    Put32(&out, pixel_offset);
-    Put32(&out, kInfoHeaderBytes);
-    Put32(&out, static_cast<uint32_t>(h.width));
-    Put32(&out, static_cast<uint32_t>(h.height));  // positive: bottom row first
-    Put16(&out, 1);
-    Put16(&out, h.bits);
-    Put32(&out, h.compression);
-    Put32(&out, h.image_bytes);
-    Put32(&out, kPixelsPerMetre);
-    Put32(&out, kPixelsPerMetre);
-    Put32(&out, h.clr_used);
-    Put32(&out, 0);
+    PutRecord(&out, BITMAPFILEHEADER{.bfType = kBmpSignature, .bfSize = pixel_offset + h.image_bytes,
+                                     .bfReserved1 = 0, .bfReserved2 = 0, .bfOffBits = pixel_offset});
+    PutRecord(&out, BITMAPINFOHEADER{.biSize = kInfoHeaderBytes, .biWidth = h.width,
+                                     .biHeight = h.height,  // positive: bottom row first
+                                     .biPlanes = 1, .biBitCount = h.bits, .biCompression = h.compression,
+                                     .biSizeImage = h.image_bytes, .biXPelsPerMeter = kPixelsPerMetre,
+                                     .biYPelsPerMeter = kPixelsPerMetre, .biClrUsed = h.clr_used,
+                                     .biClrImportant = 0});
     return out;
 }
 
@@ -73,7 +62,7 @@ void PutRows(std::vector<uint8_t>* out, const Indexed& picture) {
     }
 }
 
-std::vector<uint8_t> EightBit(const Indexed& picture, uint32_t compression, const std::vector<uint8_t>& data) {
+std::vector<uint8_t> EightBit(const Indexed& picture, uint16_t compression, const std::vector<uint8_t>& data) {
     const auto entries = static_cast<uint32_t>(picture.palette.size());
     std::vector<uint8_t> out = Headers({.width = picture.width, .height = picture.height, .compression = compression,
                                         .palette_entries = entries, .clr_used = entries,
@@ -86,9 +75,9 @@ std::vector<uint8_t> EightBit(const Indexed& picture, uint32_t compression, cons
 }  // namespace
 
 std::vector<uint8_t> FixedLayoutFile(const Indexed& picture) {
-    std::vector<uint8_t> out = Headers({.width = kFixedWidth, .height = kFixedHeight, .palette_entries = 256,
+    std::vector<uint8_t> out = Headers({.width = kFixedWidth, .height = kFixedHeight, .palette_entries = kFixedPaletteEntries,
                                         .image_bytes = static_cast<uint32_t>(kFixedPixels)});
-    PutPalette(&out, picture, 256);
+    PutPalette(&out, picture, kFixedPaletteEntries);
     PutRows(&out, picture);
     return out;
 }
@@ -96,11 +85,11 @@ std::vector<uint8_t> FixedLayoutFile(const Indexed& picture) {
 std::vector<uint8_t> EightBitFile(const Indexed& picture) {
     std::vector<uint8_t> rows;
     PutRows(&rows, picture);
-    return EightBit(picture, kRgbCompression, rows);
+    return EightBit(picture, BI_RGB, rows);
 }
 
 std::vector<uint8_t> Rle8File(const Indexed& picture) {
-    return EightBit(picture, kRle8Compression, Rle8Stream(picture));
+    return EightBit(picture, BI_RLE8, Rle8Stream(picture));
 }
 
 std::vector<uint8_t> Rle8Stream(const Indexed& picture) {

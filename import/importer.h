@@ -1,6 +1,8 @@
 // vgalab-import: a PNG or JPEG picture to a BMP file the programs read.
 #pragma once
 
+#include <sysexits.h>
+
 #include <string>
 
 #include "import/resample.h"
@@ -37,8 +39,8 @@ double PixelAspect(const ImportOptions& options);
 constexpr int kImportedExitCode = 0;
 constexpr int kBadInputExitCode = 1;
 constexpr int kCannotOpenExitCode = 2;
-constexpr int kUsageExitCode = 64;
-constexpr int kOutputLostExitCode = 74;
+constexpr int kUsageExitCode = EX_USAGE;
+constexpr int kOutputLostExitCode = EX_IOERR;
 constexpr int SignalExitCode(int signal_number) { return 128 + signal_number; }
 
 struct ImportResult {

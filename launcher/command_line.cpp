@@ -10,6 +10,7 @@
 #include "launcher/nearest_name.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"
+#include "platform/host/settings.h"
 #include "platform/host/settings_names.h"
 
 namespace launcher {
@@ -23,6 +24,8 @@ struct ValueOption {
     const char* help;
     bool path = false;  // a path of the caller's folder, also when the program runs in another
 };
+// The --key-delay help states the window's pace.
+static_assert(pc::kWatchedKeyDelayMs == 250);
 constexpr ValueOption kValueOptions[] = {
     {.name = "--keys", .value_name = "SCRIPT", .variable = pc::kKeysVariable,
      .help = "keys to type, blank-separated: any one character, Esc Enter Space\n"

@@ -13,12 +13,14 @@ namespace pc {
 
 constexpr uint16_t kAttrPort = 0x3C0;           // attribute controller: index and data, by a flip-flop
 constexpr uint16_t kAttrDataReadPort = 0x3C1;
+constexpr uint16_t kMiscOutputWritePort = 0x3C2;  // miscellaneous output: written here, read back at 3CCh
 constexpr uint16_t kSeqIndexPort = 0x3C4;       // sequencer
 constexpr uint16_t kSeqDataPort = 0x3C5;
 constexpr uint16_t kDacPixelMaskPort = 0x3C6;   // DAC
 constexpr uint16_t kDacReadIndexPort = 0x3C7;   // reads give the state
 constexpr uint16_t kDacWriteIndexPort = 0x3C8;
 constexpr uint16_t kDacDataPort = 0x3C9;        // red, green, blue of one entry, then the next
+constexpr uint16_t kMiscOutputReadPort = 0x3CC;
 constexpr uint16_t kGcIndexPort = 0x3CE;        // graphics controller
 constexpr uint16_t kGcDataPort = 0x3CF;
 constexpr uint16_t kCrtcIndexPort = 0x3D4;      // CRT controller
@@ -35,11 +37,11 @@ constexpr uint8_t kSeqMapMask = 0x02;
 
 // ---- Memory ----------------------------------------------------------------------
 
-constexpr uint16_t kVideoSegment = 0xA000;
+constexpr uint16_t VideoSegment = 0xA000;
 constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint16_t kBiosVideoModeOffset = 0x0049;
 
-// Mode 13h: one byte a pixel at kVideoSegment:y * 320 + x.
+// Mode 13h: one byte a pixel at VideoSegment:y * 320 + x.
 constexpr uint16_t kMode13Width = 320;
 constexpr uint16_t kMode13Height = 200;
 
@@ -87,6 +89,5 @@ static_assert(offsetof(VbeModeInfo, RedMaskSize) == 31 && offsetof(VbeModeInfo, 
 
 }  // namespace pc
 
-// The names the units' and the programs' own code writes them with.
-constexpr uint16_t VideoSegment = pc::kVideoSegment;
-constexpr uint16_t ScreenWidth = pc::kMode13Width;  // mode 13h's row, in bytes
+// Programs and units write it unqualified: Poke(VideoSegment, offset, colour).
+using pc::VideoSegment;

@@ -2,19 +2,20 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 namespace pc {
 namespace {
 
 // A key by its name in the key script and as a host's key (KeyboardEvent.code),
 // where it has one that gives this key whatever the modifiers.
-struct NamedKey {
+struct KeyName {
     const char* name;
     const char* host_code;
     KeyEvent key;
 };
 
-const NamedKey kNamedKeys[] = {
+const KeyName kNamedKeys[] = {
     {"Esc", "Escape", KeyEvent::Char(key::kEsc)},
     {"Enter", "Enter", KeyEvent::Char(key::kEnter)},
     {nullptr, "NumpadEnter", KeyEvent::Char(key::kEnter)},
@@ -42,35 +43,6 @@ bool SameName(const std::string& token, const char* name) {
             return false;
     }
     return i == token.size() && name[i] == '\0';
-}
-
-bool ParseOne(const std::string& token, KeyEvent* key) {
-    if (token.size() == 1) {
-        *key = KeyEvent::Char(static_cast<uint8_t>(token[0]));
-        return true;
-    }
-    for (const auto& named : kNamedKeys) {
-        if (named.name && SameName(token, named.name)) {
-            *key = named.key;
-            return true;
-        }
-    }
-    if (token.size() >= 2 && (token[0] == 'F' || token[0] == 'f')) {
-        char* end = nullptr;
-        long n = std::strtol(token.c_str() + 1, &end, 10);
-        if (*end == '\0' && n >= 1 && n <= 10 && std::isdigit(static_cast<unsigned char>(token[1]))) {
-            *key = KeyEvent::Extended(static_cast<uint8_t>(scan::kF1 + n - 1));
-            return true;
-        }
-    }
-    if (token.size() == 5 && SameName(token.substr(0, 4), "Alt+")) {
-        uint8_t scan = AltScanCode(token[4]);
-        if (scan != 0) {
-            *key = KeyEvent::Extended(scan);
-            return true;
-        }
-    }
-    return false;
 }
 
 std::string KeyNames() {
@@ -138,8 +110,30 @@ std::optional<KeyEvent> KeyFromHost(std::string_view code, KeyModifiers modifier
     return std::nullopt;
 }
 
-bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std::string* error) {
-    keys->clear();
+std::optional<KeyEvent> NamedKey(const std::string& name) {
+    if (name.size() == 1) return KeyEvent::Char(static_cast<uint8_t>(name[0]));
+    for (const auto& named : kNamedKeys) {
+        if (named.name && SameName(name, named.name)) return named.key;
+    }
+    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
+        char* end = nullptr;
+        long n = std::strtol(name.c_str() + 1, &end, 10);
+        if (*end == '\0' && n >= 1 && n <= 10 && std::isdigit(static_cast<unsigned char>(name[1]))) {
+            return KeyEvent::Extended(static_cast<uint8_t>(scan::kF1 + n - 1));
+        }
+    }
+    if (name.size() == 5 && SameName(name.substr(0, 4), "Alt+")) {
+        if (const uint8_t scan = AltScanCode(name[4]); scan != 0) return KeyEvent::Extended(scan);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// take(KeyToken) for each of the script's tokens in order, until it returns
+// false; false too at a bad repeat count, *error saying so.
+template <class Take>
+bool EachKeyToken(const std::string& script, std::string* error, Take take) {
     size_t i = 0;
     while (i < script.size()) {
         if (std::isspace(static_cast<unsigned char>(script[i]))) {
@@ -148,37 +142,66 @@ bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std:
         }
         size_t end = i;
         while (end < script.size() && !std::isspace(static_cast<unsigned char>(script[end]))) ++end;
-        std::string token = script.substr(i, end - i);
+        KeyToken token{.name = script.substr(i, end - i)};
         i = end;
 
-        long repeat = 1;
-        // TOKEN*N: a star followed by digits, after at least one character of key.
-        size_t star = token.rfind('*');
-        if (star != std::string::npos && star > 0 && star + 1 < token.size()) {
-            std::string count = token.substr(star + 1);
+        // NAME*N: a star followed by digits, after at least one character of key.
+        const size_t star = token.name.rfind('*');
+        if (star != std::string::npos && star > 0 && star + 1 < token.name.size()) {
+            const std::string count = token.name.substr(star + 1);
             bool digits = true;
             for (char c : count) digits = digits && std::isdigit(static_cast<unsigned char>(c));
             if (digits) {
-                repeat = count.size() > 7 ? -1 : std::strtol(count.c_str(), nullptr, 10);
-                if (repeat < 1 || repeat > 1000000) {
-                    *error = "bad repeat count in key token " + QuotedToken(token) + " (1 to 1000000)";
+                // More digits than the limit has are above it.
+                const size_t limit_digits = std::to_string(kMaxScriptKeys).size();
+                const long repeat = count.size() > limit_digits ? -1 : std::strtol(count.c_str(), nullptr, 10);
+                if (repeat < 1 || static_cast<size_t>(repeat) > kMaxScriptKeys) {
+                    *error = "bad repeat count in key token " + QuotedToken(token.name) + " (1 to " +
+                             std::to_string(kMaxScriptKeys) + ")";
                     return false;
                 }
-                token.resize(star);
+                token.count = static_cast<size_t>(repeat);
+                token.name.resize(star);
             }
         }
-        KeyEvent key;
-        if (!ParseOne(token, &key)) {
-            *error = "unknown key " + QuotedToken(token) + " (keys: " + KeyNames() + ")";
-            return false;
-        }
-        if (keys->size() + static_cast<size_t>(repeat) > kMaxScriptKeys) {
-            *error = "the script types more than " + std::to_string(kMaxScriptKeys) + " keys";
-            return false;
-        }
-        keys->insert(keys->end(), static_cast<size_t>(repeat), key);
+        if (!take(std::move(token))) return false;
     }
     return true;
+}
+
+std::string TooManyKeys() { return "the script types more than " + std::to_string(kMaxScriptKeys) + " keys"; }
+
+}  // namespace
+
+bool SplitKeyScript(const std::string& script, std::vector<KeyToken>* tokens, std::string* error) {
+    tokens->clear();
+    size_t keys = 0;
+    return EachKeyToken(script, error, [&](KeyToken token) {
+        if (keys + token.count > kMaxScriptKeys) {
+            *error = TooManyKeys();
+            return false;
+        }
+        keys += token.count;
+        tokens->push_back(std::move(token));
+        return true;
+    });
+}
+
+bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std::string* error) {
+    keys->clear();
+    return EachKeyToken(script, error, [&](const KeyToken& token) {
+        const std::optional<KeyEvent> key = NamedKey(token.name);
+        if (!key) {
+            *error = "unknown key " + QuotedToken(token.name) + " (keys: " + KeyNames() + ")";
+            return false;
+        }
+        if (keys->size() + token.count > kMaxScriptKeys) {
+            *error = TooManyKeys();
+            return false;
+        }
+        keys->insert(keys->end(), token.count, *key);
+        return true;
+    });
 }
 
 }  // namespace pc

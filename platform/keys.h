@@ -44,6 +44,19 @@ constexpr uint8_t kAltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 
 // The most keys a script may type, repeats counted.
 constexpr size_t kMaxScriptKeys = 1000000;
 
+// A key script's token as written: the key's name, and N of NAME*N (1 without).
+struct KeyToken {
+    std::string name;
+    size_t count = 1;
+};
+
+// The script's blank-separated tokens, the names unchecked: false with a
+// message on a bad repeat count or more than kMaxScriptKeys keys.
+bool SplitKeyScript(const std::string& script, std::vector<KeyToken>* tokens, std::string* error);
+
+// The key NAME stands for in a script ("Esc", "alt+n", "F1", "x"), in any case; nullopt for none.
+std::optional<KeyEvent> NamedKey(const std::string& name);
+
 // Parses "Esc 2*127 Alt+N F1 x": false with a message naming the bad token.
 // Key names are taken in any case.
 bool ParseKeyScript(const std::string& script, std::vector<KeyEvent>* keys, std::string* error);

@@ -66,7 +66,7 @@ uint8_t Machine::WaitForKey() {
     switch (key->kind) {
         case KeyEvent::Kind::Break:
             ConsoleWrite(std::string("^C") + kLineEnd);
-            throw ProgramEnd{255};
+            throw ProgramEnd{kBreakExitCode};
         case KeyEvent::Kind::Extended:
             pending_codes_.push_back(key->code);
             return 0;

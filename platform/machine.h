@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/devices/adapter.h"
+#include "platform/exit_codes.h"
 #include "platform/firmware/console.h"
 #include "platform/host/settings.h"
 #include "platform/key_script.h"
@@ -130,13 +131,9 @@ public:
     bool OutputsComplete() const {
         return !shots_.Lost() && !trace_.Lost() && !recording_.Lost() && !console_.Lost() && !report_lost_;
     }
-    static constexpr int kOutputLostExitCode = 74;
     // After Finish: how the run ends, the program having ended with EXIT_CODE:
     // with it, or with kOutputLostExitCode (said on stderr) when an output was lost.
     int EndingExitCode(int exit_code) const;
-    // A page's run ended by what its module cannot survive (an abort, a trap,
-    // memory exhausted), EX_SOFTWARE; a native run so ended dies by a signal.
-    static constexpr int kModuleFailedExitCode = 70;
 
 private:
     std::optional<KeyEvent> NextKey();

@@ -70,7 +70,7 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
     uint32_t done = 0;
     while (done < count) {
         const uint16_t at = static_cast<uint16_t>(offset + done);
-        VideoByte* base = segment == kVideoSegment ? static_cast<VideoByte*>(g_cpu_window.base) : nullptr;
+        VideoByte* base = segment == VideoSegment ? static_cast<VideoByte*>(g_cpu_window.base) : nullptr;
         if (base == nullptr) {
             // Planar writes, other memory, or a refresh asked for: one byte the ordinary way.
             Poke(segment, at, bytes[done++]);
@@ -86,7 +86,7 @@ void PokeFill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count) 
     uint32_t done = 0;
     while (done < count) {
         const uint16_t at = static_cast<uint16_t>(offset + done);
-        VideoByte* base = segment == kVideoSegment ? static_cast<VideoByte*>(g_cpu_window.base) : nullptr;
+        VideoByte* base = segment == VideoSegment ? static_cast<VideoByte*>(g_cpu_window.base) : nullptr;
         if (base == nullptr) {
             Poke(segment, at, value);
             ++done;
@@ -99,7 +99,7 @@ void PokeFill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count) 
 }
 
 uint8_t Peek(uint16_t segment, uint16_t offset) {
-    if (segment == kVideoSegment) return CurrentMachine().adapter().CpuRead(offset);
+    if (segment == VideoSegment) return CurrentMachine().adapter().CpuRead(offset);
     const uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
     if (linear >= 0x400 && linear < 0x500) return CurrentMachine().BiosData(static_cast<uint16_t>(linear - 0x400));
     return 0;

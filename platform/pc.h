@@ -45,7 +45,7 @@ uint8_t PortIn(uint16_t port);
 void PokeOther(uint16_t segment, uint16_t offset, uint8_t value);
 
 inline void Poke(uint16_t segment, uint16_t offset, uint8_t value) {
-    if (segment == kVideoSegment) {
+    if (segment == VideoSegment) {
         // The adapter's fast path, from the published window: no call, no pointer chase.
         if (VideoByte* base = g_cpu_window.base; __builtin_expect(base != nullptr, 1)) {
             base[offset] = VideoByte{value};

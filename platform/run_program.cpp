@@ -23,7 +23,7 @@ int MainSurvivingOutOfMemory(Machine& machine, void (*main_block)()) {
     } catch (const std::bad_alloc&) {
         machine.FlushConsole();
         std::fprintf(stderr, "vgalab: out of memory: the run cannot go on\n");
-        return Machine::kModuleFailedExitCode;
+        return kModuleFailedExitCode;
     }
 }
 

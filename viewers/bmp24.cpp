@@ -10,7 +10,7 @@
 #include "bufread/bufread.h"
 #include "platform/pc.h"
 #include "video/video.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 
 RGBTRIPLE Pixel{};
 

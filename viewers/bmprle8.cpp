@@ -6,7 +6,7 @@
 #include "bufread/bufread.h"
 #include "platform/pc.h"
 #include "video/video.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 #include "viewers/rle8.h"
 
 void pc::ProgramMain() {

@@ -7,7 +7,7 @@
 #include "palette/fixed_layout.h"
 #include "platform/pc.h"
 #include "video/video.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "bufread/bufread.h"
 #include "platform/pc.h"
 #include "video/video.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 
 uint16_t CurX = 0, CurY = 0;
 uint8_t First = 0, Second = 0;

@@ -16,7 +16,7 @@
 #include "palette/luminance.h"
 #include "platform/machine.h"
 #include "video/video.h"
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 #include "viewers/rle8.h"
 
 namespace {

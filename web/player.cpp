@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "exits/exit_meaning.h"
+#include "platform/exit_codes.h"
 #include "platform/machine.h"
 #include "platform/run_program.h"
 #include "platform/pc.h"
@@ -164,9 +165,9 @@ extern "C" {
 
 // Runs PROGRAM with the arguments of ARGS (one a line) on ADAPTER, the
 // random numbers from SEED when it is not empty; the exit code, as the
-// process around a native program gives it (frontend/main.cpp). 64 for a
-// bad setting or an unknown program; kModuleFailedExitCode when memory ran
-// out, the message on the console.
+// process around a native program gives it (frontend/main.cpp):
+// kBadSettingExitCode for an unknown program or adapter, kModuleFailedExitCode
+// when memory ran out, the message on the console.
 EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const char* adapter, const char* seed) {
     const ProgramMainFunction main_block = FindProgram(program);
     pc::RunSettings settings;
@@ -174,7 +175,7 @@ EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const
     pc::AdapterProfile profile;
     if (!main_block || !pc::FindAdapterProfile(settings.adapter, &profile)) {
         std::fprintf(stderr, "vgalab: no program %s or no adapter %s\n", program, settings.adapter.c_str());
-        return 64;
+        return pc::kBadSettingExitCode;
     }
     if (*seed) settings.seed = std::strtoull(seed, nullptr, 10);
     std::vector<std::string> words = pc::Lines(args);
@@ -193,7 +194,14 @@ EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const
 
 // The exit code of a run its module could not survive, for the page to end
 // the player with when the module itself can no longer say.
-EMSCRIPTEN_KEEPALIVE int vgalab_module_failed_exit_code() { return pc::Machine::kModuleFailedExitCode; }
+EMSCRIPTEN_KEEPALIVE int vgalab_module_failed_exit_code() { return pc::kModuleFailedExitCode; }
+
+// The pace of scripted keys in a player, as in the window.
+EMSCRIPTEN_KEEPALIVE int vgalab_watched_key_delay_ms() { return pc::kWatchedKeyDelayMs; }
+
+// The exit code of a run that a bad setting (the page's key script) stops
+// before it starts, as a native run ends then.
+EMSCRIPTEN_KEEPALIVE int vgalab_bad_setting_exit_code() { return pc::kBadSettingExitCode; }
 
 // Called by the page's animation clock while the program is suspended.
 EMSCRIPTEN_KEEPALIVE void vgalab_present() {

@@ -4,8 +4,6 @@ window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
 
-  // Scripted keys go at the pace of the window's.
-  const KEY_DELAY_MS = 250;
   const MIB = 1024 * 1024;
 
   function mebibytes(bytes) {
@@ -81,7 +79,7 @@ window.vgalab = window.vgalab || {};
       this.ownPicture = null;
       // The page states it beside the file button.
       this.maxPictureBytes = Number(data.maxPictureBytes) || 0;
-      this.keyDelayMs = KEY_DELAY_MS;
+      this.keyDelayMs = null;  // null: the window's pace, which the module gives
 
       // The keys go to the player, not to the button that started it (Space or Enter would press it again).
       this.playButton.addEventListener('click', () => {

@@ -11,8 +11,6 @@ window.vgalab = window.vgalab || {};
   // Where a run's files are: its folder, and the name the viewers open.
   const FOLDER = '/vgalab';
   const PICTURE_NAME = 'ICE2.BMP';
-  // A bad setting's exit code, as the native runs end with it (platform/machine.h).
-  const BAD_SETTING_EXIT = 64;
   // What the module's failed exit code means (player.cpp gives the code).
   function failedMeaning(reason) {
     return 'the module failed (' + reason + '), which no run survives; Run again starts a new one';
@@ -55,11 +53,12 @@ window.vgalab = window.vgalab || {};
           if (!this.live) return null;
           this.instance = instance;
           this.failedExitCode = instance._vgalab_module_failed_exit_code();
+          if (this.keyDelayMs === null) this.keyDelayMs = instance._vgalab_watched_key_delay_ms();
           const parsed = script === null ? null : vgalab.keys.parseScript(instance, script);
           if (parsed && parsed.error) {
             // As a native run with a bad key script: the message, then the end with its exit code.
             this.text = 'vgalab: keys: ' + parsed.error + '\n';
-            this.end(BAD_SETTING_EXIT);
+            this.end(instance._vgalab_bad_setting_exit_code());
             return null;
           }
           const args = this.prepareFiles(instance);

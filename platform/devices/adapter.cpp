@@ -11,9 +11,6 @@ Adapter* g_current_adapter = nullptr;
 
 namespace {
 
-constexpr uint16_t kMiscOutputWritePort = 0x3C2;
-constexpr uint16_t kMiscOutputReadPort = 0x3CC;
-
 const AdapterProfile kProfiles[] = {
     {.name = "svga"},
     {.name = "svga-gran16", .granularity_kb = 16},

@@ -58,7 +58,7 @@ void FillModeInfo(const AdapterProfile& profile, const VbeMode& m, uint8_t* bloc
     info.WinBAttributes = 0x00;    // no window B
     info.WinGranularity = profile.granularity_kb;
     info.WinSize = static_cast<uint16_t>(kWindowBytes / 1024);
-    info.WinASegment = kVideoSegment;
+    info.WinASegment = VideoSegment;
     info.BytesPerScanLine = pitch;
     info.XResolution = m.width;
     info.YResolution = m.height;

@@ -11,6 +11,10 @@
 
 namespace pc {
 
+// The pause before each scripted key where a person watches the run: the
+// window, and the page's players.
+constexpr int kWatchedKeyDelayMs = 250;
+
 struct RunSettings {
     std::string adapter = "svga";
     std::optional<std::vector<KeyEvent>> keys;  // none: read standard input

@@ -29,5 +29,10 @@ constexpr char kFuzzSlowestVariable[] = "VGALAB_FUZZ_SLOWEST";
 // The command the importer's usage line and hints name: the launcher runs it
 // as ./vgalab import and says so here.
 constexpr char kImportCommandVariable[] = "VGALAB_IMPORT_COMMAND";
+// The Chromium that the page's Node drivers (tests/web/browser_check.js,
+// web/bench.js) launch, and the browser test looks for: /usr/bin/chromium unless set.
+constexpr char kChromiumVariable[] = "VGALAB_CHROMIUM";
+// The radii bench/peers.py has the filter benchmarks sweep ("1,2,3").
+constexpr char kPeerRadiiVariable[] = "VGALAB_PEER_RADII";
 
 }  // namespace pc

@@ -6,7 +6,7 @@
 
 #include "exits/exit_meaning.h"
 #include "launcher/exit_codes.h"
-#include "platform/machine.h"
+#include "platform/exit_codes.h"
 
 namespace launcher {
 namespace {
@@ -66,9 +66,8 @@ TEST(LauncherExitMeaning, ZeroNeedsNoWordsAndAProgramWithoutSampleTakesNoArgumen
 
 // The one code that a failed module and a failed build share is the one whose words say both.
 TEST(LauncherExitMeaning, TheModulesAndTheBuildsFailureShareOneExplanation) {
-    EXPECT_EQ(pc::Machine::kModuleFailedExitCode, kSoftwareFailedExitCode);
-    EXPECT_EQ(kBuildFailedExitCode, kSoftwareFailedExitCode);
-    EXPECT_EQ(ExitMeaning(kSoftwareFailedExitCode, Viewbmp()).find("do not use"), std::string::npos);
+    EXPECT_EQ(kBuildFailedExitCode, pc::kModuleFailedExitCode);
+    EXPECT_EQ(ExitMeaning(pc::kModuleFailedExitCode, Viewbmp()).find("do not use"), std::string::npos);
 }
 
 }  // namespace

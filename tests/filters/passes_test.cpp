@@ -212,7 +212,7 @@ TEST_F(PassTest, SmallWindows) {
         GreyBuffer[GreyIndex(10, 10)] = c.centre;
         PaintBefore();
         Run(c.kind, 1);
-        EXPECT_EQ(pc::Peek(pc::kVideoSegment, 10 * 320 + 10), c.drawn) << c.what;
+        EXPECT_EQ(pc::Peek(VideoSegment, 10 * 320 + 10), c.drawn) << c.what;
     }
 }
 

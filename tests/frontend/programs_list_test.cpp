@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -76,6 +77,33 @@ TEST(ProgramsList, EveryProgramHasAnEntryAndEveryEntryAProgram) {
     }
     for (const auto& [name, folder] : ProgramSources()) {
         EXPECT_TRUE(listed.count(name)) << folder << "/" << name << ".cpp defines a program but programs.txt has no line for it";
+    }
+}
+
+// A folder's units and programs told apart: a program's file stands alone, a
+// unit's file has its header of the same name beside it or is named in the
+// folder's vgalab_unit lines (a further part of a unit).
+TEST(ProgramsList, AProgramsFileStandsAloneAndAUnitsHasItsHeader) {
+    const std::map<std::string, std::string> programs = ProgramSources();
+    for (const auto& [name, folder] : programs) {
+        EXPECT_FALSE(fs::exists(SourceDir() + "/" + folder + "/" + name + ".h"))
+            << folder << "/" << name << ".h beside a program reads as a unit's";
+    }
+    for (const char* folder : {"palette", "filters", "viewers", "lines", "demos"}) {
+        const fs::path dir = fs::path(SourceDir()) / folder;
+        const std::string cmake = ReadText((dir / "CMakeLists.txt").string());
+        std::string unit_lines;
+        for (size_t at = cmake.find("vgalab_unit("); at != std::string::npos; at = cmake.find("vgalab_unit(", at + 1)) {
+            unit_lines += cmake.substr(at, cmake.find(')', at) - at) + " ";
+        }
+        std::replace(unit_lines.begin(), unit_lines.end(), '\n', ' ');
+        for (const auto& file : fs::directory_iterator(dir)) {
+            const std::string stem = file.path().stem().string();
+            if (file.path().extension() != ".cpp" || programs.count(stem)) continue;
+            const bool paired = fs::exists(dir / (stem + ".h"));
+            const bool named = unit_lines.find(" " + stem + ".cpp ") != std::string::npos;
+            EXPECT_TRUE(paired || named) << folder << "/" << stem << ".cpp is no program, and no unit's file";
+        }
     }
 }
 

@@ -98,7 +98,7 @@ TEST(LauncherDemoPage, EachShotIsLabelledWithTheKeysTypedBeforeIt) {
         {"1*40 3 2*20 Esc", 45, "after 1*40 3 2*4"},
         {"1 1 2", 2, "after 1*2"},  // written apart, shown together
         {"  x   y ", 2, "after x y"},
-        {"x*0 y", 1, "after y"},
+        {"x*0 y", 1, "before any key"},  // the platform refuses the script: it types nothing
         // An extended key is read as 0, then its code: two shots.
         {"Up x", 1, "between the two codes of Up"},
         {"x Up", 2, "after x, between the two codes of Up"},
@@ -251,6 +251,7 @@ TEST(LauncherDemoPage, KeysShowAsKeyCapsRepeatsAsACount) {
     EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), "4*30 <*2"), "<kbd>4</kbd> x30 <kbd>&lt;</kbd> x2");
     EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), "*"), "<kbd>*</kbd>") << "a star alone is a key";
     EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), ""), "");
+    EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), "x*2000000"), "") << "a script the platform refuses types no key";
 }
 
 TEST(LauncherDemoPage, AScriptsKeysAreEachNamedOnceInTheOrderTyped) {

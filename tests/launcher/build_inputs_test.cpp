@@ -102,7 +102,7 @@ TEST(BuildInputs, AProgramsInputsAreItsFolderItsUnitsAndThePlatform) {
     ASSERT_TRUE(fileview.has_value());
     const std::vector<std::string> inputs = Relative(workbench, *fileview);
     for (const char* input : {"CMakeLists.txt", "programs.txt", "cmake/units.cmake", "viewers/fileview.cpp",
-                              "viewers/CMakeLists.txt", "viewers/frame.h", "bmp/bmp.h", "video/video.cpp",
+                              "viewers/CMakeLists.txt", "viewers/view_frame.h", "bmp/bmp.h", "video/video.cpp",
                               "palette/fixed_layout.h", "platform/pc.h", "frontend/main.cpp"}) {
         EXPECT_TRUE(Has(inputs, input)) << input;
     }

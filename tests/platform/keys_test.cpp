@@ -1,6 +1,9 @@
 #include "platform/keys.h"
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,36 @@ TEST(KeyScript, TheWholeScriptHasALimit) {
     EXPECT_EQ(keys.size(), pc::kMaxScriptKeys);
     EXPECT_FALSE(pc::ParseKeyScript("x*1000000 y", &keys, &error));
     EXPECT_NE(error.find("1000000"), std::string::npos) << error;
+}
+
+// The grammar alone, for what shows a script (the demo page's key caps): the
+// names as written, the repeats counted, the same refusals of a bad count.
+TEST(KeyScript, SplitGivesTheTokensAsWrittenWithTheirCounts) {
+    std::vector<pc::KeyToken> tokens;
+    std::string error;
+    ASSERT_TRUE(pc::SplitKeyScript(" esc x*3  Whatever *  <*2 ", &tokens, &error)) << error;
+    const std::vector<std::pair<std::string, size_t>> expected = {{"esc", 1}, {"x", 3}, {"Whatever", 1}, {"*", 1}, {"<", 2}};
+    ASSERT_EQ(tokens.size(), expected.size());
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(tokens[i].name, expected[i].first) << i;
+        EXPECT_EQ(tokens[i].count, expected[i].second) << i;
+    }
+    for (const char* script : {"x*0", "x*2000000", "x*99999999999", "x*1000000 y"}) {
+        std::vector<KeyEvent> keys;
+        std::string parse_error;
+        EXPECT_FALSE(pc::SplitKeyScript(script, &tokens, &error)) << script;
+        EXPECT_FALSE(pc::ParseKeyScript(script, &keys, &parse_error)) << script;
+        EXPECT_EQ(error, parse_error) << script;
+    }
+}
+
+TEST(KeyScript, NamedKeyIsTheKeyOfOneToken) {
+    EXPECT_EQ(pc::NamedKey("ESC"), KeyEvent::Char(27));
+    EXPECT_EQ(pc::NamedKey("alt+q"), KeyEvent::Extended(16));
+    EXPECT_EQ(pc::NamedKey("F10"), KeyEvent::Extended(68));
+    EXPECT_EQ(pc::NamedKey("*"), KeyEvent::Char('*'));
+    EXPECT_EQ(pc::NamedKey("F11"), std::nullopt);
+    EXPECT_EQ(pc::NamedKey(""), std::nullopt);
 }
 
 struct HostKeyCase {

@@ -27,7 +27,7 @@ void LongPass() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     uint8_t colour = 0;
     while (std::chrono::steady_clock::now() < end) {
-        for (uint16_t offset = 0; offset < 64000; ++offset) pc::Poke(pc::kVideoSegment, offset, colour);
+        for (uint16_t offset = 0; offset < 64000; ++offset) pc::Poke(VideoSegment, offset, colour);
         ++colour;
     }
 }

@@ -140,7 +140,10 @@ std::string Difference(const pc::Picture& native, const std::vector<uint8_t>& ca
 
 bool HasBrowser(std::string* missing) {
     const fs::path web = WebBuildDir();
-    if (fs::exists(web / "vgalab.wasm") && fs::exists(web / kDriverModule) && ::access(kChromium, X_OK) == 0) return true;
+    // The Chromium browser_check.js launches.
+    const char* chromium = std::getenv(pc::kChromiumVariable);
+    if (chromium == nullptr || *chromium == '\0') chromium = kChromium;
+    if (fs::exists(web / "vgalab.wasm") && fs::exists(web / kDriverModule) && ::access(chromium, X_OK) == 0) return true;
     *missing = "no browser build, driver or Chromium in " + web.string() + " (./vgalab test builds and installs them)";
     return false;
 }
@@ -917,13 +920,13 @@ TEST_F(Browser, ATrapEndsItsPlayerAloneWithTheModulesCode) {
         SCOPED_TRACE(name);
         const Results& web = checks_[name];
         ASSERT_EQ(web.count("exitCode"), 1u) << "no result";
-        EXPECT_EQ(web.at("exitCode"), std::to_string(pc::Machine::kModuleFailedExitCode));
+        EXPECT_EQ(web.at("exitCode"), std::to_string(pc::kModuleFailedExitCode));
         EXPECT_EQ(web.at("state"), "failed");
         EXPECT_EQ(web.at("stopDisabled"), "1") << "the player looks alive";
         EXPECT_EQ(web.at("errors"), "0") << "errors on the page (browser.log)";
         EXPECT_EQ(Slurp(out_ + "/check/" + web.at("console")).rfind("vgalab: the module failed: ", 0), 0u);
         EXPECT_EQ(Slurp(out_ + "/check/" + std::string(name) + ".status")
-                      .rfind("ended with exit code " + std::to_string(pc::Machine::kModuleFailedExitCode) +
+                      .rfind("ended with exit code " + std::to_string(pc::kModuleFailedExitCode) +
                                  ": the module failed",
                              0),
                   0u);

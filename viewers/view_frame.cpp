@@ -1,4 +1,4 @@
-#include "viewers/frame.h"
+#include "viewers/view_frame.h"
 
 #include <algorithm>
 
