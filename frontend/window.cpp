@@ -337,7 +337,7 @@ void WindowFrontEnd::OnTimeKey(TimeKey key) {
             clock_.Resume();
             break;
         case TimeKey::Slower: {
-            const auto at = std::ranges::find(kClockSlowdowns, clock_.Slowdown());
+            const auto at = std::find(std::begin(kClockSlowdowns), std::end(kClockSlowdowns), clock_.Slowdown());
             clock_.SetSlowdown(at + 1 < std::end(kClockSlowdowns) ? at[1] : kClockSlowdowns[0]);
             break;
         }

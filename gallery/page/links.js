@@ -1,17 +1,21 @@
 // index.html?run=ID starts the run of section ID (tcgrad, thresh-camera),
 // ?run=N run N of programs.txt, with its key script, &keys=SCRIPT with
-// another, &delay=MS at another pace; a link to no run says so. An id stays
-// when lines are added to the list; a number moves.
+// another, &delay=MS at another pace, &speed=1/4 or 1/16 slowed; a link to
+// no run says so. An id stays when lines are added to the list; a number moves.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
 
   const link = new URLSearchParams(window.location.search);
+  // &speed=1/4 or 1/16: the program's time slowed from the start.
+  const SPEEDS = {'1': 1, '1/4': 4, '1/16': 16};
   let linked = null;
 
   function startLinked(element) {
     linked = new vgalab.Player(element);
     if (link.has('delay') && /^[0-9]+$/.test(link.get('delay'))) linked.keyDelayMs = Number(link.get('delay'));
+    if (SPEEDS[link.get('speed')]) linked.setSlowdown(SPEEDS[link.get('speed')]);
+    if (link.get('inspect') === '1') vgalab.trace.open(linked);
     // It takes the keyboard once the page is read (takeFocus): focus lays the
     // page out, which with its fonts held the module's instantiation up 100 ms.
     linked.start({script: link.has('keys') ? link.get('keys') : linked.plan.keys});

@@ -1,5 +1,6 @@
 // A section's player: its monitor, buttons, file button and status line, and
-// the run it plays (run.js), with the keys typed on it or its run's key script.
+// the run it plays (run.js), with the keys typed on it or its run's key script;
+// Pause, Step and the speed act on the run's own clock.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -61,6 +62,11 @@ window.vgalab = window.vgalab || {};
       // The page states it beside the file button.
       this.maxPictureBytes = Number(data.maxPictureBytes) || 0;
       this.keyDelayMs = KEY_DELAY_MS;
+      this.pauseButton = element.querySelector('.pause');
+      this.stepButton = element.querySelector('.step');
+      this.stepKeyButton = element.querySelector('.step-key');
+      this.speedSelect = element.querySelector('.speed select');
+      this.slowdown = 1;
 
       // The keys go to the player, not to the button that started it (Space or Enter would press it again).
       this.playButton.addEventListener('click', () => {
@@ -72,6 +78,30 @@ window.vgalab = window.vgalab || {};
         this.typeScript(this.plan.keys);
       });
       this.stopButton.addEventListener('click', () => this.stop('stopped'));
+      this.pauseButton.addEventListener('click', () => {
+        element.focus();
+        if (!this.running) return;
+        if (this.run.paused) {
+          this.run.goOn();
+        } else {
+          this.run.pause();
+        }
+        this.showTime();
+      });
+      this.stepButton.addEventListener('click', () => {
+        element.focus();
+        if (this.running) this.run.step();
+        this.showTime();
+      });
+      this.stepKeyButton.addEventListener('click', () => {
+        element.focus();
+        if (this.running) this.run.stepToKeyRead();
+        this.showTime();
+      });
+      this.speedSelect.addEventListener('change', () => {
+        element.focus();
+        this.setSlowdown(Number(this.speedSelect.value));
+      });
       element.addEventListener('keydown', (event) => {
         if (this.running && this.run.instance) this.run.onKey(event);
       });
@@ -105,6 +135,8 @@ window.vgalab = window.vgalab || {};
         if (!element.contains(event.relatedTarget)) element.removeAttribute('data-focused');
       });
       this.caps = new vgalab.KeyCaps(this);
+      vgalab.trace.prepare(this);
+      vgalab.source.prepare(element);
       this.showButtons();
     }
 
@@ -115,7 +147,8 @@ window.vgalab = window.vgalab || {};
     // Starts the program afresh; options.script types a key script at once.
     start(options) {
       this.stop(null);
-      this.run = new vgalab.Run(this, this.plan, this.ownPicture, this.keyDelayMs);
+      this.run = new vgalab.Run(this, this.plan, this.ownPicture, this.keyDelayMs, this.slowdown,
+                                vgalab.trace.panelFor(this));
       this.console.textContent = '';
       this.element.removeAttribute('data-exit-code');
       this.element.removeAttribute('data-activity');
@@ -136,6 +169,15 @@ window.vgalab = window.vgalab || {};
         this.setStatus(why);
       }
       this.showButtons();
+    }
+
+    // The program's time at 1/SLOWDOWN of the wall's (1, 4 or 16), for this run and the next.
+    setSlowdown(slowdown) {
+      if (![1, 4, 16].includes(slowdown)) return;
+      this.slowdown = slowdown;
+      this.speedSelect.value = String(slowdown);
+      if (this.running) this.run.setSlowdown(slowdown);
+      this.showTime();
     }
 
     typeScript(script) {
@@ -288,6 +330,23 @@ window.vgalab = window.vgalab || {};
     showButtons() {
       this.playButton.textContent = this.element.dataset.state ? 'Run again' : 'Play';
       this.stopButton.disabled = !this.running;
+      this.showTime();
+    }
+
+    // The time controls as the run stands: paused or not, and its speed.
+    showTime() {
+      const live = this.running && this.run.instance !== null;
+      const paused = live && this.run.paused;
+      this.pauseButton.disabled = !live;
+      this.stepButton.disabled = !live;
+      this.stepKeyButton.disabled = !live;
+      this.pauseButton.textContent = paused ? 'Go on' : 'Pause';
+      if (paused) {
+        this.element.setAttribute('data-paused', '');
+      } else {
+        this.element.removeAttribute('data-paused');
+      }
+      this.element.dataset.speed = this.slowdown === 1 ? '1' : '1/' + this.slowdown;
     }
   }
 

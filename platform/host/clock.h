@@ -22,7 +22,7 @@ namespace pc {
 // The speeds a person can pick: the program's time goes at 1/slowdown of the wall's.
 inline constexpr int kClockSlowdowns[] = {1, 4, 16};
 inline bool IsClockSlowdown(int slowdown) {
-    return std::ranges::find(kClockSlowdowns, slowdown) != std::end(kClockSlowdowns);
+    return std::find(std::begin(kClockSlowdowns), std::end(kClockSlowdowns), slowdown) != std::end(kClockSlowdowns);
 }
 
 class ProgramClock final : public RetraceClock {

@@ -56,6 +56,7 @@ LiveRun Viewer() {
     run.keys = "x*2 Esc";
     run.usage = "bmp256";
     run.sample = "-";
+    run.source = "viewers/bmp256.cpp";
     return run;
 }
 
@@ -71,6 +72,12 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<div class=\"controls\"><button class=\"play\" type=\"button\">Play</button> "
               "<button class=\"script\" type=\"button\">Type the keys</button> "
               "<button class=\"stop\" type=\"button\" disabled>Stop</button> "
+              "<span class=\"time\"><button class=\"pause\" type=\"button\" disabled>Pause</button> "
+              "<button class=\"step\" type=\"button\" disabled title=\"One refresh more, then paused\">Step</button> "
+              "<button class=\"step-key\" type=\"button\" disabled"
+              " title=\"On to the next key read, then paused\">To the next key read</button> "
+              "<label class=\"speed\">Speed <select><option value=\"1\">1x</option><option value=\"4\">1/4</option>"
+              "<option value=\"16\">1/16</option></select></label></span> "
               "<label class=\"file\">Your picture <input type=\"file\""
               " accept=\".bmp,.png,.jpg,.jpeg,image/bmp,image/png,image/jpeg\"></label></div>\n"
               "<p class=\"status\">Press Play, then <span class=\"by-keyboard\">type on the picture</span>"
@@ -82,7 +89,9 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<div class=\"keypad\" role=\"group\" aria-label=\"The program's keys\">"
               "<button type=\"button\" data-key=\"x\">x</button><button type=\"button\" data-key=\"Esc\">Esc</button></div>\n"
               "<label class=\"typed\">Other keys <input type=\"text\" autocomplete=\"off\" autocapitalize=\"off\""
-              " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n</div>\n");
+              " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n"
+              "<details class=\"source\" data-source=\"viewers/bmp256.cpp\"><summary>Source: viewers/bmp256.cpp</summary>"
+              "<pre class=\"source-text\"></pre></details>\n</div>\n");
 }
 
 // A cap for each key the run's script types, and Esc, which every program that reads keys takes.
@@ -121,7 +130,9 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
     std::ofstream(build / "vgalab-import.js") << "var VgalabImportModule;\n";
     const fs::path out = vgalab_test::TempDir();
     std::string error;
-    ASSERT_TRUE(WriteLiveFiles(out, build, vgalab_test::SourceDir(), {"samples/camera.bmp"}, &error)) << error;
+    ASSERT_TRUE(WriteLiveFiles(out, build, vgalab_test::SourceDir(), {"samples/camera.bmp"}, {"palette/thresh.cpp"},
+                               &error))
+        << error;
     const std::string web = (out / "web").string();
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab.js"), "var VgalabModule;\n");
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab-wasm.js"), "window.VGALAB_WASM = \"AGFzbQ==\";\n");
@@ -140,6 +151,10 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
     EXPECT_EQ(vgalab_test::ReadText(web + "/samples/camera.bmp.js"),
               "window.VGALAB_SAMPLES = window.VGALAB_SAMPLES || {};\nwindow.VGALAB_SAMPLES[\"samples/camera.bmp\"] = \"" +
                   Base64(vgalab_test::ReadText(vgalab_test::Sample("camera.bmp"))) + "\";\n");
+    // And per program's source, under sources/: the page adds it when its Source panel opens.
+    EXPECT_EQ(vgalab_test::ReadText(web + "/sources/palette/thresh.cpp.js"),
+              "window.VGALAB_SOURCES = window.VGALAB_SOURCES || {};\nwindow.VGALAB_SOURCES[\"palette/thresh.cpp\"] = \"" +
+                  Base64(vgalab_test::ReadText(vgalab_test::SourceDir() + "/palette/thresh.cpp")) + "\";\n");
 }
 
 // Plain scripts, run in the head in the template's order, each script of the
@@ -182,7 +197,7 @@ TEST(LiveHeadScripts, TheModuleScriptNamesEachLinkedRunsSample) {
 TEST(LiveFiles, AMissingBuildIsSaidAndWritesNoModule) {
     const fs::path out = vgalab_test::TempDir();
     std::string error;
-    EXPECT_FALSE(WriteLiveFiles(out, out / "nowhere", vgalab_test::SourceDir(), {}, &error));
+    EXPECT_FALSE(WriteLiveFiles(out, out / "nowhere", vgalab_test::SourceDir(), {}, {}, &error));
     EXPECT_EQ(error, "cannot read " + (out / "nowhere" / "vgalab.js").string());
     EXPECT_FALSE(fs::exists(out / "web/vgalab.js"));
 }
