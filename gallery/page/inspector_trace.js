@@ -156,7 +156,7 @@ window.vgalab = window.vgalab || {};
       const panel = panelOf(element, player);
       if (!panel.chunks.length) panel.clear('This run keeps no trace: Run again with this panel open.');
     });
-    player.element.after(details);
+    player.element.append(details);
     return element;
   }
 

@@ -15,10 +15,18 @@ window.vgalab = window.vgalab || {};
     linked = new vgalab.Player(element);
     if (link.has('delay') && /^[0-9]+$/.test(link.get('delay'))) linked.keyDelayMs = Number(link.get('delay'));
     if (SPEEDS[link.get('speed')]) linked.setSlowdown(SPEEDS[link.get('speed')]);
-    if (link.get('inspect') === '1') vgalab.trace.open(linked);
     // It takes the keyboard once the page is read (takeFocus): focus lays the
     // page out, which with its fonts held the module's instantiation up 100 ms.
-    linked.start({script: link.has('keys') ? link.get('keys') : linked.plan.keys});
+    const start = () => linked.start({script: link.has('keys') ? link.get('keys') : linked.plan.keys});
+    if (link.get('inspect') !== '1') {
+      start();
+      return;
+    }
+    // Its Trace panel open before it starts, so that the run keeps its trace.
+    vgalab.module.loadScript('inspector_trace.js').then(() => {
+      vgalab.trace.open(linked);
+      start();
+    }, start);
   }
 
   // The player of the run the link names: by its number, or inside the section of its id.

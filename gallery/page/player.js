@@ -62,6 +62,7 @@ window.vgalab = window.vgalab || {};
       // The page states it beside the file button.
       this.maxPictureBytes = Number(data.maxPictureBytes) || 0;
       this.keyDelayMs = KEY_DELAY_MS;
+      this.addParts();
       this.pauseButton = element.querySelector('.pause');
       this.stepButton = element.querySelector('.step');
       this.stepKeyButton = element.querySelector('.step-key');
@@ -135,9 +136,28 @@ window.vgalab = window.vgalab || {};
         if (!element.contains(event.relatedTarget)) element.removeAttribute('data-focused');
       });
       this.caps = new vgalab.KeyCaps(this);
-      vgalab.trace.prepare(this);
-      vgalab.source.prepare(element);
+      // The Trace panel's script comes once the page is read: the first paint does not wait for it.
+      vgalab.module.loadScript('inspector_trace.js').then(() => vgalab.trace.prepare(this), () => {});
       this.showButtons();
+    }
+
+    // What every player has alike, from the page's one copy (index.html): the
+    // time controls, and the Source panel of its program's file, whose script
+    // comes when the panel is first opened.
+    addParts() {
+      this.element.querySelector('.stop').after(' ', document.getElementById('player-time').content.cloneNode(true));
+      const path = this.element.dataset.source;
+      if (!path) return;
+      const panel = document.getElementById('player-source').content.firstElementChild.cloneNode(true);
+      panel.dataset.source = path;
+      panel.querySelector('.path').textContent = path;
+      panel.addEventListener('toggle', () => {
+        if (!panel.open) return;
+        vgalab.module.loadScript('source.js').then(() => vgalab.source.show(panel), () => {
+          panel.querySelector('.source-text').textContent = 'source.js could not be loaded';
+        });
+      });
+      this.element.append(panel);
     }
 
     get running() {
@@ -148,7 +168,7 @@ window.vgalab = window.vgalab || {};
     start(options) {
       this.stop(null);
       this.run = new vgalab.Run(this, this.plan, this.ownPicture, this.keyDelayMs, this.slowdown,
-                                vgalab.trace.panelFor(this));
+                                vgalab.trace ? vgalab.trace.panelFor(this) : null);
       this.console.textContent = '';
       this.element.removeAttribute('data-exit-code');
       this.element.removeAttribute('data-activity');
@@ -347,6 +367,8 @@ window.vgalab = window.vgalab || {};
         this.element.removeAttribute('data-paused');
       }
       this.element.dataset.speed = this.slowdown === 1 ? '1' : '1/' + this.slowdown;
+      if (live && this.run.paused !== this.shownPaused) this.run.showActivity();
+      this.shownPaused = live && this.run.paused;
     }
   }
 

@@ -410,7 +410,7 @@ window.vgalab = window.vgalab || {};
       const waiting = this.wake !== null;
       const on = this.picture ? ' on ' + this.picture.name : '';
       this.player.showActivity(waiting ? 'waiting' : 'working',
-                               (waiting ? 'waiting for a key' : 'working\u2026') + on +
+                               (this.paused ? 'paused, ' : '') + (waiting ? 'waiting for a key' : 'working\u2026') + on +
                                (this.scriptNote ? '; ' + this.scriptNote : ''));
     }
   }

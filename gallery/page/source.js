@@ -1,5 +1,5 @@
-// A player's Source panel: the program's own file, its lines numbered, loaded
-// from its script beside the page (web/sources/) the first time it is opened.
+// A player's Source panel: the program's own file, its lines numbered,
+// from its script beside the page (web/sources/), loaded when first shown.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -14,7 +14,7 @@ window.vgalab = window.vgalab || {};
   }
 
   // The text as a line each, numbered by the style sheet; its text is the file's, whole.
-  function show(pre, text) {
+  function fill(pre, text) {
     const lines = text.split('\n');
     if (lines[lines.length - 1] === '') lines.pop();
     pre.replaceChildren(...lines.map((line, i) => {
@@ -25,24 +25,20 @@ window.vgalab = window.vgalab || {};
     }));
   }
 
-  // The panel of a player's ELEMENT, filled when first opened.
-  function prepare(element) {
-    const details = element.querySelector('details.source');
-    if (!details) return;
-    details.addEventListener('toggle', () => {
-      if (!details.open || details.dataset.loaded !== undefined) return;
-      details.dataset.loaded = '';
-      const path = details.dataset.source;
-      const pre = details.querySelector('.source-text');
-      pre.textContent = 'loading ' + path + '\u2026';
-      vgalab.module.loadScript(FOLDER + path + '.js')
-        .then(() => show(pre, decode(window.VGALAB_SOURCES[path])))
-        .catch(() => {
-          delete details.dataset.loaded;
-          pre.textContent = path + ' could not be loaded';
-        });
-    });
+  // The panel DETAILS (its data-source the file's path) filled, once.
+  function show(details) {
+    if (details.dataset.loaded !== undefined) return;
+    details.dataset.loaded = '';
+    const path = details.dataset.source;
+    const pre = details.querySelector('.source-text');
+    pre.textContent = 'loading ' + path + '\u2026';
+    vgalab.module.loadScript(FOLDER + path + '.js')
+      .then(() => fill(pre, decode(window.VGALAB_SOURCES[path])))
+      .catch(() => {
+        delete details.dataset.loaded;
+        pre.textContent = path + ' could not be loaded';
+      });
   }
 
-  vgalab.source = {prepare};
+  vgalab.source = {show};
 })(window.vgalab);

@@ -48,8 +48,7 @@ async function checkTime(context, { pageUrl, outDir, record, savePicture, player
   const picture = await savePicture(page, run, 'time-slow.rgba');
   // The whole trace, as the link downloads it.
   const trace = await page.evaluate(async (n) => {
-    const link = document.querySelector(`.player[data-run="${n}"] ~ .trace-panel a[download][data-trace], ` +
-                                        `section:has(.player[data-run="${n}"]) a[download][data-trace]`);
+    const link = document.querySelector(`section:has(.player[data-run="${n}"]) a[download][data-trace]`);
     if (!link || !link.href.startsWith('blob:')) return null;
     return (await fetch(link.href)).text();
   }, run);
