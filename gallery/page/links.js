@@ -14,7 +14,7 @@ window.vgalab = window.vgalab || {};
   function startLinked(element) {
     linked = new vgalab.Player(element);
     if (link.has('delay') && /^[0-9]+$/.test(link.get('delay'))) linked.keyDelayMs = Number(link.get('delay'));
-    if (SPEEDS[link.get('speed')]) linked.setSlowdown(SPEEDS[link.get('speed')]);
+    if (SPEEDS[link.get('speed')]) linked.slowdown = SPEEDS[link.get('speed')];
     // It takes the keyboard once the page is read (takeFocus): focus lays the
     // page out, which with its fonts held the module's instantiation up 100 ms.
     const start = () => linked.start({script: link.has('keys') ? link.get('keys') : linked.plan.keys});

@@ -1,6 +1,6 @@
 // A section's player: its monitor, buttons, file button and status line, and
 // the run it plays (run.js), with the keys typed on it or its run's key script;
-// Pause, Step and the speed act on the run's own clock.
+// its time controls are time.js's.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -62,12 +62,8 @@ window.vgalab = window.vgalab || {};
       // The page states it beside the file button.
       this.maxPictureBytes = Number(data.maxPictureBytes) || 0;
       this.keyDelayMs = KEY_DELAY_MS;
-      this.addParts();
-      this.pauseButton = element.querySelector('.pause');
-      this.stepButton = element.querySelector('.step');
-      this.stepKeyButton = element.querySelector('.step-key');
-      this.speedSelect = element.querySelector('.speed select');
-      this.slowdown = 1;
+      this.slowdown = 1;  // the program's time at 1/slowdown of the wall's: 1, 4 or 16
+      this.time = null;
 
       // The keys go to the player, not to the button that started it (Space or Enter would press it again).
       this.playButton.addEventListener('click', () => {
@@ -79,30 +75,6 @@ window.vgalab = window.vgalab || {};
         this.typeScript(this.plan.keys);
       });
       this.stopButton.addEventListener('click', () => this.stop('stopped'));
-      this.pauseButton.addEventListener('click', () => {
-        element.focus();
-        if (!this.running) return;
-        if (this.run.paused) {
-          this.run.goOn();
-        } else {
-          this.run.pause();
-        }
-        this.showTime();
-      });
-      this.stepButton.addEventListener('click', () => {
-        element.focus();
-        if (this.running) this.run.step();
-        this.showTime();
-      });
-      this.stepKeyButton.addEventListener('click', () => {
-        element.focus();
-        if (this.running) this.run.stepToKeyRead();
-        this.showTime();
-      });
-      this.speedSelect.addEventListener('change', () => {
-        element.focus();
-        this.setSlowdown(Number(this.speedSelect.value));
-      });
       element.addEventListener('keydown', (event) => {
         if (this.running && this.run.instance) this.run.onKey(event);
       });
@@ -136,28 +108,16 @@ window.vgalab = window.vgalab || {};
         if (!element.contains(event.relatedTarget)) element.removeAttribute('data-focused');
       });
       this.caps = new vgalab.KeyCaps(this);
-      // The Trace panel's script comes once the page is read: the first paint does not wait for it.
+      // The panels' scripts come when needed: the first paint waits for neither.
       vgalab.module.loadScript('inspector_trace.js').then(() => vgalab.trace.prepare(this), () => {});
-      this.showButtons();
-    }
-
-    // What every player has alike, from the page's one copy (index.html): the
-    // time controls, and the Source panel of its program's file, whose script
-    // comes when the panel is first opened.
-    addParts() {
-      this.element.querySelector('.stop').after(' ', document.getElementById('player-time').content.cloneNode(true));
-      const path = this.element.dataset.source;
-      if (!path) return;
-      const panel = document.getElementById('player-source').content.firstElementChild.cloneNode(true);
-      panel.dataset.source = path;
-      panel.querySelector('.path').textContent = path;
-      panel.addEventListener('toggle', () => {
-        if (!panel.open) return;
+      element.addEventListener('toggle', (event) => {
+        const panel = event.target;
+        if (!panel.matches('details.source[open]')) return;
         vgalab.module.loadScript('source.js').then(() => vgalab.source.show(panel), () => {
           panel.querySelector('.source-text').textContent = 'source.js could not be loaded';
         });
-      });
-      this.element.append(panel);
+      }, true);
+      this.showButtons();
     }
 
     get running() {
@@ -189,15 +149,6 @@ window.vgalab = window.vgalab || {};
         this.setStatus(why);
       }
       this.showButtons();
-    }
-
-    // The program's time at 1/SLOWDOWN of the wall's (1, 4 or 16), for this run and the next.
-    setSlowdown(slowdown) {
-      if (![1, 4, 16].includes(slowdown)) return;
-      this.slowdown = slowdown;
-      this.speedSelect.value = String(slowdown);
-      if (this.running) this.run.setSlowdown(slowdown);
-      this.showTime();
     }
 
     typeScript(script) {
@@ -353,22 +304,10 @@ window.vgalab = window.vgalab || {};
       this.showTime();
     }
 
-    // The time controls as the run stands: paused or not, and its speed.
+    // The time controls (time.js, which comes with the module) as the run stands.
     showTime() {
-      const live = this.running && this.run.instance !== null;
-      const paused = live && this.run.paused;
-      this.pauseButton.disabled = !live;
-      this.stepButton.disabled = !live;
-      this.stepKeyButton.disabled = !live;
-      this.pauseButton.textContent = paused ? 'Go on' : 'Pause';
-      if (paused) {
-        this.element.setAttribute('data-paused', '');
-      } else {
-        this.element.removeAttribute('data-paused');
-      }
-      this.element.dataset.speed = this.slowdown === 1 ? '1' : '1/' + this.slowdown;
-      if (live && this.run.paused !== this.shownPaused) this.run.showActivity();
-      this.shownPaused = live && this.run.paused;
+      if (!this.time && vgalab.TimeControls) this.time = new vgalab.TimeControls(this);
+      if (this.time) this.time.show();
     }
   }
 

@@ -1,7 +1,7 @@
 // One run of a player's program: its instance of the module, the keys it is
-// given, its text screen, its time (paused, stepped, slowed) and its trace. A run its player lets go of (Stop, Run again, the
-// end) is dropped: nothing of it reaches the player again, and a suspended
-// program is never resumed.
+// given, its text screen, its pause and its trace. A run its player lets go
+// of (Stop, Run again, the end) is dropped: nothing of it reaches the player
+// again, and a suspended program is never resumed.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -44,8 +44,8 @@ window.vgalab = window.vgalab || {};
       this.failedExitCode = null;  // the module's, once it has an instance
       this.slowdown = slowdown;
       this.trace = trace;
-      // Paused by the visitor: keys wait too. The program's own clock stops
-      // in the module, which then holds the program's next turn (held).
+      // Paused by the visitor (time.js): keys wait too. The program's own
+      // clock stops in the module, which then holds the program's next turn (held).
       this.paused = false;
       this.pauseAtKeyRead = false;
       this.held = null;
@@ -216,7 +216,9 @@ window.vgalab = window.vgalab || {};
         // The module stops its clock once it has suspended for the key.
         this.pauseAtKeyRead = false;
         this.paused = true;
-        queueMicrotask(() => this.pauseClock(true));
+        queueMicrotask(() => {
+          if (this.live) this.instance._vgalab_pause(1);
+        });
         this.player.showTime();
       }
       this.showActivity();
@@ -327,80 +329,6 @@ window.vgalab = window.vgalab || {};
       this.showActivity();
       this.requestFrame();
       wakeUp(key);
-    }
-
-    // ---- Time ----
-
-    // The next of the visitor's keys or the script's, at once; false for none.
-    resumeWithNextKey() {
-      if (this.typed.length) {
-        this.resume(this.typed.shift());
-      } else if (this.scriptNext < this.script.length) {
-        this.resume(this.script[this.scriptNext++]);
-      } else {
-        return false;
-      }
-      return true;
-    }
-
-    pauseClock(paused) {
-      if (this.live && this.instance) this.instance._vgalab_pause(paused ? 1 : 0);
-    }
-
-    // The held turn given back: the program goes on as its clock lets it.
-    release() {
-      const held = this.held;
-      this.held = null;
-      if (held) held();
-    }
-
-    pause() {
-      this.paused = true;
-      this.pauseAtKeyRead = false;
-      this.pauseClock(true);
-    }
-
-    goOn() {
-      this.paused = false;
-      this.pauseAtKeyRead = false;
-      this.pauseClock(false);
-      this.release();
-      this.deliver();
-    }
-
-    // One refresh more, then paused again; a program waiting for a key gets the next one.
-    step() {
-      if (!this.instance) return;
-      this.paused = true;
-      this.pauseAtKeyRead = false;
-      this.instance._vgalab_step_refresh();
-      if (this.wake) this.resumeWithNextKey();
-      this.release();
-    }
-
-    // On until the program next waits for a key, which pauses it there.
-    stepToKeyRead() {
-      if (this.wake) {
-        this.paused = false;
-        this.pauseAtKeyRead = true;
-        this.pauseClock(false);
-        if (!this.resumeWithNextKey()) this.pause();
-        return;
-      }
-      this.paused = false;
-      this.pauseAtKeyRead = true;
-      this.pauseClock(false);
-      this.release();
-    }
-
-    setSlowdown(slowdown) {
-      this.slowdown = slowdown;
-      if (this.live && this.instance) this.instance._vgalab_set_slowdown(slowdown);
-    }
-
-    // Retraces begun since the run started, as the module counts them.
-    refreshCount() {
-      return this.live && this.instance ? this.instance._vgalab_refresh_count() : 0;
     }
 
     // The status line: whether the program waits in its key wait or works

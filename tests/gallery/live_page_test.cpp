@@ -65,7 +65,7 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<div class=\"player\" tabindex=\"0\" data-run=\"20\" data-program=\"bmp256\""
               " data-picture=\"samples/coffee &amp; cream.bmp\" data-picture-as=\"file\" data-form=\"8bit\""
               " data-max-picture-bytes=\"16777216\" data-seed=\"1\""
-              " data-keys=\"x*2 Esc\" data-usage=\"bmp256\" data-sample=\"-\" data-source=\"viewers/bmp256.cpp\">\n"
+              " data-keys=\"x*2 Esc\" data-usage=\"bmp256\" data-sample=\"-\">\n"
               "<div class=\"screen\"><img class=\"poster\" src=\"20-bmp256/000.png\" alt=\"bmp256: last picture\""
               " loading=\"lazy\"><canvas width=\"320\" height=\"200\" hidden></canvas><pre class=\"console\" hidden>"
               "</pre></div>\n"
@@ -83,7 +83,9 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<div class=\"keypad\" role=\"group\" aria-label=\"The program's keys\">"
               "<button type=\"button\" data-key=\"x\">x</button><button type=\"button\" data-key=\"Esc\">Esc</button></div>\n"
               "<label class=\"typed\">Other keys <input type=\"text\" autocomplete=\"off\" autocapitalize=\"off\""
-              " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n</div>\n");
+              " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n"
+              "<details class=\"source\" data-source=\"viewers/bmp256.cpp\"><summary>Source: viewers/bmp256.cpp</summary>"
+              "<pre class=\"source-text\"></pre></details>\n</div>\n");
 }
 
 // A cap for each key the run's script types, and Esc, which every program that reads keys takes.
@@ -150,14 +152,15 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
 }
 
 // Plain scripts, run in the head in the template's order, each script of the
-// page's folder once; the module's, the samples' and the panels' are none of
-// them: the page's scripts add those after the first paint, or when a player
-// needs them.
+// page's folder once; the module's (the time controls' with it), the samples'
+// and the panels' are none of them: the page's scripts add those after the
+// first paint, or when a player needs them.
 TEST(LiveHeadScripts, ThePageScriptsInTheHeadAndNeitherTheModuleNorTheSamples) {
     const std::string page = DemoPage(vgalab_test::PageTemplates(), {}, true, "");
     const auto at = [&](const std::string& script) { return page.find("<script src=\"web/" + script + "\""); };
-    const std::vector<std::string> panels = {"inspector_trace.js", "source.js"};
-    for (const char* loaded_later : {"vgalab.js", "vgalab-wasm.js", "samples.js", "inspector_trace.js", "source.js"}) {
+    const std::vector<std::string> added_later = {"time.js", "inspector_trace.js", "source.js"};
+    for (const char* loaded_later : {"vgalab.js", "vgalab-wasm.js", "samples.js", "time.js", "inspector_trace.js",
+                                     "source.js"}) {
         EXPECT_EQ(at(loaded_later), std::string::npos) << loaded_later;
     }
     EXPECT_EQ(page.find("samples/"), std::string::npos);
@@ -165,7 +168,7 @@ TEST(LiveHeadScripts, ThePageScriptsInTheHeadAndNeitherTheModuleNorTheSamples) {
     ASSERT_GE(PageScripts().size(), 2u);
     for (const std::string& script : PageScripts()) {
         SCOPED_TRACE(script);
-        if (std::find(panels.begin(), panels.end(), script) != panels.end()) continue;
+        if (std::find(added_later.begin(), added_later.end(), script) != added_later.end()) continue;
         EXPECT_LT(at(script), page.find("</head>"));
         EXPECT_EQ(page.find("<script src=\"web/" + script + "\"", at(script) + 1), std::string::npos);
     }

@@ -33,13 +33,13 @@ async function checkTime(context, { pageUrl, outDir, record, savePicture, player
   await page.waitForFunction(`${LINKED}.run.held !== null`);
   const paused = await page.evaluate(async (lookMs) => {
     const run = window.vgalab.links.player().run;
-    const before = run.refreshCount();
+    const before = run.instance._vgalab_refresh_count();
     await new Promise((done) => setTimeout(done, lookMs));
-    return { before, after: run.refreshCount() };
+    return { before, after: run.instance._vgalab_refresh_count() };
   }, PAUSED_LOOK_MS);
   await page.click(`.player[data-run="${run}"] .step`);
   await page.waitForFunction(`${LINKED}.run.held !== null && ${LINKED}.run.instance._vgalab_paused() === 1`);
-  const stepped = await page.evaluate(() => window.vgalab.links.player().run.refreshCount());
+  const stepped = await page.evaluate(() => window.vgalab.links.player().run.instance._vgalab_refresh_count());
   const pausedMark = await page.evaluate(() => window.vgalab.links.player().element.hasAttribute('data-paused'));
   await page.click(`.player[data-run="${run}"] .pause`);
   await page.waitForSelector(`.player[data-run="${run}"][data-exit-code]`,
