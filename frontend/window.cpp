@@ -9,6 +9,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,23 +35,23 @@
 #include "platform/devices/scanout.h"
 #include "platform/exit_codes.h"
 #include "platform/host/settings.h"
+#include "platform/host/clock.h"
 
 namespace pc {
 namespace {
 
 
-// The input status port follows the wall clock in a window.
-class RealClock final : public RetraceClock {
-public:
-    uint64_t OnStatusPoll() override { return NowUs(); }
-    uint64_t NowUs() const {
-        return static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
-    }
+// How often a paused program looks whether the window was closed.
+constexpr int kPausedLookMs = 20;
 
-private:
-    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
+// What the title adds for the program's time: nothing at full speed.
+std::string TimeNote(ProgramClock& clock) {
+    const bool paused = clock.Paused();
+    const int slowdown = clock.Slowdown();
+    if (!paused && slowdown == 1) return "";
+    const std::string speed = slowdown == 1 ? "" : "1/" + std::to_string(slowdown) + " speed";
+    return " (" + std::string(paused ? "paused" : "") + (paused && !speed.empty() ? ", " : "") + speed + ")";
+}
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -74,6 +76,7 @@ public:
     void OnModeSet() override;
     std::optional<KeyEvent> WaitKey() override;
     void OnEnd() override { Stop(); }
+    void OnPortRead() override;
     void OnRefreshDue() override {
         handover_.ThrowIfClosed();
         Present();
@@ -92,12 +95,16 @@ private:
     void OpenWindow();
     void CloseWindow();
     void ToggleFullscreen();
+    void OnTimeKey(TimeKey key);
+    void ShowTitle();
     void Redraw();
     void OnClose();
 
     Machine& machine_;
     const std::string program_;
-    RealClock clock_;
+    // The status port's and the refreshes' clock, both threads'; the window's keys pause, step and slow it.
+    ProgramClock clock_;
+    std::atomic<bool> pause_at_key_read_ = false;
     Handover handover_;
     std::unique_ptr<TerminalKeyboard> terminal_;
     std::optional<KeyPacer> pacer_;
@@ -198,8 +205,21 @@ void WindowFrontEnd::Present() {
                           WindowTitle(program_, mode, picture_, adapter.Kind()), adapter.RefreshHz());
 }
 
+// A paused program waits here, at its next status poll or other port read,
+// until the window's keys let it go on; a closed window still ends it.
+void WindowFrontEnd::OnPortRead() {
+    while (clock_.Paused()) {
+        handover_.WaitForWord(kPausedLookMs);
+        handover_.ThrowIfClosed();
+    }
+}
+
 std::optional<KeyEvent> WindowFrontEnd::WaitKey() {
     handover_.ThrowIfClosed();
+    if (pause_at_key_read_.exchange(false)) {
+        clock_.Pause();
+        PushWakeEvent();  // for the title
+    }
     Present();
     if (handover_.TakeBreak()) return KeyEvent::Break();
     if (machine_.settings().keys) {
@@ -253,9 +273,10 @@ void WindowFrontEnd::Run() {
         const bool refreshes_wanted = window_ && !handover_.WaitingForKey() && !handover_.IsClosed();
         if (refreshes_wanted) {
             // The next refresh is due when the retrace starts, as the input status port shows it.
-            const uint64_t now = clock_.NowUs();
-            boundary = RetraceTiming(wish_.refresh_hz).NextRetraceUs(now);
-            timeout_ms = static_cast<int>((boundary - now + 999) / 1000);
+            boundary = RetraceTiming(wish_.refresh_hz).NextRetraceUs(clock_.NowUs());
+            // Paused, the next key says when.
+            const std::optional<uint64_t> wall_us = clock_.WallUsUntil(boundary);
+            timeout_ms = wall_us ? static_cast<int>((*wall_us + 999) / 1000) : -1;
         }
         if (handover_.IsClosed()) timeout_ms = 50;
         SDL_Event event;
@@ -266,6 +287,7 @@ void WindowFrontEnd::Run() {
             while (SDL_PollEvent(&event)) HandleEvent(event);
         }
         if (!TakePosted()) break;
+        ShowTitle();
         if (refreshes_wanted && clock_.NowUs() >= boundary) machine_.adapter().RequestRefresh();
         if (handover_.CloseIgnored(std::chrono::steady_clock::now())) {
             // The program is busy without touching the machine: end it from here.
@@ -285,11 +307,41 @@ bool WindowFrontEnd::TakePosted() {
     if (wish_.new_pixels) need_upload_ = true;
     if (wish_.want_window && !window_) OpenWindow();
     if (!wish_.want_window && window_) CloseWindow();
-    if (window_ && !wish_.title.empty() && wish_.title != shown_title_) {
-        SDL_SetWindowTitle(window_, wish_.title.c_str());
-        shown_title_ = wish_.title;
-    }
     return true;
+}
+
+void WindowFrontEnd::ShowTitle() {
+    if (!window_ || wish_.title.empty()) return;
+    const std::string title = wish_.title + TimeNote(clock_);
+    if (title == shown_title_) return;
+    SDL_SetWindowTitle(window_, title.c_str());
+    shown_title_ = title;
+}
+
+void WindowFrontEnd::OnTimeKey(TimeKey key) {
+    switch (key) {
+        case TimeKey::PauseResume:
+            if (clock_.Paused()) {
+                clock_.Resume();
+            } else {
+                clock_.Pause();
+            }
+            pause_at_key_read_ = false;
+            break;
+        case TimeKey::StepRefresh:
+            pause_at_key_read_ = false;
+            if (wish_.refresh_hz > 0) clock_.StepRefresh(RetraceTiming(wish_.refresh_hz));
+            break;
+        case TimeKey::StepToKeyRead:
+            pause_at_key_read_ = true;
+            clock_.Resume();
+            break;
+        case TimeKey::Slower: {
+            const auto at = std::find(std::begin(kClockSlowdowns), std::end(kClockSlowdowns), clock_.Slowdown());
+            clock_.SetSlowdown(at + 1 < std::end(kClockSlowdowns) ? at[1] : kClockSlowdowns[0]);
+            break;
+        }
+    }
 }
 
 void WindowFrontEnd::OpenWindow() {
@@ -389,6 +441,11 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
             const SDL_Keysym& k = event.key.keysym;
             if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT)) {
                 ToggleFullscreen();
+                text_taken_ = true;
+                break;
+            }
+            if (const std::optional<TimeKey> time_key = TimeKeyFromSdl(k.sym, k.mod)) {
+                OnTimeKey(*time_key);
                 text_taken_ = true;
                 break;
             }

@@ -38,6 +38,18 @@ std::optional<KeyEvent> KeyFromSdl(int32_t sym, uint16_t mod) {
     return std::nullopt;
 }
 
+std::optional<TimeKey> TimeKeyFromSdl(int32_t sym, uint16_t mod) {
+    // Ctrl, Alt and GUI leave these keys alone: Ctrl+Pause is Ctrl-Break.
+    if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return std::nullopt;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    switch (sym) {
+        case SDLK_PAUSE: return shift ? std::nullopt : std::optional(TimeKey::PauseResume);
+        case SDLK_F11: return shift ? TimeKey::StepToKeyRead : TimeKey::StepRefresh;
+        case SDLK_F12: return shift ? std::nullopt : std::optional(TimeKey::Slower);
+        default: return std::nullopt;
+    }
+}
+
 void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys) {
     for (const char* p = utf8; *p; ++p) {
         const auto c = static_cast<unsigned char>(*p);

@@ -26,4 +26,10 @@ std::optional<KeyEvent> KeyFromSdl(int32_t sym, uint16_t mod);
 // The characters of a text event that the PC's keyboard can type.
 void KeysFromText(const char* utf8, std::vector<KeyEvent>* keys);
 
+// The window's own keys for the program's time, none of them a PC key: Pause
+// stops and starts its clock, F11 steps one refresh, Shift+F11 to the next key
+// read, F12 slows it (1x, 1/4, 1/16, then 1x again).
+enum class TimeKey : uint8_t { PauseResume, StepRefresh, StepToKeyRead, Slower };
+std::optional<TimeKey> TimeKeyFromSdl(int32_t sym, uint16_t mod);
+
 }  // namespace pc

@@ -160,6 +160,7 @@ LiveRun LiveOf(const ProgramLine& line, int number) {
     run.seed = seed != line.call.settings.end() ? seed->second : kDemoSeed;
     run.usage = ProgramUsage(line);
     run.sample = line.call.args.empty() ? std::string("-") : JoinWords(line.call.args);
+    run.source = line.folder + "/" + line.name + ".cpp";
     return run;
 }
 
@@ -239,7 +240,7 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
     std::string sections;
     int index = 0;
     int number = -1;
-    std::vector<std::string> samples;
+    std::vector<std::string> samples, sources;
     for (const ProgramLine& line : list.lines) {
         ++number;
         if (stop.Came() != 0) return stopped();
@@ -255,6 +256,9 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
             player.caps = CapKeys(ReadProgramKeys(workbench.source_dir, line));
             if (!player.picture.empty() && std::find(samples.begin(), samples.end(), player.picture) == samples.end()) {
                 samples.push_back(player.picture);
+            }
+            if (std::find(sources.begin(), sources.end(), player.source) == sources.end()) {
+                sources.push_back(player.source);
             }
         }
         DemoIndexEntry& entry = contents[static_cast<size_t>(index - 1)];
@@ -285,7 +289,7 @@ int WriteDemoPage(const Workbench& workbench, const ProgramsList& list, const De
         std::fprintf(stderr, "vgalab demo: cannot write %s\n", (!page ? page_path : dir / kPageStyleSheet).c_str());
         return kCannotCreateExitCode;
     }
-    if (std::string why; live && !WriteLiveFiles(dir, web_build, workbench.source_dir, samples, &why)) {
+    if (std::string why; live && !WriteLiveFiles(dir, web_build, workbench.source_dir, samples, sources, &why)) {
         std::fprintf(stderr, "vgalab demo: the players' files: %s\n", why.c_str());
         return kCannotCreateExitCode;
     }

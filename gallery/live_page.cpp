@@ -64,8 +64,22 @@ std::string Base64(std::string_view bytes) {
     return text;
 }
 
+// A file of SOURCE_DIR as a script beside the page at SCRIPT, its bytes in base64 under
+// NAME in the page's table TABLE: file:// fetches nothing else.
+bool WriteAsScript(const fs::path& source_dir, const std::string& name, const fs::path& script, const char* table,
+                   std::string* error) {
+    std::string bytes;
+    if (!ReadWhole(source_dir / name, &bytes, error)) return false;
+    std::error_code made;
+    fs::create_directories(script.parent_path(), made);
+    const std::string window_table = std::string("window.") + table;
+    return WriteWhole(script, window_table + " = " + window_table + " || {};\n" + window_table + "[" + Quoted(name) +
+                                  "] = " + Quoted(Base64(bytes)) + ";\n", error);
+}
+
 bool WriteLiveFiles(const fs::path& out, const fs::path& web_build, const fs::path& source_dir,
-                    const std::vector<std::string>& samples, std::string* error) {
+                    const std::vector<std::string>& samples, const std::vector<std::string>& sources,
+                    std::string* error) {
     const fs::path folder = out / kLiveFolder;
     std::error_code made;
     fs::create_directories(folder, made);
@@ -94,16 +108,14 @@ bool WriteLiveFiles(const fs::path& out, const fs::path& web_build, const fs::pa
         !WriteWhole(folder / kImportModule, import_module, error)) {
         return false;
     }
-    // A script per sample, which the page adds when a player needs it (module.js): file:// fetches nothing else.
+    // A script per sample, which the page adds when a player needs it (module.js), and per
+    // program's source, which it adds when its Source panel opens.
     for (const std::string& sample : samples) {
-        std::string bytes;
-        if (!ReadWhole(source_dir / sample, &bytes, error)) return false;
-        const fs::path script = folder / (sample + ".js");
-        fs::create_directories(script.parent_path(), made);
-        if (!WriteWhole(script, "window.VGALAB_SAMPLES = window.VGALAB_SAMPLES || {};\nwindow.VGALAB_SAMPLES[" +
-                                    Quoted(sample) + "] = " + Quoted(Base64(bytes)) + ";\n", error)) {
-            return false;
-        }
+        if (!WriteAsScript(source_dir, sample, folder / (sample + ".js"), "VGALAB_SAMPLES", error)) return false;
+    }
+    for (const std::string& source : sources) {
+        const fs::path script = folder / kSourcesFolder / (source + ".js");
+        if (!WriteAsScript(source_dir, source, script, "VGALAB_SOURCES", error)) return false;
     }
     return WriteWhole(folder / "vgalab.js", module, error) &&
            WriteWhole(folder / "vgalab-wasm.js", "window.VGALAB_WASM = " + Quoted(Base64(wasm)) + ";\n", error);
@@ -127,6 +139,7 @@ std::string LivePlayer(const PageTemplates& templates, const LiveRun& run, const
     player.set("seed", Optional(run.seed));
     player.set("keys", run.keys);
     player.set("usage", run.usage);
+    player.set("source", Optional(run.source));
     player.set("sample", run.sample);
     player.set("poster", Optional(poster));
     player.set("poster_alt", poster_alt);

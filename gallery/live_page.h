@@ -24,6 +24,7 @@ struct LiveRun {
     std::string adapter, seed, keys;
     std::vector<std::string> caps;  // the keys its program takes, as its caps (CapKeys)
     std::string usage, sample;      // for the explanation of an exit code (ExitContext)
+    std::string source;             // the program's own source file: palette/thresh.cpp
 };
 
 // The largest file a visitor may give a player: the tab holds it whole, and a
@@ -38,12 +39,16 @@ constexpr const char* kLiveFolder = "web";
 constexpr const char* kImportScript = "import_picture.js";
 constexpr const char* kImportModule = "vgalab-import.js";
 
-// OUT/web/: the module, its bytes, the page's scripts, the importer and the samples SAMPLES (paths
-// in SOURCE_DIR), each sample a script at its path and .js; false with the reason when
-// a file is missing or cannot be written.
+// OUT/web/: the module, its bytes, the page's scripts, the importer, the samples SAMPLES and
+// the programs' sources SOURCES (paths in SOURCE_DIR), each sample a script at its path and
+// .js, each source one at sources/, its path and .js; false with the reason when a file is
+// missing or cannot be written.
 bool WriteLiveFiles(const std::filesystem::path& out, const std::filesystem::path& web_build,
                     const std::filesystem::path& source_dir, const std::vector<std::string>& samples,
-                    std::string* error);
+                    const std::vector<std::string>& sources, std::string* error);
+
+// Where a program's source script goes in OUT/web/, as the page loads it.
+constexpr const char* kSourcesFolder = "sources";
 
 // RFC 4648 base64, with padding.
 std::string Base64(std::string_view bytes);

@@ -10,7 +10,9 @@
 // which neither file:// nor a plain static host allows). While it is
 // suspended, the page's animation clock asks for the refresh of each retrace
 // (Present) unless it waits for a key, when nothing on the monitor can change;
-// the keys come in and Stop simply never resumes it.
+// the keys come in and Stop simply never resumes it. Paused (the program's
+// clock, platform/host/clock.h), it stays suspended from its next port read
+// until the page lets it go on.
 // Each run is a fresh instance of the module: a program's globals start as a
 // new process's do.
 #include <emscripten.h>
@@ -32,13 +34,15 @@
 #include "platform/devices/retrace.h"
 #include "platform/devices/scanout.h"
 #include "platform/state.h"
+#include "platform/host/clock.h"
 #include "web/programs.h"
 
 // The page's side (web/player_lib.js).
 extern "C" {
 // Suspends until a key comes: kind << 8 | code, kind as KeyEvent::Kind.
 int vgalab_wait_key();
-// Suspends until the page has had its turn.
+// Suspends until the page has had its turn; while paused, until the page
+// resumes the program or steps it.
 void vgalab_yield();
 // The picture on the monitor: RGBA, width x height.
 void vgalab_show(const uint8_t* rgba, int width, int height);
@@ -52,14 +56,7 @@ namespace {
 constexpr double kYieldEveryMs = 8;
 
 // The input status port follows the page's clock, as it follows the real one in a window.
-class BrowserClock final : public RetraceClock {
-public:
-    uint64_t OnStatusPoll() override { return NowUs(); }
-    uint64_t NowUs() const { return static_cast<uint64_t>((emscripten_get_now() - start_ms_) * 1000); }
-
-private:
-    const double start_ms_ = emscripten_get_now();
-};
+uint64_t PageWallUs() { return static_cast<uint64_t>(emscripten_get_now() * 1000); }
 
 class BrowserFrontEnd final : public FrontEnd {
 public:
@@ -72,12 +69,18 @@ public:
         Show();
     }
     void OnPortRead() override {
+        if (clock_.Paused()) {
+            while (clock_.Paused()) vgalab_yield();
+            last_yield_ms_ = emscripten_get_now();
+            return;
+        }
         if (emscripten_get_now() - last_yield_ms_ < kYieldEveryMs) return;
         vgalab_yield();
         last_yield_ms_ = emscripten_get_now();
     }
     std::optional<KeyEvent> WaitKey() override {
         Show();  // the picture the key is awaited on, exactly
+        FlushTrace();
         const int key = vgalab_wait_key();
         last_yield_ms_ = emscripten_get_now();
         return KeyEvent{static_cast<KeyEvent::Kind>(key >> 8), static_cast<uint8_t>(key)};
@@ -86,15 +89,25 @@ public:
 
     // The refresh of each retrace begun since the last one shown.
     void Present() {
-        const RetraceTiming timing(machine_.adapter().RefreshHz());
-        const uint64_t retraces = timing.RetracesBy(clock_.NowUs());
+        const uint64_t retraces = Refreshes();
         if (retraces == retraces_shown_) return;
         retraces_shown_ = retraces;
         machine_.adapter().MarkRefresh();
         Show();
+        FlushTrace();
     }
+    // Retraces begun since the run started, by the program's clock.
+    uint64_t Refreshes() { return RetraceTiming(machine_.adapter().RefreshHz()).RetracesBy(clock_.NowUs()); }
+    ProgramClock& clock() { return clock_; }
+    const Machine& machine() const { return machine_; }
+    RetraceTiming Timing() const { return RetraceTiming(machine_.adapter().RefreshHz()); }
 
 private:
+    // The trace's lines so far into its file, where the page reads them.
+    void FlushTrace() {
+        if (machine_.Tracing()) machine_.FlushTrace();
+    }
+
     // The picture to the canvas when it differs from the one there; text mode shows none.
     void Show() {
         if (!machine_.adapter().IsGraphics() || !Scanout(machine_.adapter(), picture_)) return;
@@ -133,7 +146,7 @@ private:
     }
 
     Machine& machine_;
-    BrowserClock clock_;
+    ProgramClock clock_{PageWallUs};
     double last_yield_ms_ = emscripten_get_now();
     uint64_t retraces_shown_ = 0;
     Picture picture_;
@@ -164,11 +177,13 @@ std::vector<std::string> Lines(const char* text) {
 extern "C" {
 
 // Runs PROGRAM with the arguments of ARGS (one a line) on ADAPTER, the
-// random numbers from SEED when it is not empty; the exit code, as the
-// process around a native program gives it (frontend/main.cpp):
-// kBadSettingExitCode for an unknown program or adapter, kModuleFailedExitCode
-// when memory ran out, the message on the console.
-EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const char* adapter, const char* seed) {
+// random numbers from SEED when it is not empty, its trace into the file
+// TRACE when that is not empty, its clock slowed by SLOWDOWN; the exit
+// code, as the process around a native program gives it (frontend/main.cpp).
+// kBadSettingExitCode for an unknown program or adapter, kModuleFailedExitCode when
+// memory ran out, the message on the console.
+EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const char* adapter, const char* seed,
+                                    const char* trace, int slowdown) {
     const ProgramMainFunction main_block = FindProgram(program);
     pc::RunSettings settings;
     if (*adapter) settings.adapter = adapter;
@@ -178,12 +193,14 @@ EMSCRIPTEN_KEEPALIVE int vgalab_run(const char* program, const char* args, const
         return pc::kBadSettingExitCode;
     }
     if (*seed) settings.seed = std::strtoull(seed, nullptr, 10);
+    if (*trace) settings.trace_path = trace;
     std::vector<std::string> words = pc::Lines(args);
     words.insert(words.begin(), program);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     pc::Machine machine(std::move(settings), profile, static_cast<int>(argv.size()), argv.data());
     pc::BrowserFrontEnd front_end(machine);
+    front_end.clock().SetSlowdown(slowdown);
     pc::g_front_end = &front_end;
     // As the native run ends, but the page goes on when memory runs out.
     const int exit_code =
@@ -224,6 +241,36 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vgalab_state_planes() {
     if (!pc::g_current_machine) return nullptr;
     pc::PlanesInDisplayOrder(pc::CurrentMachine().adapter(), planes);
     return planes.empty() ? nullptr : planes.data();
+}
+
+// The program's time, while it runs: the page's Pause, Step and speeds.
+EMSCRIPTEN_KEEPALIVE void vgalab_pause(int paused) {
+    if (!pc::g_front_end) return;
+    if (paused) {
+        pc::g_front_end->clock().Pause();
+    } else {
+        pc::g_front_end->clock().Resume();
+    }
+}
+EMSCRIPTEN_KEEPALIVE int vgalab_paused() { return pc::g_front_end && pc::g_front_end->clock().Paused(); }
+// On to the next retrace's start, then paused: one refresh more.
+EMSCRIPTEN_KEEPALIVE void vgalab_step_refresh() {
+    if (pc::g_front_end) pc::g_front_end->clock().StepRefresh(pc::g_front_end->Timing());
+}
+// 1, 4 or 16; 0 for any other, which is not taken.
+EMSCRIPTEN_KEEPALIVE int vgalab_set_slowdown(int slowdown) {
+    return pc::g_front_end && pc::g_front_end->clock().SetSlowdown(slowdown);
+}
+// The retraces begun since the run started, by the program's clock.
+EMSCRIPTEN_KEEPALIVE double vgalab_refresh_count() {
+    return pc::g_front_end ? static_cast<double>(pc::g_front_end->Refreshes()) : 0;
+}
+
+// The file the trace is being written to, its lines up to the last refresh
+// shown there; empty when the run keeps none.
+EMSCRIPTEN_KEEPALIVE const char* vgalab_trace_file() {
+    return pc::g_front_end && pc::g_front_end->machine().Tracing() ? pc::g_front_end->machine().TraceFileNow().c_str()
+                                                                   : "";
 }
 
 // The launcher's words for an exit code; the context as ExitContext has it.

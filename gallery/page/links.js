@@ -1,20 +1,32 @@
 // index.html?run=ID starts the run of section ID (tcgrad, thresh-camera),
 // ?run=N run N of programs.txt, with its key script, &keys=SCRIPT with
-// another, &delay=MS at another pace; a link to no run says so. An id stays
-// when lines are added to the list; a number moves.
+// another, &delay=MS at another pace, &speed=1/4 or 1/16 slowed; a link to
+// no run says so. An id stays when lines are added to the list; a number moves.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
 
   const link = new URLSearchParams(window.location.search);
+  // &speed=1/4 or 1/16: the program's time slowed from the start.
+  const SPEEDS = {'1': 1, '1/4': 4, '1/16': 16};
   let linked = null;
 
   function startLinked(element) {
     linked = new vgalab.Player(element);
     if (link.has('delay') && /^[0-9]+$/.test(link.get('delay'))) linked.keyDelayMs = Number(link.get('delay'));
+    if (SPEEDS[link.get('speed')]) linked.slowdown = SPEEDS[link.get('speed')];
     // It takes the keyboard once the page is read (takeFocus): focus lays the
     // page out, which with its fonts held the module's instantiation up 100 ms.
-    linked.start({script: link.has('keys') ? link.get('keys') : linked.plan.keys});
+    const start = () => linked.start({script: link.has('keys') ? link.get('keys') : linked.plan.keys});
+    if (link.get('inspect') !== '1') {
+      start();
+      return;
+    }
+    // Its Trace panel open before it starts, so that the run keeps its trace.
+    vgalab.module.loadScript('inspector_trace.js').then(() => {
+      vgalab.trace.open(linked);
+      start();
+    }, start);
   }
 
   // The player of the run the link names: by its number, or inside the section of its id.

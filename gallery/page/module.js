@@ -48,7 +48,8 @@ window.vgalab = window.vgalab || {};
     return bytes;
   }
 
-  const MODULE_SCRIPTS = ['vgalab.js', 'vgalab-wasm.js'];
+  // With the module, the players' time controls, which act on it.
+  const MODULE_SCRIPTS = ['vgalab.js', 'vgalab-wasm.js', 'time.js'];
 
   // For a page that must run at once (the run RUN, a number or an id): the
   // module's scripts and the run's sample read with the page's head, as the
@@ -74,6 +75,7 @@ window.vgalab = window.vgalab || {};
   function ran(name) {
     if (name === 'vgalab.js') return window.VgalabModule !== undefined;
     if (name === 'vgalab-wasm.js') return window.VGALAB_WASM !== undefined;
+    if (name === 'time.js') return vgalab.TimeControls !== undefined;
     return window.VGALAB_SAMPLES !== undefined && window.VGALAB_SAMPLES[name.replace(/\.js$/, '')] !== undefined;
   }
 

@@ -1,5 +1,6 @@
 // A section's player: its monitor, buttons, file button and status line, and
-// the run it plays (run.js), with the keys typed on it or its run's key script.
+// the run it plays (run.js), with the keys typed on it or its run's key script;
+// its time controls are time.js's.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -80,6 +81,8 @@ window.vgalab = window.vgalab || {};
       // The page states it beside the file button.
       this.maxPictureBytes = Number(data.maxPictureBytes) || 0;
       this.keyDelayMs = null;  // null: the window's pace, which the module gives
+      this.slowdown = 1;  // the program's time at 1/slowdown of the wall's: 1, 4 or 16
+      this.time = null;
 
       // The keys go to the player, not to the button that started it (Space or Enter would press it again).
       this.playButton.addEventListener('click', () => {
@@ -130,6 +133,15 @@ window.vgalab = window.vgalab || {};
       });
       this.caps = new vgalab.KeyCaps(this);
       this.inspector = new vgalab.Inspector(this);
+      // The panels' scripts come when needed: the first paint waits for neither.
+      vgalab.module.loadScript('inspector_trace.js').then(() => vgalab.trace.prepare(this), () => {});
+      element.addEventListener('toggle', (event) => {
+        const panel = event.target;
+        if (!panel.matches('details.source[open]')) return;
+        vgalab.module.loadScript('source.js').then(() => vgalab.source.show(panel), () => {
+          panel.querySelector('.source-text').textContent = 'source.js could not be loaded';
+        });
+      }, true);
       this.showButtons();
     }
 
@@ -140,7 +152,8 @@ window.vgalab = window.vgalab || {};
     // Starts the program afresh; options.script types a key script at once.
     start(options) {
       this.stop(null);
-      this.run = new vgalab.Run(this, this.plan, this.ownPicture, this.keyDelayMs);
+      this.run = new vgalab.Run(this, this.plan, this.ownPicture, this.keyDelayMs, this.slowdown,
+                                vgalab.trace ? vgalab.trace.panelFor(this) : null);
       this.console.textContent = '';
       this.element.removeAttribute('data-exit-code');
       this.element.removeAttribute('data-activity');
@@ -313,6 +326,13 @@ window.vgalab = window.vgalab || {};
     showButtons() {
       this.playButton.textContent = this.element.dataset.state ? 'Run again' : 'Play';
       this.stopButton.disabled = !this.running;
+      this.showTime();
+    }
+
+    // The time controls (time.js, which comes with the module) as the run stands.
+    showTime() {
+      if (!this.time && vgalab.TimeControls) this.time = new vgalab.TimeControls(this);
+      if (this.time) this.time.show();
     }
   }
 

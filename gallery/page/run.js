@@ -1,7 +1,7 @@
 // One run of a player's program: its instance of the module, the keys it is
-// given, its text screen. A run its player lets go of (Stop, Run again, the
-// end) is dropped: nothing of it reaches the player again, and a suspended
-// program is never resumed.
+// given, its text screen, its pause and its trace. A run its player lets go
+// of (Stop, Run again, the end) is dropped: nothing of it reaches the player
+// again, and a suspended program is never resumed.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -11,6 +11,7 @@ window.vgalab = window.vgalab || {};
   // Where a run's files are: its folder, and the name the viewers open.
   const FOLDER = '/vgalab';
   const PICTURE_NAME = 'ICE2.BMP';
+  const TRACE_NAME = 'trace.txt';
   // What the module's failed exit code means (player.cpp gives the code).
   function failedMeaning(reason) {
     return 'the module failed (' + reason + '), which no run survives; Run again starts a new one';
@@ -19,7 +20,8 @@ window.vgalab = window.vgalab || {};
   class Run {
     // A run of PLAN (the player's program, its arguments, picture and keys)
     // on PICTURE ({name, bytes}, the visitor's own; null for the sample's).
-    constructor(player, plan, picture, keyDelayMs) {
+    // SLOWDOWN: 1, 4 or 16; TRACE: the trace panel to stream to (inspector_trace.js), null for none.
+    constructor(player, plan, picture, keyDelayMs, slowdown, trace) {
       this.player = player;  // null once dropped
       this.plan = plan;
       this.picture = picture;
@@ -38,6 +40,13 @@ window.vgalab = window.vgalab || {};
       this.scriptNote = '';  // how far the key script is, for the status line
       this.frameDue = false;
       this.failedExitCode = null;  // the module's, once it has an instance
+      this.slowdown = slowdown;
+      this.trace = trace;
+      // Paused by the visitor (time.js): keys wait too. The program's own
+      // clock stops in the module, which then holds the program's next turn (held).
+      this.paused = false;
+      this.pauseAtKeyRead = false;
+      this.held = null;
     }
 
     get live() {
@@ -54,6 +63,7 @@ window.vgalab = window.vgalab || {};
           this.instance = instance;
           this.failedExitCode = instance._vgalab_module_failed_exit_code();
           if (this.keyDelayMs === null) this.keyDelayMs = instance._vgalab_watched_key_delay_ms();
+          this.player.showTime();
           const parsed = script === null ? null : vgalab.keys.parseScript(instance, script);
           if (parsed && parsed.error) {
             // As a native run with a bad key script: the message, then the end with its exit code.
@@ -65,11 +75,17 @@ window.vgalab = window.vgalab || {};
           if (parsed) this.typeKeys(parsed.keys);
           this.showActivity();
           this.requestFrame();
-          return instance.ccall('vgalab_run', 'number', ['string', 'string', 'string', 'string'],
-                                [this.plan.program, args.join('\n'), this.plan.adapter, this.plan.seed], {async: true});
+          const tracePath = this.trace ? FOLDER + '/' + TRACE_NAME : '';
+          if (this.trace) this.trace.begin(instance, tracePath);
+          return instance.ccall('vgalab_run', 'number', ['string', 'string', 'string', 'string', 'string', 'number'],
+                                [this.plan.program, args.join('\n'), this.plan.adapter, this.plan.seed, tracePath,
+                                 this.slowdown], {async: true});
         })
         .then((code) => {
-          if (code !== null && this.live) this.end(code);
+          if (code !== null && this.live) {
+            if (this.trace) this.trace.finish();
+            this.end(code);
+          }
         })
         .catch((error) => {
           if (this.live) this.fail(error);
@@ -82,7 +98,9 @@ window.vgalab = window.vgalab || {};
       if (this.scriptTimer) clearTimeout(this.scriptTimer);
       this.scriptTimer = null;
       this.wake = null;
+      this.held = null;
       this.instance = null;
+      if (this.trace) this.trace.letGo();
     }
 
     // The run's files in its own folder; the arguments the program gets.
@@ -164,6 +182,7 @@ window.vgalab = window.vgalab || {};
       if (!this.live || !this.instance || this.wake) return;
       try {
         this.instance._vgalab_present();
+        if (this.trace) this.trace.read();
       } catch (error) {
         this.fail(error);
         return;
@@ -189,13 +208,29 @@ window.vgalab = window.vgalab || {};
       if (!this.live) return;
       this.flushText();
       this.wake = wakeUp;
+      if (this.pauseAtKeyRead) {
+        // The module stops its clock once it has suspended for the key.
+        this.pauseAtKeyRead = false;
+        this.paused = true;
+        queueMicrotask(() => {
+          if (this.live) this.instance._vgalab_pause(1);
+        });
+        this.player.showTime();
+      }
       this.showActivity();
       this.deliver();
     }
 
+    // Paused, the program's turn is held until the visitor lets it go on.
     yieldTurn(wakeUp) {
       vgalab.turns.afterPageTurn(() => {
-        if (this.live) wakeUp();
+        if (!this.live) return;
+        if (this.instance && this.instance._vgalab_paused()) {
+          this.held = wakeUp;
+          this.player.showTime();
+          return;
+        }
+        wakeUp();
       });
     }
 
@@ -262,7 +297,7 @@ window.vgalab = window.vgalab || {};
     // The next key to a waiting program: a typed one at once, the script's
     // at its pace, each one delay after the key before.
     deliver() {
-      if (!this.wake) return;
+      if (!this.wake || this.paused) return;
       if (this.typed.length) {
         this.resume(this.typed.shift());
         return;
@@ -271,7 +306,9 @@ window.vgalab = window.vgalab || {};
       const due = Math.max(0, this.lastKeyMs + this.keyDelayMs - performance.now());
       this.scriptTimer = setTimeout(() => {
         this.scriptTimer = null;
-        if (this.wake && this.scriptNext < this.script.length) this.resume(this.script[this.scriptNext++]);
+        if (this.wake && !this.paused && this.scriptNext < this.script.length) {
+          this.resume(this.script[this.scriptNext++]);
+        }
       }, due);
     }
 
@@ -297,7 +334,7 @@ window.vgalab = window.vgalab || {};
       const waiting = this.wake !== null;
       const on = this.picture ? ' on ' + this.picture.name : '';
       this.player.showActivity(waiting ? 'waiting' : 'working',
-                               (waiting ? 'waiting for a key' : 'working\u2026') + on +
+                               (this.paused ? 'paused, ' : '') + (waiting ? 'waiting for a key' : 'working\u2026') + on +
                                (this.scriptNote ? '; ' + this.scriptNote : ''));
     }
   }

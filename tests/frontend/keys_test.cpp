@@ -130,6 +130,41 @@ TEST(WindowKeys, TextGivesThePrintableAsciiCharacters) {
     EXPECT_EQ(keys, (std::vector<KeyEvent>{C('a'), C('A'), C(' '), C('~')}));
 }
 
+struct TimeKeyCase {
+    const char* what;
+    int32_t sym;
+    uint16_t mod;
+    std::optional<TimeKey> key;
+};
+
+TEST(WindowKeys, TheTimeKeysAreNoPcKeys) {
+    const TimeKeyCase cases[] = {
+        {"Pause", SDLK_PAUSE, 0, TimeKey::PauseResume},
+        {"F11", SDLK_F11, 0, TimeKey::StepRefresh},
+        {"Shift+F11", SDLK_F11, KMOD_LSHIFT, TimeKey::StepToKeyRead},
+        {"F12", SDLK_F12, 0, TimeKey::Slower},
+        {"Ctrl+Pause is Ctrl-Break", SDLK_PAUSE, KMOD_RCTRL, std::nullopt},
+        {"Alt+F11", SDLK_F11, KMOD_LALT, std::nullopt},
+        {"Shift+F12", SDLK_F12, KMOD_RSHIFT, std::nullopt},
+        {"F10 is the PC's", SDLK_F10, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TimeKeyFromSdl(c.sym, c.mod), c.key) << c.what;
+        if (c.key) {
+            EXPECT_EQ(KeyFromSdl(c.sym, c.mod), std::nullopt) << c.what << " reaches the PC";
+        }
+    }
+    // No key press that reaches the PC is a time key too.
+    for (const WindowKey& key : WindowKeys()) {
+        for (const int mod : {0, int{KMOD_LSHIFT}, int{KMOD_LCTRL}, int{KMOD_LALT}, KMOD_LSHIFT | KMOD_LCTRL}) {
+            const auto mods = static_cast<uint16_t>(mod);
+            if (KeyFromSdl(key.sym, mods)) {
+                EXPECT_EQ(TimeKeyFromSdl(key.sym, mods), std::nullopt) << key.code;
+            }
+        }
+    }
+}
+
 #endif  // VGALAB_HAVE_SDL
 
 }  // namespace

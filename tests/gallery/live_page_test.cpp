@@ -57,6 +57,7 @@ LiveRun Viewer() {
     run.caps = {"x", "Esc"};
     run.usage = "bmp256";
     run.sample = "-";
+    run.source = "viewers/bmp256.cpp";
     return run;
 }
 
@@ -86,7 +87,9 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<div class=\"keypad\" role=\"group\" aria-label=\"The program's keys\">"
               "<button type=\"button\" data-key=\"x\">x</button><button type=\"button\" data-key=\"Esc\">Esc</button></div>\n"
               "<label class=\"typed\">Other keys <input type=\"text\" autocomplete=\"off\" autocapitalize=\"off\""
-              " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n" +
+              " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n"
+              "<details class=\"source\" data-source=\"viewers/bmp256.cpp\"><summary>Source: viewers/bmp256.cpp</summary>"
+              "<pre class=\"source-text\"></pre></details>\n" +
                   vgalab_test::PageTemplates().inspector + "</div>\n");
 }
 
@@ -126,7 +129,9 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
     std::ofstream(build / "vgalab-import.js") << "var VgalabImportModule;\n";
     const fs::path out = vgalab_test::TempDir();
     std::string error;
-    ASSERT_TRUE(WriteLiveFiles(out, build, vgalab_test::SourceDir(), {"samples/camera.bmp"}, &error)) << error;
+    ASSERT_TRUE(WriteLiveFiles(out, build, vgalab_test::SourceDir(), {"samples/camera.bmp"}, {"palette/thresh.cpp"},
+                               &error))
+        << error;
     const std::string web = (out / "web").string();
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab.js"), "var VgalabModule;\n");
     EXPECT_EQ(vgalab_test::ReadText(web + "/vgalab-wasm.js"), "window.VGALAB_WASM = \"AGFzbQ==\";\n");
@@ -145,15 +150,22 @@ TEST(LiveFiles, TheModuleItsBytesThePlayerAndTheSamplesAsScripts) {
     EXPECT_EQ(vgalab_test::ReadText(web + "/samples/camera.bmp.js"),
               "window.VGALAB_SAMPLES = window.VGALAB_SAMPLES || {};\nwindow.VGALAB_SAMPLES[\"samples/camera.bmp\"] = \"" +
                   Base64(vgalab_test::ReadText(vgalab_test::Sample("camera.bmp"))) + "\";\n");
+    // And per program's source, under sources/: the page adds it when its Source panel opens.
+    EXPECT_EQ(vgalab_test::ReadText(web + "/sources/palette/thresh.cpp.js"),
+              "window.VGALAB_SOURCES = window.VGALAB_SOURCES || {};\nwindow.VGALAB_SOURCES[\"palette/thresh.cpp\"] = \"" +
+                  Base64(vgalab_test::ReadText(vgalab_test::SourceDir() + "/palette/thresh.cpp")) + "\";\n");
 }
 
 // Plain scripts, run in the head in the template's order, each script of the
-// page's folder once; the module's and the samples' are none of them: the
-// page's scripts add those after the first paint, or when a player needs them.
+// page's folder once; the module's (the time controls' with it), the samples'
+// and the panels' are none of them: the page's scripts add those after the
+// first paint, or when a player needs them.
 TEST(LiveHeadScripts, ThePageScriptsInTheHeadAndNeitherTheModuleNorTheSamples) {
     const std::string page = DemoPage(vgalab_test::PageTemplates(), {}, true, "");
     const auto at = [&](const std::string& script) { return page.find("<script src=\"web/" + script + "\""); };
-    for (const char* loaded_later : {"vgalab.js", "vgalab-wasm.js", "samples.js"}) {
+    const std::vector<std::string> added_later = {"time.js", "inspector_trace.js", "source.js"};
+    for (const char* loaded_later : {"vgalab.js", "vgalab-wasm.js", "samples.js", "time.js", "inspector_trace.js",
+                                     "source.js"}) {
         EXPECT_EQ(at(loaded_later), std::string::npos) << loaded_later;
     }
     EXPECT_EQ(page.find("samples/"), std::string::npos);
@@ -161,6 +173,7 @@ TEST(LiveHeadScripts, ThePageScriptsInTheHeadAndNeitherTheModuleNorTheSamples) {
     ASSERT_GE(PageScripts().size(), 2u);
     for (const std::string& script : PageScripts()) {
         SCOPED_TRACE(script);
+        if (std::find(added_later.begin(), added_later.end(), script) != added_later.end()) continue;
         EXPECT_LT(at(script), page.find("</head>"));
         EXPECT_EQ(page.find("<script src=\"web/" + script + "\"", at(script) + 1), std::string::npos);
     }
@@ -187,7 +200,7 @@ TEST(LiveHeadScripts, TheModuleScriptNamesEachLinkedRunsSample) {
 TEST(LiveFiles, AMissingBuildIsSaidAndWritesNoModule) {
     const fs::path out = vgalab_test::TempDir();
     std::string error;
-    EXPECT_FALSE(WriteLiveFiles(out, out / "nowhere", vgalab_test::SourceDir(), {}, &error));
+    EXPECT_FALSE(WriteLiveFiles(out, out / "nowhere", vgalab_test::SourceDir(), {}, {}, &error));
     EXPECT_EQ(error, "cannot read " + (out / "nowhere" / "vgalab.js").string());
     EXPECT_FALSE(fs::exists(out / "web/vgalab.js"));
 }

@@ -21,6 +21,7 @@ const path = require('path');
 const [driverDir, pagePath, outDir, dropPicture, stopRun, rle8Run, runsPicture, shortPicture, importPage, windowKeys] = process.argv.slice(2);
 const { chromium } = require(path.resolve(driverDir, 'node_modules', 'playwright-core'));
 const { checkInspector } = require('./inspector_checks');
+const { checkTime } = require('./time_checks.js');
 
 const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
@@ -821,6 +822,7 @@ async function checkImports(context, record) {
   await checkEndings(endings, record);
   await endings.close();
   await checkLinks(context, record);
+  await checkTime(context, { pageUrl, outDir, record, savePicture, playerState });
   await checkPhone(browser, record);
   record('loading', await checkLoading(context));
   await checkImports(context, record);

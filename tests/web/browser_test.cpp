@@ -14,8 +14,10 @@
 // phone's screen and a run played there by its key caps; and pictures imported on a page
 // of the picture importer (web/import_picture.js) against the native importer's
 // files, and every way a run ends; what the page loads before its first
-// paint, a waiting player's refreshes and which pictures keep hard edges; and the
-// inspector beside a player (inspector_checks.js) against the native shots and their state.
+// paint, a waiting player's refreshes and which pictures keep hard edges; the
+// inspector beside a player (inspector_checks.js) against the native shots and
+// their state; a run slowed, paused and stepped, its Trace and Source panels
+// (time_checks.js).
 // Needs the browser build, Chromium and the driver, which ./vgalab test
 // installs; without them it is skipped.
 #include <unistd.h>
@@ -1084,6 +1086,68 @@ TEST_F(Browser, TheInspectorOpensByItsLinkAndLiesBelowThePlayerOnAPhone) {
     EXPECT_EQ(phone.at("pageWidth"), "390") << "nothing wider than the phone";
     EXPECT_GE(std::stoi(phone.at("swatchPx")), 12) << "a swatch big enough to tap";
     EXPECT_EQ(phone.at("errors"), "0");
+}
+
+// The players' time, Trace and Source panels (time_checks.js): fadeout's run
+// linked at 1/16 of its speed with its Trace panel open, paused in its fade,
+// stepped one refresh and let go on to its end. Its results and its run's number.
+void TimeCheck(const std::map<std::string, Results>& checks, Results* web, int* run) {
+    ASSERT_EQ(checks.count("time"), 1u) << "no result";
+    *web = checks.at("time");
+    *run = std::stoi(web->at("run"));
+    ASSERT_EQ(List().lines[static_cast<size_t>(*run)].name, "fadeout");
+    EXPECT_EQ(web->at("errors"), "0") << "errors on the page (browser.log)";
+}
+
+TEST_F(Browser, TimeASixteenthSpeedFadeEndsAsTheFullSpeedOne) {
+    Results web;
+    int run = -1;
+    ASSERT_NO_FATAL_FAILURE(TimeCheck(checks_, &web, &run));
+    EXPECT_EQ(web.at("speed"), "1/16");
+    EXPECT_EQ(std::stoi(web.at("exitCode")), NativeExitCode(page_, launcher::RunIds(List().lines)[run]));
+    const std::optional<pc::Picture> native = NativeLastPicture(out_ + "/demo/" + launcher::DemoFolderName(run, "fadeout"));
+    ASSERT_TRUE(native);
+    EXPECT_EQ(Difference(*native, CanvasRgb(out_ + "/check/" + web.at("pixels"))), "");
+}
+
+TEST_F(Browser, TimePausedStandsStillAndAStepIsOneRefresh) {
+    Results web;
+    int run = -1;
+    ASSERT_NO_FATAL_FAILURE(TimeCheck(checks_, &web, &run));
+    EXPECT_EQ(web.at("pausedAfter"), web.at("pausedBefore"));
+    EXPECT_EQ(std::stoi(web.at("stepped")), std::stoi(web.at("pausedBefore")) + 1);
+    EXPECT_EQ(web.at("pausedMark"), "1");
+}
+
+TEST_F(Browser, TraceLinkDownloadsTheNativeTrace) {
+    Results web;
+    int run = -1;
+    ASSERT_NO_FATAL_FAILURE(TimeCheck(checks_, &web, &run));
+    ASSERT_EQ(web.at("traced"), "1") << "no trace link with the whole trace";
+    const launcher::ProgramLine& line = List().lines[static_cast<size_t>(run)];
+    RunOptions options;
+    options.keys = line.keys;
+    options.trace = true;
+    std::vector<std::string> args;
+    for (const std::string& arg : line.call.args) args.push_back(SourceDir() + "/" + arg);
+    const RunResult native = RunProgram(line.name, args, options);
+    ASSERT_EQ(native.exit_code, 0) << native.err;
+    std::string text;
+    for (const std::string& traced : native.trace) text += traced + "\n";
+    const std::string page_trace = Slurp(out_ + "/check/" + web.at("trace"));
+    EXPECT_EQ(page_trace.size(), text.size());
+    EXPECT_TRUE(page_trace == text) << "the page's trace differs from the native --trace";
+}
+
+TEST_F(Browser, SourcePanelShowsTheProgramsOwnFile) {
+    Results web;
+    int run = -1;
+    ASSERT_NO_FATAL_FAILURE(TimeCheck(checks_, &web, &run));
+    const std::string file = "palette/fadeout.cpp";
+    EXPECT_EQ(web.at("source"), file);
+    const std::string text = Slurp(SourceDir() + "/" + file);
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("sourceText")), text);
+    EXPECT_EQ(std::stoul(web.at("sourceLines")), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
 }
 
 }  // namespace
