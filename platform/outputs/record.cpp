@@ -69,7 +69,7 @@ bool SamePicture(const Picture& a, const Picture& b) {
 size_t RgbBytes(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 3; }
 
 // The first and the last byte where A and B differ, N if none: eight bytes
-// a step, since a line drawn changes a few pixels of each row it crosses.
+// a step, as a line drawn changes a few pixels of each row it crosses.
 size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -253,9 +253,8 @@ void Recorder::Queue(Refresh refresh) {
         for (int y = 0; y < h; ++y) {
             const uint8_t* a = refresh.rgb.data() + y * row_bytes;
             const uint8_t* b = queued_rgb_.data() + y * row_bytes;
-            const size_t first = FirstDifference(a, b, row_bytes);
-            if (first == row_bytes) continue;
-            x0 = std::min(x0, static_cast<int>(first / 3));
+            if (std::memcmp(a, b, row_bytes) == 0) continue;
+            x0 = std::min(x0, static_cast<int>(FirstDifference(a, b, row_bytes) / 3));
             x1 = std::max(x1, static_cast<int>(LastDifference(a, b, row_bytes) / 3));
             y0 = std::min(y0, y);
             y1 = y;
@@ -265,12 +264,16 @@ void Recorder::Queue(Refresh refresh) {
         job->w = x1 - x0 + 1;
         job->h = y1 - y0 + 1;
         job->changes.assign(static_cast<size_t>(job->w) * job->h, kTransparent);
-        uint32_t* out = job->changes.data();
+        const size_t span = static_cast<size_t>(job->w) * 3;
         for (int y = y0; y <= y1; ++y) {
             const uint8_t* a = refresh.rgb.data() + y * row_bytes + x0 * 3;
             const uint8_t* b = queued_rgb_.data() + y * row_bytes + x0 * 3;
-            for (int x = 0; x < job->w; ++x, a += 3, b += 3, ++out) {
-                if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) *out = OpaqueArgb(a);
+            uint32_t* out = job->changes.data() + static_cast<size_t>(y - y0) * job->w;
+            for (size_t at = 0; at < span;) {
+                const size_t pixel = (at + FirstDifference(a + at, b + at, span - at)) / 3;
+                if (pixel * 3 >= span) break;
+                out[pixel] = OpaqueArgb(a + pixel * 3);
+                at = (pixel + 1) * 3;
             }
         }
         f.x = CentredOffset(canvas_w_, w) + x0;
