@@ -100,7 +100,9 @@ size_t LastDifference(const uint8_t* a, const uint8_t* b, size_t n) {
 // A part's pixels: every pixel of a picture is opaque, so transparency
 // stands for no change whatever colour the change is.
 constexpr uint32_t kTransparent = 0;
-uint32_t OpaqueArgb(const uint8_t* rgb) { return 0xFF000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]; }
+uint32_t OpaqueArgb(const uint8_t* rgb) {
+    return 0xFF000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+}
 
 }  // namespace
 
