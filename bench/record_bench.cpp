@@ -1,5 +1,6 @@
-// What a recording costs: a changed frame through the recorder and its
-// encoder, and a whole fadeout run with and without --record.
+// What the outputs cost: a changed frame through the recorder and its
+// encoder; whole runs with and without --record (fadeout's fade, linedda's
+// lines) and with and without --trace (thresh's palette loads).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -65,5 +66,37 @@ void BM_FadeoutRun(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FadeoutRun)->ArgName("record")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// linedda's test figure and 10,000 lines, each changing about 120 pixels of
+// a bounding box of thousands: with the recording (1) and without (0).
+void BM_LineddaRun(benchmark::State& state) {
+    const bool record = state.range(0) != 0;
+    const std::string path = vgalab_test::TempDir() + "/lines.webp";
+    for (auto _ : state) {
+        vgalab_test::RunOptions options;
+        options.keys.emplace("x*10000 Esc");
+        options.seed = 7;
+        if (record) options.env[pc::kRecordVariable] = path;
+        const vgalab_test::RunResult run = vgalab_test::RunProgram("linedda", {}, options);
+        if (run.exit_code != 0) state.SkipWithError(run.err.c_str());
+    }
+}
+BENCHMARK(BM_LineddaRun)->ArgName("record")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// thresh on camera.bmp, 10,000 steps of the threshold, each a palette load of
+// 769 trace lines (85 MB in all): with the trace (1) and without (0).
+void BM_ThreshRun(benchmark::State& state) {
+    const bool trace = state.range(0) != 0;
+    const std::string path = vgalab_test::TempDir() + "/thresh.txt";
+    for (auto _ : state) {
+        vgalab_test::RunOptions options;
+        options.keys.emplace("1*10000 Esc");
+        if (trace) options.env[pc::kTraceVariable] = path;
+        const vgalab_test::RunResult run =
+            vgalab_test::RunProgram("thresh", {vgalab_test::Sample("camera.bmp")}, options);
+        if (run.exit_code != 0) state.SkipWithError(run.err.c_str());
+    }
+}
+BENCHMARK(BM_ThreshRun)->ArgName("trace")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

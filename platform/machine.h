@@ -79,7 +79,7 @@ public:
     bool Tracing() const { return trace_.On(); }
     // Why the trace asked for could not be opened.
     const std::string& TraceOpenError() const { return trace_.OpenError(); }
-    void TraceLine(const char* line) { trace_.Line(line); }
+    Trace& trace() { return trace_; }
     void FlushTrace() { trace_.Flush(); }
     // Where the trace is being written: its own name once the run has finished.
     const std::string& TraceFileNow() const { return trace_.FileNow(); }

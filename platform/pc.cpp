@@ -14,26 +14,19 @@ void CallInterrupt(uint8_t number, CpuRegisters& regs) {
     if (number != 0x10) return;
     const CpuRegisters in = regs;
     m.Int10(regs);
-    if (m.Tracing()) {
-        char line[96];
-        std::snprintf(line, sizeof line, "int10 ax=%04X bx=%04X cx=%04X dx=%04X -> ax=%04X", in.ax, in.bx,
-                      in.cx, in.dx, regs.ax);
-        m.TraceLine(line);
-    }
+    if (m.Tracing()) m.trace().Int10(in.ax, in.bx, in.cx, in.dx, regs.ax);
 }
 
 namespace {
 
-// The trace line of a port write, out of line: with no trace a write pays one
-// predicted branch for it.
-[[gnu::cold, gnu::noinline]] void TracePortWrite(Machine& m, const char* format, uint16_t port, unsigned value) {
-    char line[32];
-    std::snprintf(line, sizeof line, format, port, value);
-    m.TraceLine(line);
+// The trace lines of port writes, out of line: with no trace a write pays one
+// predicted branch for them.
+[[gnu::cold, gnu::noinline]] void TracePortOutW(Machine& m, uint16_t port, uint16_t value) {
+    m.trace().PortOutW(port, value);
 }
 
 [[gnu::cold, gnu::noinline]] void TracedPortOut(Machine& m, uint16_t port, uint8_t value) {
-    TracePortWrite(m, "out %03X %02X", port, value);
+    m.trace().PortOut(port, value);
     m.adapter().Out(port, value);
 }
 
@@ -48,7 +41,7 @@ void PortOut(uint16_t port, uint8_t value) {
 
 void PortOutW(uint16_t port, uint16_t value) {
     Machine& m = CurrentMachine();
-    if (__builtin_expect(m.Tracing(), 0)) TracePortWrite(m, "outw %03X %04X", port, value);
+    if (__builtin_expect(m.Tracing(), 0)) TracePortOutW(m, port, value);
     m.adapter().Out(port, static_cast<uint8_t>(value));
     m.adapter().Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }

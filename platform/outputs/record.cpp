@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -67,15 +68,51 @@ bool SamePicture(const Picture& a, const Picture& b) {
 
 size_t RgbBytes(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 3; }
 
+// The first and the last byte where A and B differ, N if none: eight bytes
+// a step, as a line drawn changes a few pixels of each row it crosses.
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return i + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i]) return i;
+    }
+    return n;
+}
+size_t LastDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = n;
+    for (; i >= 8; i -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i - 8, 8);
+        std::memcpy(&y, b + i - 8, 8);
+        if (x != y) return i - 1 - static_cast<size_t>(std::countl_zero(x ^ y) / 8);
+    }
+    while (i-- > 0) {
+        if (a[i] != b[i]) return i;
+    }
+    return n;
+}
+
+// A part's pixels: every pixel of a picture is opaque, so transparency
+// stands for no change whatever colour the change is.
+constexpr uint32_t kTransparent = 0;
+uint32_t OpaqueArgb(const uint8_t* rgb) {
+    return 0xFF000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+}
+
 }  // namespace
 
-// A frame for an encoder: the rectangle of rgb to encode.
+// A frame for an encoder: w x h of black, of rgb, or of the changes.
 struct Recorder::Job {
     uint64_t frame = 0;  // its number in the order shown
-    bool black = false;  // text mode: w x h of black, rgb empty
-    std::vector<uint8_t> rgb;
-    int stride = 0;  // pixels a row of rgb
-    int x0 = 0, y0 = 0, w = 0, h = 0;
+    bool black = false;  // text mode
+    std::vector<uint8_t> rgb;      // a whole picture on the canvas
+    std::vector<uint32_t> changes;  // a part: what changed opaque, the rest transparent
+    int w = 0, h = 0;
 };
 
 // A frame from its queueing until it is in the file.
@@ -134,6 +171,7 @@ void Recorder::SettleShown(const Picture& picture, uint64_t at_us) {
         shown = &enlarged;
     }
     Refresh refresh = Refresh::Of(shown->width, shown->height, Milliseconds(at_us));
+    refresh.rgb = std::move(spare_rgb_);
     PictureToRgb(*shown, refresh.rgb);
     Settle(std::move(refresh));
 }
@@ -205,10 +243,12 @@ void Recorder::Queue(Refresh refresh) {
                             refresh.rgb.data() + static_cast<size_t>(y) * w * 3, static_cast<size_t>(w) * 3);
             }
         }
-        job->stride = job->w = canvas_w_;
+        job->w = canvas_w_;
         job->h = canvas_h_;
     } else {
-        // The bounding box of the pixels that changed, from an even corner.
+        // The pixels that changed in their bounding box, from an even corner,
+        // opaque; the others transparent: the frame before shows through
+        // them, and they cost almost nothing to encode.
         f.kind = AnimationFrame::Kind::Part;
         const size_t row_bytes = static_cast<size_t>(w) * 3;
         int x0 = w, y0 = h, x1 = -1, y1 = -1;
@@ -216,22 +256,30 @@ void Recorder::Queue(Refresh refresh) {
             const uint8_t* a = refresh.rgb.data() + y * row_bytes;
             const uint8_t* b = queued_rgb_.data() + y * row_bytes;
             if (std::memcmp(a, b, row_bytes) == 0) continue;
-            int first = 0, last = w - 1;
-            while (std::memcmp(a + first * 3, b + first * 3, 3) == 0) ++first;
-            while (std::memcmp(a + last * 3, b + last * 3, 3) == 0) --last;
-            x0 = std::min(x0, first);
-            x1 = std::max(x1, last);
+            x0 = std::min(x0, static_cast<int>(FirstDifference(a, b, row_bytes) / 3));
+            x1 = std::max(x1, static_cast<int>(LastDifference(a, b, row_bytes) / 3));
             y0 = std::min(y0, y);
             y1 = y;
         }
-        job->x0 = x0 & ~1;
-        job->y0 = y0 & ~1;
-        job->w = x1 - job->x0 + 1;
-        job->h = y1 - job->y0 + 1;
-        job->stride = w;
-        job->rgb = refresh.rgb;
-        f.x = CentredOffset(canvas_w_, w) + job->x0;
-        f.y = CentredOffset(canvas_h_, h) + job->y0;
+        x0 &= ~1;
+        y0 &= ~1;
+        job->w = x1 - x0 + 1;
+        job->h = y1 - y0 + 1;
+        job->changes.assign(static_cast<size_t>(job->w) * job->h, kTransparent);
+        const size_t span = static_cast<size_t>(job->w) * 3;
+        for (int y = y0; y <= y1; ++y) {
+            const uint8_t* a = refresh.rgb.data() + y * row_bytes + x0 * 3;
+            const uint8_t* b = queued_rgb_.data() + y * row_bytes + x0 * 3;
+            uint32_t* out = job->changes.data() + static_cast<size_t>(y - y0) * job->w;
+            for (size_t at = 0; at < span;) {
+                const size_t pixel = (at + FirstDifference(a + at, b + at, span - at)) / 3;
+                if (pixel * 3 >= span) break;
+                out[pixel] = OpaqueArgb(a + pixel * 3);
+                at = (pixel + 1) * 3;
+            }
+        }
+        f.x = CentredOffset(canvas_w_, w) + x0;
+        f.y = CentredOffset(canvas_h_, h) + y0;
     }
     f.canvas_w = canvas_w_;
     f.canvas_h = canvas_h_;
@@ -240,8 +288,9 @@ void Recorder::Queue(Refresh refresh) {
     queued_w_ = w;
     queued_h_ = h;
     queued_any_ = true;
+    std::swap(spare_rgb_, queued_rgb_);
     queued_rgb_ = std::move(refresh.rgb);
-    slot.bytes = job->black ? RgbBytes(job->w, job->h) : job->rgb.size();
+    slot.bytes = job->black ? RgbBytes(job->w, job->h) : job->rgb.size() + job->changes.size() * sizeof(uint32_t);
     std::unique_lock lock(mutex_);
     // Too much on its way: the program waits for the encoders, as for a slow
     // disk. The last frame waits for the next one, this one, to know how long it stood.
@@ -269,11 +318,13 @@ void Recorder::Encode() {
         if (job->black) {
             const std::vector<uint8_t> black(RgbBytes(job->w, job->h), 0);
             ok = EncodeLosslessRgb(black.data(), job->w * 3, job->w, job->h, &webp, &why);
+        } else if (!job->changes.empty()) {
+            ok = EncodeLosslessArgb(job->changes.data(), job->w, job->h, &webp, &why);
         } else {
-            ok = EncodeLosslessRgb(job->rgb.data() + (static_cast<size_t>(job->y0) * job->stride + job->x0) * 3,
-                                   job->stride * 3, job->w, job->h, &webp, &why);
+            ok = EncodeLosslessRgb(job->rgb.data(), job->w * 3, job->w, job->h, &webp, &why);
         }
         job->rgb = {};
+        job->changes = {};
         std::lock_guard lock(mutex_);
         Slot& slot = slots_[job->frame - first_slot_];  // a slot stays until written, after its encoding
         slot_bytes_ = slot_bytes_ - slot.bytes + webp.size();

@@ -143,6 +143,7 @@ private:
     Refresh before_text_;  // the picture that text mode replaced in the same millisecond
     bool have_before_text_ = false;
     std::vector<uint8_t> queued_rgb_;  // the last picture handed on
+    std::vector<uint8_t> spare_rgb_;   // the one before, its room for the next picture
     int queued_w_ = 0, queued_h_ = 0;
     bool queued_any_ = false;
     int canvas_w_ = 0, canvas_h_ = 0;  // the largest picture so far

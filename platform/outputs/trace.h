@@ -2,8 +2,10 @@
 // closed at the end, and its loss said once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/outputs/trace_writer.h"
 
@@ -17,7 +19,12 @@ public:
     bool On() const { return writer_ && writer_->IsOpen(); }
     // Why the trace asked for could not be opened.
     const std::string& OpenError() const { return writer_->OpenError(); }
-    void Line(const char* line) { writer_->Line(line); }
+    void Line(std::string_view line) { writer_->Line(line); }
+    void Int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t ax_after) {
+        writer_->Int10(ax, bx, cx, dx, ax_after);
+    }
+    void PortOut(uint16_t port, uint8_t value) { writer_->PortOut(port, value); }
+    void PortOutW(uint16_t port, uint16_t value) { writer_->PortOutW(port, value); }
     void Flush() {
         if (writer_) writer_->Flush();
     }

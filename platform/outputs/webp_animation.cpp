@@ -29,6 +29,8 @@ static_assert(kHeaderBytes == 44);
 constexpr uint8_t kVp8xAlpha = 0x10;
 constexpr uint8_t kVp8xAnimation = 0x02;
 constexpr uint8_t kAnmfNoBlending = 0x02;
+constexpr uint8_t kAnmfBlending = 0x00;
+constexpr size_t kAnmfFlagsAt = kFrameHeaderBytes - 1;
 constexpr uint32_t kLongestDurationMs = (1u << 24) - 1;
 constexpr uint8_t kOpaqueBlack[4] = {0, 0, 0, 0xFF};  // B, G, R, A
 
@@ -111,29 +113,53 @@ WebPConfig LosslessConfig() {
     return config;
 }
 
+// PICTURE, its size set and its pixels in, encoded; freed either way.
+bool EncodeLossless(WebPPicture* picture, bool imported, std::vector<uint8_t>* out, std::string* error) {
+    static const WebPConfig config = LosslessConfig();
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture->writer = WebPMemoryWrite;
+    picture->custom_ptr = &writer;
+    const bool ok = imported && WebPEncode(&config, picture);
+    if (ok) out->assign(writer.mem, writer.mem + writer.size);
+    if (!ok) *error = "a frame could not be encoded (encoder error " + std::to_string(picture->error_code) + ")";
+    WebPPictureFree(picture);
+    WebPMemoryWriterClear(&writer);
+    return ok;
+}
+
+bool InitPicture(int width, int height, WebPPicture* picture, std::string* error) {
+    if (!WebPPictureInit(picture)) {
+        *error = "the encoder does not match its library";
+        return false;
+    }
+    picture->use_argb = 1;
+    picture->width = width;
+    picture->height = height;
+    return true;
+}
+
 }  // namespace
 
 bool EncodeLosslessRgb(const uint8_t* rgb, int stride, int width, int height, std::vector<uint8_t>* out,
                        std::string* error) {
-    static const WebPConfig config = LosslessConfig();
     WebPPicture picture;
-    if (!WebPPictureInit(&picture)) {
-        *error = "the encoder does not match its library";
-        return false;
+    if (!InitPicture(width, height, &picture, error)) return false;
+    return EncodeLossless(&picture, WebPPictureImportRGB(&picture, rgb, stride), out, error);
+}
+
+bool EncodeLosslessArgb(const uint32_t* argb, int width, int height, std::vector<uint8_t>* out,
+                        std::string* error) {
+    WebPPicture picture;
+    if (!InitPicture(width, height, &picture, error)) return false;
+    const bool allocated = WebPPictureAlloc(&picture);
+    if (allocated) {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(picture.argb + static_cast<size_t>(y) * picture.argb_stride,
+                        argb + static_cast<size_t>(y) * width, static_cast<size_t>(width) * sizeof *argb);
+        }
     }
-    picture.use_argb = 1;
-    picture.width = width;
-    picture.height = height;
-    WebPMemoryWriter writer;
-    WebPMemoryWriterInit(&writer);
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer;
-    const bool ok = WebPPictureImportRGB(&picture, rgb, stride) && WebPEncode(&config, &picture);
-    if (ok) out->assign(writer.mem, writer.mem + writer.size);
-    if (!ok) *error = "a frame could not be encoded (encoder error " + std::to_string(picture.error_code) + ")";
-    WebPPictureFree(&picture);
-    WebPMemoryWriterClear(&writer);
-    return ok;
+    return EncodeLossless(&picture, allocated, out, error);
 }
 
 bool AnimationWriter::Add(const AnimationFrame& frame, std::string* error) {
@@ -159,16 +185,17 @@ bool AnimationWriter::Add(const AnimationFrame& frame, std::string* error) {
     alpha_ = alpha_ || features.has_alpha;
     const bool part = frame.kind == AnimationFrame::Kind::Part;
     if (!part) covers_.push_back({frames_, frame.kind, frame.picture_w, frame.picture_h});
+    const uint8_t flags = part && features.has_alpha ? kAnmfBlending : kAnmfNoBlending;
     if (!WriteFrame(part ? frame.x : 0, part ? frame.y : 0, features.width, features.height, frame.duration_ms,
-                    data, size, error)) {
+                    flags, data, size, error)) {
         return false;
     }
     ++frames_;
     return true;
 }
 
-bool AnimationWriter::WriteFrame(int x, int y, int w, int h, uint32_t duration_ms, const uint8_t* data,
-                                 size_t size, std::string* error) {
+bool AnimationWriter::WriteFrame(int x, int y, int w, int h, uint32_t duration_ms, uint8_t flags,
+                                 const uint8_t* data, size_t size, std::string* error) {
     const uint64_t payload = kAnmfPayloadHeaderBytes + size;
     if (file_bytes_ + kChunkHeaderBytes + payload > max_file_bytes_) {
         *error = "a WebP file holds at most 4 GiB";
@@ -182,7 +209,7 @@ bool AnimationWriter::WriteFrame(int x, int y, int w, int h, uint32_t duration_m
     PutLe24(header + 14, static_cast<uint32_t>(w - 1));
     PutLe24(header + 17, static_cast<uint32_t>(h - 1));
     PutLe24(header + 20, std::min(duration_ms, kLongestDurationMs));
-    header[23] = kAnmfNoBlending;  // and no disposal: each frame stands on the one before
+    header[kAnmfFlagsAt] = flags;  // never a disposal: each frame stands on the one before
     if (!WriteAt(fd_, file_bytes_, header, sizeof header, error) ||
         !WriteAt(fd_, file_bytes_ + sizeof header, data, size, error)) {
         return false;
@@ -264,7 +291,7 @@ bool AnimationWriter::PlaceOnLargerCanvas(int canvas_w, int canvas_h, std::strin
             const uint8_t* chunk = nullptr;
             size_t size = 0;
             if (!ImageChunk(*webp, &chunk, &size, error) ||
-                !WriteFrame(0, 0, canvas_w, canvas_h, duration_ms, chunk, size, error)) {
+                !WriteFrame(0, 0, canvas_w, canvas_h, duration_ms, kAnmfNoBlending, chunk, size, error)) {
                 return false;
             }
             continue;
@@ -274,7 +301,7 @@ bool AnimationWriter::PlaceOnLargerCanvas(int canvas_w, int canvas_h, std::strin
         const int y = static_cast<int>(Le24(header + 11) * 2) - CentredOffset(old_h, picture_h) +
                       CentredOffset(canvas_h, picture_h);
         if (!WriteFrame(x, y, static_cast<int>(Le24(header + 14)) + 1, static_cast<int>(Le24(header + 17)) + 1,
-                        duration_ms, data.data(), data.size(), error)) {
+                        duration_ms, header[kAnmfFlagsAt], data.data(), data.size(), error)) {
             return false;
         }
     }

@@ -9,7 +9,8 @@
 //   ANIM  background colour as B, G, R, A; loop count, 16 bits (0: for ever)
 //   ANMF  x / 2, y / 2, width - 1, height - 1, duration in ms, 24 bits each;
 //         flags (02h: no blending, 01h: dispose to the background); then the
-//         frame's own VP8L chunk
+//         frame's own VP8L chunk. A frame with alpha is blended onto the one
+//         before, where its transparent pixels leave the canvas as it was.
 //   ANMF  ...
 //
 // The canvas is the largest picture shown, which is known only at the end:
@@ -33,10 +34,15 @@ constexpr int CentredOffset(int canvas, int picture) { return ((canvas - picture
 // false with the reason.
 bool EncodeLosslessRgb(const uint8_t* rgb, int stride, int width, int height, std::vector<uint8_t>* out,
                        std::string* error);
+// The same for ARGB words (alpha in the top byte), `width` a row, kept
+// exactly as they are, transparent pixels too.
+bool EncodeLosslessArgb(const uint32_t* argb, int width, int height, std::vector<uint8_t>* out,
+                        std::string* error);
 
 struct AnimationFrame {
     enum class Kind : uint8_t {
-        Part,   // the rectangle of the picture that changed, at (x, y) of the canvas
+        Part,   // the rectangle of the picture that changed, at (x, y) of the canvas;
+                // with alpha, what did not change is transparent
         Whole,  // a picture of a new size: the whole canvas, black around the picture
         Text,   // text mode: the whole canvas black
     };
@@ -76,8 +82,8 @@ private:
         int picture_w = 0, picture_h = 0;  // Whole
     };
 
-    bool WriteFrame(int x, int y, int w, int h, uint32_t duration_ms, const uint8_t* data, size_t size,
-                    std::string* error);
+    bool WriteFrame(int x, int y, int w, int h, uint32_t duration_ms, uint8_t flags, const uint8_t* data,
+                    size_t size, std::string* error);
     bool PlaceOnLargerCanvas(int canvas_w, int canvas_h, std::string* error);
 
     const int fd_;

@@ -141,6 +141,67 @@ TEST(Record, AFrameOnlyWhenThePictureChangesTimedByTheProgramsClock) {
     }
 }
 
+// Frames hold only the pixels that changed, the rest transparent over the
+// frame before: decoded, they are frame for frame and millisecond for
+// millisecond what a file of the whole pictures shows, whatever colour a
+// pixel changes to (black, the colour of nothing in an RGB frame, too).
+TEST(Record, FramesOfTheChangesDecodeAsThePicturesWhole) {
+    pc::Picture p = Indexed(320, 200, 1, 100, 100, 100);
+    p.palette[0][0] = p.palette[0][1] = p.palette[0][2] = 0;
+    p.palette[2][0] = p.palette[2][1] = p.palette[2][2] = 255;
+    const auto at = [&](int x, int y) -> uint8_t& { return p.pixels[static_cast<size_t>(y) * 320 + x]; };
+    std::vector<pc::Picture> shown;
+    shown.push_back(p);
+    at(161, 101) = 0;  // one pixel at odd places, to black
+    shown.push_back(p);
+    for (int i = 0; i < 150; ++i) at(10 + 2 * i, 20 + i) = static_cast<uint8_t>(i % 3);  // a line, black among it
+    shown.push_back(p);
+    at(0, 0) = at(319, 199) = 0;  // the far corners
+    at(161, 101) = 1;             // back as it was
+    shown.push_back(p);
+    p.palette[1][1] = 0;  // every pixel of the background
+    shown.push_back(p);
+    p.palette[1][1] = 100;  // and back
+    at(319, 0) = 2;
+    shown.push_back(p);
+
+    const std::string path = Recorded(
+        [&](pc::Recorder& r) {
+            for (size_t i = 0; i < shown.size(); ++i) r.Add(&shown[i], i * 40'000);
+        },
+        shown.size() * 40'000);
+    const std::string whole_path = TempDir() + "/whole.webp";
+    {
+        const int fd = ::open(whole_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        pc::AnimationWriter writer(fd);
+        std::string error;
+        for (const pc::Picture& picture : shown) {
+            pc::AnimationFrame frame;
+            frame.kind = pc::AnimationFrame::Kind::Whole;
+            frame.canvas_w = frame.picture_w = 320;
+            frame.canvas_h = frame.picture_h = 200;
+            frame.duration_ms = 40;
+            std::vector<uint8_t> rgb;
+            pc::PictureToRgb(picture, rgb);
+            ASSERT_TRUE(pc::EncodeLosslessRgb(rgb.data(), 320 * 3, 320, 200, &frame.webp, &error)) << error;
+            ASSERT_TRUE(writer.Add(frame, &error)) << error;
+        }
+        ASSERT_TRUE(writer.Finish(&error)) << error;
+        ::close(fd);
+    }
+    const auto decoded = Decode(path), whole = Decode(whole_path);
+    ASSERT_TRUE(decoded && whole);
+    ASSERT_EQ(decoded->frames.size(), shown.size());
+    ASSERT_EQ(whole->frames.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(decoded->frames[i].rgb == whole->frames[i].rgb);
+        EXPECT_EQ(decoded->frames[i].start_ms, whole->frames[i].start_ms);
+        EXPECT_EQ(decoded->frames[i].end_ms, whole->frames[i].end_ms);
+    }
+}
+
 TEST(Record, APictureReplacedWithinTheSameMillisecondWasNeverSeen) {
     const pc::Picture a = Indexed(320, 200, 1, 10, 20, 30);
     const pc::Picture b = Indexed(320, 200, 1, 40, 50, 60);
@@ -400,24 +461,39 @@ TEST(RecordedRun, RecordingChangesNeitherTheTraceNorTheShots) {
     }
 }
 
+// A frame at each key, as the key's shot shows the screen: thresh's palette
+// loads change every pixel, linedda's lines a few (frames of the changes).
 TEST(RecordedRun, EachKeyIsAPauseSoStepsCanBeFollowed) {
-    const std::string path = TempDir() + "/thresh.webp";
-    RunOptions options;
-    options.keys = "1 1 Esc";  // threshold 128, then two steps down
-    options.shots = true;
-    const RunResult run = RunRecorded("thresh", {Sample("camera.bmp")}, options, path);
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    const auto decoded = Decode(path);
-    ASSERT_TRUE(decoded);
-    const std::vector<std::string> shots = run.Shots();  // at each key read
-    ASSERT_EQ(shots.size(), 3u);
-    ASSERT_EQ(decoded->frames.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        std::vector<uint8_t> rgb;
-        pc::PictureToRgb(LoadShot(shots[i]), rgb);
-        EXPECT_EQ(decoded->frames[i].rgb, rgb);
-        EXPECT_EQ(decoded->frames[i].start_ms, static_cast<int>(i) * pc::Machine::kRecordKeyPauseMs);
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* keys;
+        size_t reads;
+    };
+    const Case cases[] = {
+        {"thresh", {Sample("camera.bmp")}, "1 1 Esc", 3},  // threshold 128, then two steps down
+        {"linedda", {}, "x*30 Esc", 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string path = TempDir() + "/steps.webp";
+        RunOptions options;
+        options.keys = c.keys;
+        options.shots = true;
+        const RunResult run = RunRecorded(c.program, c.args, options, path);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const auto decoded = Decode(path);
+        ASSERT_TRUE(decoded);
+        const std::vector<std::string> shots = run.Shots();  // at each key read
+        ASSERT_EQ(shots.size(), c.reads);
+        ASSERT_EQ(decoded->frames.size(), c.reads);
+        for (size_t i = 0; i < c.reads; ++i) {
+            SCOPED_TRACE(i);
+            std::vector<uint8_t> rgb;
+            pc::PictureToRgb(LoadShot(shots[i]), rgb);
+            EXPECT_TRUE(decoded->frames[i].rgb == rgb);
+            EXPECT_EQ(decoded->frames[i].start_ms, static_cast<int>(i) * pc::Machine::kRecordKeyPauseMs);
+        }
     }
 }
 

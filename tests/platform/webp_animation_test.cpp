@@ -1,10 +1,11 @@
 // The animation file as written frame by frame: its bytes where a reader
-// looks for them, a single frame as a still picture, and the size a WebP
-// file can have.
+// looks for them, parts blended where they are transparent, a single frame
+// as a still picture, and the size a WebP file can have.
 #include "platform/outputs/webp_animation.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <webp/demux.h>
 
 #include <cstring>
 #include <string>
@@ -80,6 +81,42 @@ TEST_F(AnimationFile, ChunksWhereAReaderLooks) {
         at += 8 + Le32(b, at + 4);
     }
     EXPECT_EQ(at, b.size());
+}
+
+// A part with alpha is blended: where it is transparent the frame before
+// stands, where it is opaque it is drawn, black as any other colour.
+TEST_F(AnimationFile, APartWithAlphaIsBlendedOntoTheFrameBefore) {
+    pc::AnimationWriter writer(fd_);
+    std::string error;
+    ASSERT_TRUE(writer.Add(Frame(pc::AnimationFrame::Kind::Whole, 0, 0, 64, 48, 10), &error)) << error;
+    pc::AnimationFrame part = Frame(pc::AnimationFrame::Kind::Part, 6, 4, 2, 2, 0);
+    const uint32_t changes[4] = {0xFF000000, 0, 0, 0xFFC8C8C8};  // black, transparent, transparent, grey 200
+    ASSERT_TRUE(pc::EncodeLosslessArgb(changes, 2, 2, &part.webp, &error)) << error;
+    ASSERT_TRUE(writer.Add(part, &error)) << error;
+    ASSERT_TRUE(writer.Finish(&error)) << error;
+    const std::vector<uint8_t> b = ReadFile(path_);
+    EXPECT_EQ(b[20], 0x12) << "animation, alpha";
+    const size_t second = 44 + 8 + Le32(b, 48);
+    ASSERT_LE(second + 24, b.size());
+    EXPECT_EQ(b[second + 23], 0x00) << "blended, no disposal";
+
+    WebPData data{b.data(), b.size()};
+    WebPAnimDecoderOptions options;
+    ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    ASSERT_TRUE(decoder);
+    uint8_t* rgba = nullptr;
+    int timestamp = 0;
+    ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &timestamp));
+    ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &timestamp));
+    const auto grey = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * 64 + x) * 4]; };
+    EXPECT_EQ(grey(6, 4), 0);
+    EXPECT_EQ(grey(7, 4), 10);
+    EXPECT_EQ(grey(6, 5), 10);
+    EXPECT_EQ(grey(7, 5), 200);
+    EXPECT_EQ(grey(8, 4), 10);
+    WebPAnimDecoderDelete(decoder);
 }
 
 TEST_F(AnimationFile, OneFrameIsAStillPicture) {
