@@ -123,8 +123,57 @@ __attribute__((always_inline)) inline void SlideRowPrefix(const uint8_t* enterin
     }
 }
 
-// Calls per_row(y, prefix) for each interior row y, prefix as RowPrefix above.
-template <class PerRow>
+// Radii 1 to 7: a window sum (at most 225 * 255) fits 16 bits, so sixteen go
+// to a register where eight go above. The row prefix is kept modulo 2^16: only
+// differences of it are used, and each of those is a window sum.
+constexpr int kNarrowLargestRadius = 7;
+constexpr bool NarrowSums(int r) { return r >= 1 && r <= kNarrowLargestRadius; }
+constexpr int32_t WindowPixels(int r) { return (2 * r + 1) * (2 * r + 1); }
+// The largest sum a narrow mean divides: the window's, plus half the window.
+static_assert(255 * WindowPixels(kNarrowLargestRadius) + WindowPixels(kNarrowLargestRadius) / 2 <= UINT16_MAX);
+static_assert(255 * WindowPixels(kNarrowLargestRadius + 1) > UINT16_MAX);
+alignas(32) uint16_t NarrowPrefix[kGreyWidth + kColumns];
+
+// v[i] becomes v[0] + ... + v[i] (modulo 2^16): each half in three shifts
+// (each a vpalignr), then the low half's total added to the high half.
+__attribute__((always_inline)) inline void NarrowRunningTotals(Columns& v) {
+    const Columns zero{};
+    v += __builtin_shufflevector(v, zero, 23, 0, 1, 2, 3, 4, 5, 6, 31, 8, 9, 10, 11, 12, 13, 14);
+    v += __builtin_shufflevector(v, zero, 22, 23, 0, 1, 2, 3, 4, 5, 30, 31, 8, 9, 10, 11, 12, 13);
+    v += __builtin_shufflevector(v, zero, 20, 21, 22, 23, 0, 1, 2, 3, 28, 29, 30, 31, 8, 9, 10, 11);
+    v += __builtin_shufflevector(zero, v, 0, 0, 0, 0, 0, 0, 0, 0, 23, 23, 23, 23, 23, 23, 23, 23);
+}
+
+// SlideRowPrefix for the narrow radii: NarrowPrefix[x] the sum of
+// ColumnSums[0 .. x - 1], modulo 2^16.
+template <bool kSlide>
+__attribute__((always_inline)) inline void SlideNarrowPrefix(const uint8_t* entering, const uint8_t* leaving) {
+    static_assert(kGreyWidth % kColumns == 0);
+    Columns carried{};
+    NarrowPrefix[0] = 0;
+#pragma GCC unroll 2
+    for (int x0 = 0; x0 < kGreyWidth; x0 += kColumns) {
+        Columns c;
+        std::memcpy(&c, ColumnSums + x0, sizeof c);
+        if (kSlide) {
+            RowBytes in, out;
+            std::memcpy(&in, entering + x0, sizeof in);
+            std::memcpy(&out, leaving + x0, sizeof out);
+            c += __builtin_convertvector(in, Columns) - __builtin_convertvector(out, Columns);
+            std::memcpy(ColumnSums + x0, &c, sizeof c);
+        }
+        NarrowRunningTotals(c);
+        // The total taken before the carry: the carry's chain is one add long.
+        const Columns total = __builtin_shufflevector(c, c, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
+        c += carried;
+        carried += total;
+        std::memcpy(NarrowPrefix + x0 + 1, &c, sizeof c);
+    }
+}
+
+// Calls per_row(y, prefix) for each interior row y, prefix as RowPrefix above
+// (kNarrow: as NarrowPrefix).
+template <bool kNarrow = false, class PerRow>
 __attribute__((always_inline)) inline void WalkWindowSums(int r, PerRow per_row) {
     const int last_y = kGreyHeight - 1 - r;
     std::fill(ColumnSums, ColumnSums + kGreyWidth, 0);
@@ -140,11 +189,23 @@ __attribute__((always_inline)) inline void WalkWindowSums(int r, PerRow per_row)
             std::memcpy(ColumnSums + x0, &c, sizeof c);
         }
     }
-    SlideRowPrefix<false>(nullptr, nullptr);
-    per_row(r, RowPrefix);
+    if constexpr (kNarrow) {
+        SlideNarrowPrefix<false>(nullptr, nullptr);
+        per_row(r, NarrowPrefix);
+    } else {
+        SlideRowPrefix<false>(nullptr, nullptr);
+        per_row(r, RowPrefix);
+    }
     for (int y = r + 1; y <= last_y; ++y) {
-        SlideRowPrefix<true>(GreyRows + RowIndex(0, y + r), GreyRows + RowIndex(0, y - r - 1));
-        per_row(y, RowPrefix);
+        const uint8_t* entering = GreyRows + RowIndex(0, y + r);
+        const uint8_t* leaving = GreyRows + RowIndex(0, y - r - 1);
+        if constexpr (kNarrow) {
+            SlideNarrowPrefix<true>(entering, leaving);
+            per_row(y, NarrowPrefix);
+        } else {
+            SlideRowPrefix<true>(entering, leaving);
+            per_row(y, RowPrefix);
+        }
     }
 }
 
@@ -168,6 +229,35 @@ __attribute__((always_inline)) inline void WalkRow(int r, const int32_t* prefix,
         per_run(x0, sums);
         if (x0 == last_x0) break;
     }
+}
+
+// WalkRow for the narrow radii: sums[k][i] the window sum of (x0 + 16k + i, y).
+template <class PerRun>
+__attribute__((always_inline)) inline void WalkNarrowRow(int r, const uint16_t* prefix, PerRun per_run) {
+    const int last_x0 = kGreyWidth - r - kRun;
+    for (int x0 = r;; x0 += kRun) {
+        if (x0 > last_x0) x0 = last_x0;
+        const uint16_t* high = prefix + (x0 + r + 1);
+        const uint16_t* low = prefix + (x0 - r);
+        Columns sums[2];
+        for (int k = 0; k < 2; ++k) {
+            Columns h, l;
+            std::memcpy(&h, high + kColumns * k, sizeof h);
+            std::memcpy(&l, low + kColumns * k, sizeof l);
+            sums[k] = h - l;
+        }
+        per_run(x0, sums);
+        if (x0 == last_x0) break;
+    }
+}
+
+// 32 bytes from two runs of sixteen values below 256.
+__attribute__((always_inline)) inline void StoreNarrowBytes(const Columns (&v)[2], uint8_t* to) {
+    typedef uint16_t Run __attribute__((vector_size(2 * kRun)));
+    const Run both = __builtin_shufflevector(v[0], v[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                             18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const SumBytes bytes = __builtin_convertvector(both, SumBytes);
+    std::memcpy(to, &bytes, sizeof bytes);
 }
 
 // Within each 16-byte half, byte 4i + j goes to 4j + i: a 4 x 4 transpose,
@@ -250,6 +340,89 @@ namespace {
 // (radius 63), in doubles (p = 53, four to a register) at every radius.
 constexpr bool MeansInFloats(int32_t n) { return n <= 1 << 14; }
 
+// The narrow means divide x = sum + (n - 1) / 2 by n: the rounded mean, as n
+// is odd. floor(x / n) is the high half of x * multiplier shifted right by
+// shift: with e = multiplier * n - 2^(16 + shift) >= 0, x * multiplier /
+// 2^(16 + shift) is x / n + x e / (n 2^(16 + shift)), and x / n lies at least
+// 1 / n below the next whole number, so the quotient holds while x e <
+// 2^(16 + shift).
+struct NarrowDivision {
+    uint16_t multiplier = 0;
+    int shift = 0;
+};
+
+constexpr NarrowDivision FindNarrowDivision(int r) {
+    const int64_t n = WindowPixels(r);
+    const int64_t largest = 255 * n + n / 2;
+    for (int shift = 0; shift < 16; ++shift) {
+        const int64_t power = int64_t{1} << (16 + shift);
+        const int64_t multiplier = (power + n - 1) / n;
+        if (multiplier > UINT16_MAX) break;
+        if (largest * (multiplier * n - power) < power) return {static_cast<uint16_t>(multiplier), shift};
+    }
+    return {};
+}
+
+constexpr bool EveryNarrowDivisionFound() {
+    for (int r = 1; r <= kNarrowLargestRadius; ++r)
+        if (FindNarrowDivision(r).multiplier == 0) return false;
+    return true;
+}
+static_assert(EveryNarrowDivisionFound());
+
+// v[i] becomes the high half of v[i] * m. GCC makes the plain form a 32-bit
+// multiply of each half: its x86 code multiplies sixteen bits at a time.
+__attribute__((always_inline)) inline void MultiplyHigh(Columns& v, uint16_t m) {
+#if defined(__SSE2__) && !defined(__clang__)
+    typedef uint16_t Half __attribute__((vector_size(2 * kSums)));
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(m));
+    Half low = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+    Half high = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+    low = reinterpret_cast<Half>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(low), factor));
+    high = reinterpret_cast<Half>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(high), factor));
+    v = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+#else
+    typedef uint32_t Wide __attribute__((vector_size(8 * kColumns)));
+    v = __builtin_convertvector(__builtin_convertvector(v, Wide) * m >> 16, Columns);
+#endif
+}
+
+__attribute__((always_inline)) inline void NarrowMeans(Columns (&sums)[2], int32_t n, NarrowDivision division) {
+    for (int k = 0; k < 2; ++k) {
+        sums[k] += static_cast<uint16_t>(n / 2);
+        MultiplyHigh(sums[k], division.multiplier);
+        sums[k] >>= division.shift;
+    }
+}
+
+__attribute__((always_inline)) inline void NarrowMeansIn(int r, uint8_t* out) {
+    const int32_t n = WindowPixels(r);
+    const NarrowDivision division = FindNarrowDivision(r);
+    WalkWindowSums<true>(r, [&](int y, const uint16_t* prefix) {
+        uint8_t* row = out + RowIndex(0, y);
+        WalkNarrowRow(r, prefix, [&](int x0, Columns (&sums)[2]) {
+            NarrowMeans(sums, n, division);
+            StoreNarrowBytes(sums, row + x0);
+        });
+    });
+}
+
+__attribute__((always_inline)) inline void NarrowMeansOfSums(int r, const int32_t* sums, int count, uint8_t* out) {
+    const int32_t n = WindowPixels(r);
+    const NarrowDivision division = FindNarrowDivision(r);
+    for (int at = 0; at < count; at += kRun) {
+        const int run = std::min(kRun, count - at);
+        uint16_t padded[kRun] = {};
+        for (int i = 0; i < run; ++i) padded[i] = static_cast<uint16_t>(sums[at + i]);
+        Columns v[2];
+        std::memcpy(v, padded, sizeof v);
+        NarrowMeans(v, n, division);
+        uint8_t means[kRun];
+        StoreNarrowBytes(v, means);
+        std::memcpy(out + at, means, static_cast<size_t>(run));
+    }
+}
+
 template <class Real>
 __attribute__((always_inline)) inline void StoreMeans(const Sums (&sums)[4], int32_t n, Real inverse, uint8_t* to) {
     typedef Real Reals __attribute__((vector_size(sizeof(Real) * kSums)));
@@ -290,25 +463,50 @@ __attribute__((always_inline)) inline void MeansOfSumsIn(int r, const int32_t* s
 
 // Other files call these through the wrappers below (see WINDOW_PASS_CLONES).
 WINDOW_PASS_CLONES void Means(int r, uint8_t* out) {
-    if (MeansInFloats((2 * r + 1) * (2 * r + 1)))
+    if (NarrowSums(r))
+        NarrowMeansIn(r, out);
+    else if (MeansInFloats((2 * r + 1) * (2 * r + 1)))
         MeansIn<float>(r, out);
     else
         MeansIn<double>(r, out);
 }
 
 WINDOW_PASS_CLONES void MeansOfSums(int r, const int32_t* sums, int count, uint8_t* out) {
-    if (MeansInFloats((2 * r + 1) * (2 * r + 1)))
+    if (NarrowSums(r))
+        NarrowMeansOfSums(r, sums, count, out);
+    else if (MeansInFloats((2 * r + 1) * (2 * r + 1)))
         MeansOfSumsIn<float>(r, sums, count, out);
     else
         MeansOfSumsIn<double>(r, sums, count, out);
 }
 
+// p > sum / n in reals is p * n > sum for these integers (below 2^24; for the
+// narrow radii below 2^16).
+__attribute__((always_inline)) inline void NarrowThresholdsIn(int r, uint8_t* out) {
+    const Columns n = Columns{} + static_cast<uint16_t>(WindowPixels(r));
+    WalkWindowSums<true>(r, [&](int y, const uint16_t* prefix) {
+        const uint8_t* own = GreyRows + RowIndex(0, y);
+        uint8_t* row = out + RowIndex(0, y);
+        WalkNarrowRow(r, prefix, [&](int x0, Columns (&sums)[2]) {
+            for (int k = 0; k < 2; ++k) {
+                RowBytes pixels;
+                std::memcpy(&pixels, own + x0 + kColumns * k, sizeof pixels);
+                sums[k] = __builtin_convertvector(__builtin_convertvector(pixels, Columns) * n > sums[k], Columns) & 255;
+            }
+            StoreNarrowBytes(sums, row + x0);
+        });
+    });
+}
+
 WINDOW_PASS_CLONES void Thresholds(int r, uint8_t* out) {
+    if (NarrowSums(r)) {
+        NarrowThresholdsIn(r, out);
+        return;
+    }
     const int32_t n = (2 * r + 1) * (2 * r + 1);
     WalkWindowSums(r, [&](int y, const int32_t* prefix) {
         const uint8_t* own = GreyRows + RowIndex(0, y);
         uint8_t* row = out + RowIndex(0, y);
-        // p > sum / n in reals is p * n > sum for these integers (below 2^24).
         WalkRow(r, prefix, [&](int x0, const Sums (&sums)[4]) {
             Sums white[4];
             LoadBytes(white, own + x0);
