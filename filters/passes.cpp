@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -382,41 +383,43 @@ __attribute__((always_inline)) inline void MultiplyHigh(Columns& v, uint16_t m) 
     high = reinterpret_cast<Half>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(high), factor));
     v = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 #else
-    typedef uint32_t Wide __attribute__((vector_size(8 * kColumns)));
+    typedef uint32_t Wide __attribute__((vector_size(4 * kColumns)));
     v = __builtin_convertvector(__builtin_convertvector(v, Wide) * m >> 16, Columns);
 #endif
 }
 
-__attribute__((always_inline)) inline void NarrowMeans(Columns (&sums)[2], int32_t n, NarrowDivision division) {
+// The radius is a constant here: a shift by a variable came out lane by lane
+// in the browser's build.
+template <int kR>
+__attribute__((always_inline)) inline void NarrowMeans(Columns (&sums)[2]) {
+    constexpr NarrowDivision kDivision = FindNarrowDivision(kR);
     for (int k = 0; k < 2; ++k) {
-        sums[k] += static_cast<uint16_t>(n / 2);
-        MultiplyHigh(sums[k], division.multiplier);
-        sums[k] >>= division.shift;
+        sums[k] += static_cast<uint16_t>(WindowPixels(kR) / 2);
+        MultiplyHigh(sums[k], kDivision.multiplier);
+        sums[k] >>= kDivision.shift;
     }
 }
 
-__attribute__((always_inline)) inline void NarrowMeansIn(int r, uint8_t* out) {
-    const int32_t n = WindowPixels(r);
-    const NarrowDivision division = FindNarrowDivision(r);
-    WalkWindowSums<true>(r, [&](int y, const uint16_t* prefix) {
+template <int kR>
+__attribute__((always_inline)) inline void NarrowMeansIn(uint8_t* out) {
+    WalkWindowSums<true>(kR, [&](int y, const uint16_t* prefix) {
         uint8_t* row = out + RowIndex(0, y);
-        WalkNarrowRow(r, prefix, [&](int x0, Columns (&sums)[2]) {
-            NarrowMeans(sums, n, division);
+        WalkNarrowRow(kR, prefix, [&](int x0, Columns (&sums)[2]) {
+            NarrowMeans<kR>(sums);
             StoreNarrowBytes(sums, row + x0);
         });
     });
 }
 
-__attribute__((always_inline)) inline void NarrowMeansOfSums(int r, const int32_t* sums, int count, uint8_t* out) {
-    const int32_t n = WindowPixels(r);
-    const NarrowDivision division = FindNarrowDivision(r);
+template <int kR>
+__attribute__((always_inline)) inline void NarrowMeansOfSums(const int32_t* sums, int count, uint8_t* out) {
     for (int at = 0; at < count; at += kRun) {
         const int run = std::min(kRun, count - at);
         uint16_t padded[kRun] = {};
         for (int i = 0; i < run; ++i) padded[i] = static_cast<uint16_t>(sums[at + i]);
         Columns v[2];
         std::memcpy(v, padded, sizeof v);
-        NarrowMeans(v, n, division);
+        NarrowMeans<kR>(v);
         uint8_t means[kRun];
         StoreNarrowBytes(v, means);
         std::memcpy(out + at, means, static_cast<size_t>(run));
@@ -462,9 +465,26 @@ __attribute__((always_inline)) inline void MeansOfSumsIn(int r, const int32_t* s
 }
 
 // Other files call these through the wrappers below (see WINDOW_PASS_CLONES).
+// call(std::integral_constant<int, r>{}) for a narrow radius r. The calls are
+// inlined, so that they go into each clone.
+template <class Call>
+__attribute__((always_inline)) inline void WithNarrowRadius(int r, Call call) {
+    static_assert(kNarrowLargestRadius == 7, "a case for each narrow radius");
+    switch (r) {
+        case 1: call(std::integral_constant<int, 1>{}); break;
+        case 2: call(std::integral_constant<int, 2>{}); break;
+        case 3: call(std::integral_constant<int, 3>{}); break;
+        case 4: call(std::integral_constant<int, 4>{}); break;
+        case 5: call(std::integral_constant<int, 5>{}); break;
+        case 6: call(std::integral_constant<int, 6>{}); break;
+        case 7: call(std::integral_constant<int, 7>{}); break;
+        default: break;
+    }
+}
+
 WINDOW_PASS_CLONES void Means(int r, uint8_t* out) {
     if (NarrowSums(r))
-        NarrowMeansIn(r, out);
+        WithNarrowRadius(r, [&](auto radius) __attribute__((always_inline)) { NarrowMeansIn<radius()>(out); });
     else if (MeansInFloats((2 * r + 1) * (2 * r + 1)))
         MeansIn<float>(r, out);
     else
@@ -473,7 +493,8 @@ WINDOW_PASS_CLONES void Means(int r, uint8_t* out) {
 
 WINDOW_PASS_CLONES void MeansOfSums(int r, const int32_t* sums, int count, uint8_t* out) {
     if (NarrowSums(r))
-        NarrowMeansOfSums(r, sums, count, out);
+        WithNarrowRadius(r, [&](auto radius)
+                                __attribute__((always_inline)) { NarrowMeansOfSums<radius()>(sums, count, out); });
     else if (MeansInFloats((2 * r + 1) * (2 * r + 1)))
         MeansOfSumsIn<float>(r, sums, count, out);
     else
