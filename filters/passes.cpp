@@ -355,11 +355,12 @@ struct NarrowDivision {
 constexpr NarrowDivision FindNarrowDivision(int r) {
     const int64_t n = WindowPixels(r);
     const int64_t largest = 255 * n + n / 2;
-    for (int shift = 0; shift < 16; ++shift) {
+    // The largest shift whose multiplier fits: a shift of 0 came out slower.
+    for (int shift = 15; shift >= 0; --shift) {
         const int64_t power = int64_t{1} << (16 + shift);
         const int64_t multiplier = (power + n - 1) / n;
-        if (multiplier > UINT16_MAX) break;
-        if (largest * (multiplier * n - power) < power) return {static_cast<uint16_t>(multiplier), shift};
+        if (multiplier <= UINT16_MAX && largest * (multiplier * n - power) < power)
+            return {static_cast<uint16_t>(multiplier), shift};
     }
     return {};
 }
