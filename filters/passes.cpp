@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "filters/grey.h"
 #include "filters/window.h"
@@ -253,12 +256,11 @@ __attribute__((always_inline)) inline void WalkNarrowRow(int r, const uint16_t* 
 }
 
 // 32 bytes from two runs of sixteen values below 256.
-__attribute__((always_inline)) inline void StoreNarrowBytes(const Columns (&v)[2], uint8_t* to) {
+__attribute__((always_inline)) inline SumBytes NarrowBytes(const Columns (&v)[2]) {
     typedef uint16_t Run __attribute__((vector_size(2 * kRun)));
     const Run both = __builtin_shufflevector(v[0], v[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
                                              18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    const SumBytes bytes = __builtin_convertvector(both, SumBytes);
-    std::memcpy(to, &bytes, sizeof bytes);
+    return __builtin_convertvector(both, SumBytes);
 }
 
 // Within each 16-byte half, byte 4i + j goes to 4j + i: a 4 x 4 transpose,
@@ -372,33 +374,60 @@ constexpr bool EveryNarrowDivisionFound() {
 }
 static_assert(EveryNarrowDivisionFound());
 
-// v[i] becomes the high half of v[i] * m. GCC makes the plain form a 32-bit
-// multiply of each half: its x86 code multiplies sixteen bits at a time.
-__attribute__((always_inline)) inline void MultiplyHigh(Columns& v, uint16_t m) {
-#if defined(__SSE2__) && !defined(__clang__)
-    typedef uint16_t Half __attribute__((vector_size(2 * kSums)));
-    const __m128i factor = _mm_set1_epi16(static_cast<short>(m));
-    Half low = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
-    Half high = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
-    low = reinterpret_cast<Half>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(low), factor));
-    high = reinterpret_cast<Half>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(high), factor));
-    v = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+// Thirty-two quotients below 256, floor(x[k][i] * m / 2^(16 + kShift)), as
+// bytes. In wasm the plain form widens, multiplies and narrows lane by lane;
+// there the multiply widens by itself (extmul) and the narrowing saturates.
+// GCC makes the plain form a 32-bit multiply of each half: its x86 code
+// multiplies sixteen bits at a time.
+template <int kShift>
+__attribute__((always_inline)) inline SumBytes DivideToBytes(const Columns (&x)[2], uint16_t m) {
+#if defined(__wasm_simd128__)
+    v128_t halves[4];
+    std::memcpy(halves, x, sizeof halves);
+    const v128_t factor = wasm_i16x8_splat(static_cast<int16_t>(m));
+    v128_t bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        v128_t words[2];
+        for (int j = 0; j < 2; ++j) {
+            const v128_t low = wasm_u32x4_shr(wasm_u32x4_extmul_low_u16x8(halves[2 * k + j], factor), 16 + kShift);
+            const v128_t high = wasm_u32x4_shr(wasm_u32x4_extmul_high_u16x8(halves[2 * k + j], factor), 16 + kShift);
+            words[j] = wasm_u16x8_narrow_i32x4(low, high);
+        }
+        bytes[k] = wasm_u8x16_narrow_i16x8(words[0], words[1]);
+    }
+    SumBytes result;
+    std::memcpy(&result, bytes, sizeof result);
+    return result;
 #else
-    typedef uint32_t Wide __attribute__((vector_size(4 * kColumns)));
-    v = __builtin_convertvector(__builtin_convertvector(v, Wide) * m >> 16, Columns);
+    Columns v[2] = {x[0], x[1]};
+    for (int k = 0; k < 2; ++k) {
+#if defined(__SSE2__) && !defined(__clang__)
+        typedef uint16_t Half __attribute__((vector_size(2 * kSums)));
+        const __m128i factor = _mm_set1_epi16(static_cast<short>(m));
+        Half low = __builtin_shufflevector(v[k], v[k], 0, 1, 2, 3, 4, 5, 6, 7);
+        Half high = __builtin_shufflevector(v[k], v[k], 8, 9, 10, 11, 12, 13, 14, 15);
+        low = reinterpret_cast<Half>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(low), factor));
+        high = reinterpret_cast<Half>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(high), factor));
+        v[k] = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+#else
+        typedef uint32_t Wide __attribute__((vector_size(4 * kColumns)));
+        v[k] = __builtin_convertvector(__builtin_convertvector(v[k], Wide) * m >> 16, Columns);
+#endif
+        v[k] >>= kShift;
+    }
+    return NarrowBytes(v);
 #endif
 }
 
-// The radius is a constant here: a shift by a variable came out lane by lane
-// in the browser's build.
+// The rounded means of the windows whose sums are sums, as bytes. The radius
+// is a constant here: a shift by a variable came out lane by lane in the
+// browser's build.
 template <int kR>
-__attribute__((always_inline)) inline void NarrowMeans(Columns (&sums)[2]) {
+__attribute__((always_inline)) inline SumBytes NarrowMeans(const Columns (&sums)[2]) {
     constexpr NarrowDivision kDivision = FindNarrowDivision(kR);
-    for (int k = 0; k < 2; ++k) {
-        sums[k] += static_cast<uint16_t>(WindowPixels(kR) / 2);
-        MultiplyHigh(sums[k], kDivision.multiplier);
-        sums[k] >>= kDivision.shift;
-    }
+    const Columns x[2] = {sums[0] + static_cast<uint16_t>(WindowPixels(kR) / 2),
+                          sums[1] + static_cast<uint16_t>(WindowPixels(kR) / 2)};
+    return DivideToBytes<kDivision.shift>(x, kDivision.multiplier);
 }
 
 template <int kR>
@@ -406,8 +435,8 @@ __attribute__((always_inline)) inline void NarrowMeansIn(uint8_t* out) {
     WalkWindowSums<true>(kR, [&](int y, const uint16_t* prefix) {
         uint8_t* row = out + RowIndex(0, y);
         WalkNarrowRow(kR, prefix, [&](int x0, Columns (&sums)[2]) {
-            NarrowMeans<kR>(sums);
-            StoreNarrowBytes(sums, row + x0);
+            const SumBytes means = NarrowMeans<kR>(sums);
+            std::memcpy(row + x0, &means, sizeof means);
         });
     });
 }
@@ -420,10 +449,8 @@ __attribute__((always_inline)) inline void NarrowMeansOfSums(const int32_t* sums
         for (int i = 0; i < run; ++i) padded[i] = static_cast<uint16_t>(sums[at + i]);
         Columns v[2];
         std::memcpy(v, padded, sizeof v);
-        NarrowMeans<kR>(v);
-        uint8_t means[kRun];
-        StoreNarrowBytes(v, means);
-        std::memcpy(out + at, means, static_cast<size_t>(run));
+        const SumBytes means = NarrowMeans<kR>(v);
+        std::memcpy(out + at, &means, static_cast<size_t>(run));
     }
 }
 
@@ -515,7 +542,8 @@ __attribute__((always_inline)) inline void NarrowThresholdsIn(int r, uint8_t* ou
                 std::memcpy(&pixels, own + x0 + kColumns * k, sizeof pixels);
                 sums[k] = __builtin_convertvector(__builtin_convertvector(pixels, Columns) * n > sums[k], Columns) & 255;
             }
-            StoreNarrowBytes(sums, row + x0);
+            const SumBytes white = NarrowBytes(sums);
+            std::memcpy(row + x0, &white, sizeof white);
         });
     });
 }
