@@ -256,11 +256,11 @@ __attribute__((always_inline)) inline void WalkNarrowRow(int r, const uint16_t* 
 }
 
 // 32 bytes from two runs of sixteen values below 256.
-__attribute__((always_inline)) inline SumBytes NarrowBytes(const Columns (&v)[2]) {
+__attribute__((always_inline)) inline void NarrowBytes(const Columns (&v)[2], SumBytes& bytes) {
     typedef uint16_t Run __attribute__((vector_size(2 * kRun)));
     const Run both = __builtin_shufflevector(v[0], v[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
                                              18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    return __builtin_convertvector(both, SumBytes);
+    bytes = __builtin_convertvector(both, SumBytes);
 }
 
 // Within each 16-byte half, byte 4i + j goes to 4j + i: a 4 x 4 transpose,
@@ -380,7 +380,7 @@ static_assert(EveryNarrowDivisionFound());
 // GCC makes the plain form a 32-bit multiply of each half: its x86 code
 // multiplies sixteen bits at a time.
 template <int kShift>
-__attribute__((always_inline)) inline SumBytes DivideToBytes(const Columns (&x)[2], uint16_t m) {
+__attribute__((always_inline)) inline void DivideToBytes(const Columns (&x)[2], uint16_t m, SumBytes& quotients) {
 #if defined(__wasm_simd128__)
     v128_t halves[4];
     std::memcpy(halves, x, sizeof halves);
@@ -395,9 +395,7 @@ __attribute__((always_inline)) inline SumBytes DivideToBytes(const Columns (&x)[
         }
         bytes[k] = wasm_u8x16_narrow_i16x8(words[0], words[1]);
     }
-    SumBytes result;
-    std::memcpy(&result, bytes, sizeof result);
-    return result;
+    std::memcpy(&quotients, bytes, sizeof quotients);
 #else
     Columns v[2] = {x[0], x[1]};
     for (int k = 0; k < 2; ++k) {
@@ -415,7 +413,7 @@ __attribute__((always_inline)) inline SumBytes DivideToBytes(const Columns (&x)[
 #endif
         v[k] >>= kShift;
     }
-    return NarrowBytes(v);
+    NarrowBytes(v, quotients);
 #endif
 }
 
@@ -423,11 +421,11 @@ __attribute__((always_inline)) inline SumBytes DivideToBytes(const Columns (&x)[
 // is a constant here: a shift by a variable came out lane by lane in the
 // browser's build.
 template <int kR>
-__attribute__((always_inline)) inline SumBytes NarrowMeans(const Columns (&sums)[2]) {
+__attribute__((always_inline)) inline void NarrowMeans(const Columns (&sums)[2], SumBytes& means) {
     constexpr NarrowDivision kDivision = FindNarrowDivision(kR);
     const Columns x[2] = {sums[0] + static_cast<uint16_t>(WindowPixels(kR) / 2),
                           sums[1] + static_cast<uint16_t>(WindowPixels(kR) / 2)};
-    return DivideToBytes<kDivision.shift>(x, kDivision.multiplier);
+    DivideToBytes<kDivision.shift>(x, kDivision.multiplier, means);
 }
 
 template <int kR>
@@ -435,7 +433,8 @@ __attribute__((always_inline)) inline void NarrowMeansIn(uint8_t* out) {
     WalkWindowSums<true>(kR, [&](int y, const uint16_t* prefix) {
         uint8_t* row = out + RowIndex(0, y);
         WalkNarrowRow(kR, prefix, [&](int x0, Columns (&sums)[2]) {
-            const SumBytes means = NarrowMeans<kR>(sums);
+            SumBytes means;
+            NarrowMeans<kR>(sums, means);
             std::memcpy(row + x0, &means, sizeof means);
         });
     });
@@ -449,7 +448,8 @@ __attribute__((always_inline)) inline void NarrowMeansOfSums(const int32_t* sums
         for (int i = 0; i < run; ++i) padded[i] = static_cast<uint16_t>(sums[at + i]);
         Columns v[2];
         std::memcpy(v, padded, sizeof v);
-        const SumBytes means = NarrowMeans<kR>(v);
+        SumBytes means;
+        NarrowMeans<kR>(v, means);
         std::memcpy(out + at, &means, static_cast<size_t>(run));
     }
 }
@@ -542,7 +542,8 @@ __attribute__((always_inline)) inline void NarrowThresholdsIn(int r, uint8_t* ou
                 std::memcpy(&pixels, own + x0 + kColumns * k, sizeof pixels);
                 sums[k] = __builtin_convertvector(__builtin_convertvector(pixels, Columns) * n > sums[k], Columns) & 255;
             }
-            const SumBytes white = NarrowBytes(sums);
+            SumBytes white;
+            NarrowBytes(sums, white);
             std::memcpy(row + x0, &white, sizeof white);
         });
     });
