@@ -255,6 +255,62 @@ __attribute__((always_inline)) inline void WalkNarrowRow(int r, const uint16_t* 
     }
 }
 
+// Radii 8 to 63: a window sum no longer fits 16 bits, but from one row to the
+// next it changes by at most 255 (2r + 1) < 2^15, so that change is the change
+// of its narrow form (modulo 2^16) taken as signed. Each row's sums are the row
+// before's plus that change; only the first row's are worked out in full.
+constexpr int kSteppedLargestRadius = 63;
+constexpr bool SteppedSums(int r) { return r > kNarrowLargestRadius && r <= kSteppedLargestRadius; }
+static_assert(255 * (2 * kSteppedLargestRadius + 1) <= INT16_MAX);
+static_assert(255 * (2 * kSteppedLargestRadius + 3) > INT16_MAX);
+// The row before's window sums modulo 2^16, and this row's in full, by x.
+alignas(32) uint16_t LastNarrowSums[kGreyWidth];
+alignas(32) int32_t SteppedRowSums[kGreyWidth];
+
+// Calls per_run(y, x0, sums) for each interior row y and the runs of WalkRow.
+template <class PerRun>
+__attribute__((always_inline)) inline void WalkSteppedSums(int r, PerRun per_run) {
+    typedef int16_t Steps __attribute__((vector_size(4 * kSums)));
+    typedef int32_t WideSteps __attribute__((vector_size(8 * kSums)));
+    bool first = true;
+    WalkWindowSums<true>(r, [&](int y, const uint16_t* prefix) {
+        if (first) {
+            first = false;
+            RowPrefix[0] = 0;
+            for (int x = 0; x < kGreyWidth; ++x) RowPrefix[x + 1] = RowPrefix[x] + ColumnSums[x];
+            for (int x = r; x < kGreyWidth - r; ++x) {
+                SteppedRowSums[x] = RowPrefix[x + r + 1] - RowPrefix[x - r];
+                LastNarrowSums[x] = static_cast<uint16_t>(SteppedRowSums[x]);
+            }
+        }
+        WalkNarrowRow(r, prefix, [&](int x0, const Columns (&narrow)[2]) {
+            Sums sums[4];
+            for (int k = 0; k < 2; ++k) {
+                // Copies in registers: read and written through the arrays,
+                // the sums went by way of the stack in pieces.
+                const Columns now = narrow[k];
+                Columns last;
+                std::memcpy(&last, LastNarrowSums + x0 + kColumns * k, sizeof last);
+                std::memcpy(LastNarrowSums + x0 + kColumns * k, &now, sizeof now);
+                const WideSteps step = __builtin_convertvector(reinterpret_cast<Steps>(now - last), WideSteps);
+                const Sums low_step = __builtin_shufflevector(step, step, 0, 1, 2, 3, 4, 5, 6, 7);
+                const Sums high_step = __builtin_shufflevector(step, step, 8, 9, 10, 11, 12, 13, 14, 15);
+                int32_t* at = SteppedRowSums + x0 + kColumns * k;
+                Sums low, high;
+                std::memcpy(&low, at, sizeof low);
+                std::memcpy(&high, at + kSums, sizeof high);
+                low += low_step;
+                high += high_step;
+                std::memcpy(at, &low, sizeof low);
+                std::memcpy(at + kSums, &high, sizeof high);
+                sums[2 * k] = low;
+                sums[2 * k + 1] = high;
+            }
+            per_run(y, x0, sums);
+        });
+    });
+}
+
 // 32 bytes from two runs of sixteen values below 256.
 __attribute__((always_inline)) inline void NarrowBytes(const Columns (&v)[2], SumBytes& bytes) {
     typedef uint16_t Run __attribute__((vector_size(2 * kRun)));
@@ -475,6 +531,16 @@ __attribute__((always_inline)) inline void MeansIn(int r, uint8_t* out) {
     });
 }
 
+static_assert(MeansInFloats(WindowPixels(kSteppedLargestRadius)));
+
+__attribute__((always_inline)) inline void SteppedMeansIn(int r, uint8_t* out) {
+    const int32_t n = WindowPixels(r);
+    const float inverse = 1.0f / static_cast<float>(2 * n);
+    WalkSteppedSums(r, [&](int y, int x0, const Sums (&sums)[4]) {
+        StoreMeans(sums, n, inverse, out + RowIndex(x0, y));
+    });
+}
+
 // The same for sums given, 32 at a time (the last run padded).
 template <class Real>
 __attribute__((always_inline)) inline void MeansOfSumsIn(int r, const int32_t* sums, int count, uint8_t* out) {
@@ -513,6 +579,8 @@ __attribute__((always_inline)) inline void WithNarrowRadius(int r, Call call) {
 WINDOW_PASS_CLONES void Means(int r, uint8_t* out) {
     if (NarrowSums(r))
         WithNarrowRadius(r, [&](auto radius) __attribute__((always_inline)) { NarrowMeansIn<radius()>(out); });
+    else if (SteppedSums(r))
+        SteppedMeansIn(r, out);
     else if (MeansInFloats((2 * r + 1) * (2 * r + 1)))
         MeansIn<float>(r, out);
     else
@@ -549,22 +617,30 @@ __attribute__((always_inline)) inline void NarrowThresholdsIn(int r, uint8_t* ou
     });
 }
 
+// The threshold of 32 pixels from own against their window sums.
+__attribute__((always_inline)) inline void StoreThresholds(const Sums (&sums)[4], int32_t n, const uint8_t* own,
+                                                           uint8_t* to) {
+    Sums white[4];
+    LoadBytes(white, own);
+    for (int k = 0; k < 4; ++k) white[k] = (white[k] * n > sums[k]) & 255;
+    StoreBytes(white, to);
+}
+
 WINDOW_PASS_CLONES void Thresholds(int r, uint8_t* out) {
+    const int32_t n = WindowPixels(r);
     if (NarrowSums(r)) {
         NarrowThresholdsIn(r, out);
-        return;
-    }
-    const int32_t n = (2 * r + 1) * (2 * r + 1);
-    WalkWindowSums(r, [&](int y, const int32_t* prefix) {
-        const uint8_t* own = GreyRows + RowIndex(0, y);
-        uint8_t* row = out + RowIndex(0, y);
-        WalkRow(r, prefix, [&](int x0, const Sums (&sums)[4]) {
-            Sums white[4];
-            LoadBytes(white, own + x0);
-            for (int k = 0; k < 4; ++k) white[k] = (white[k] * n > sums[k]) & 255;
-            StoreBytes(white, row + x0);
+    } else if (SteppedSums(r)) {
+        WalkSteppedSums(r, [&](int y, int x0, const Sums (&sums)[4]) {
+            StoreThresholds(sums, n, GreyRows + RowIndex(x0, y), out + RowIndex(x0, y));
         });
-    });
+    } else {
+        WalkWindowSums(r, [&](int y, const int32_t* prefix) {
+            WalkRow(r, prefix, [&](int x0, const Sums (&sums)[4]) {
+                StoreThresholds(sums, n, GreyRows + RowIndex(x0, y), out + RowIndex(x0, y));
+            });
+        });
+    }
 }
 
 }  // namespace
