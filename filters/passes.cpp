@@ -71,6 +71,20 @@ typedef uint16_t Columns __attribute__((vector_size(4 * kSums)));
 typedef uint8_t RowBytes __attribute__((vector_size(2 * kSums)));
 constexpr int kColumns = 2 * kSums;
 
+// Sixteen bytes widened to sixteen column sums. In the browser's build the
+// plain form came out as shuffles with zero, several instructions each there;
+// the widening instructions themselves are one each.
+__attribute__((always_inline)) inline void WidenBytes(const RowBytes& bytes, Columns& wide) {
+#if defined(__wasm_simd128__)
+    v128_t narrow;
+    std::memcpy(&narrow, &bytes, sizeof narrow);
+    const v128_t halves[2] = {wasm_u16x8_extend_low_u8x16(narrow), wasm_u16x8_extend_high_u8x16(narrow)};
+    std::memcpy(&wide, halves, sizeof wide);
+#else
+    wide = __builtin_convertvector(bytes, Columns);
+#endif
+}
+
 // v[i] becomes v[0] + ... + v[i]: each half of an AVX2 register in two shifts,
 // then the low half's total added to the high half.
 __attribute__((always_inline)) inline void RunningTotals(Sums& v) {
@@ -114,7 +128,10 @@ __attribute__((always_inline)) inline void SlideRowPrefix(const uint8_t* enterin
             RowBytes in, out;
             std::memcpy(&in, entering + x0, sizeof in);
             std::memcpy(&out, leaving + x0, sizeof out);
-            c += __builtin_convertvector(in, Columns) - __builtin_convertvector(out, Columns);
+            Columns entering_sums, leaving_sums;
+            WidenBytes(in, entering_sums);
+            WidenBytes(out, leaving_sums);
+            c += entering_sums - leaving_sums;
             std::memcpy(ColumnSums + x0, &c, sizeof c);
         }
         // Widened all sixteen at once: eight at a time came out as four instructions each.
@@ -163,7 +180,10 @@ __attribute__((always_inline)) inline void SlideNarrowPrefix(const uint8_t* ente
             RowBytes in, out;
             std::memcpy(&in, entering + x0, sizeof in);
             std::memcpy(&out, leaving + x0, sizeof out);
-            c += __builtin_convertvector(in, Columns) - __builtin_convertvector(out, Columns);
+            Columns entering_sums, leaving_sums;
+            WidenBytes(in, entering_sums);
+            WidenBytes(out, leaving_sums);
+            c += entering_sums - leaving_sums;
             std::memcpy(ColumnSums + x0, &c, sizeof c);
         }
         NarrowRunningTotals(c);
@@ -189,7 +209,9 @@ __attribute__((always_inline)) inline void WalkWindowSums(int r, PerRow per_row)
             RowBytes in;
             std::memcpy(&c, ColumnSums + x0, sizeof c);
             std::memcpy(&in, row + x0, sizeof in);
-            c += __builtin_convertvector(in, Columns);
+            Columns wide;
+            WidenBytes(in, wide);
+            c += wide;
             std::memcpy(ColumnSums + x0, &c, sizeof c);
         }
     }
@@ -608,7 +630,9 @@ __attribute__((always_inline)) inline void NarrowThresholdsIn(int r, uint8_t* ou
             for (int k = 0; k < 2; ++k) {
                 RowBytes pixels;
                 std::memcpy(&pixels, own + x0 + kColumns * k, sizeof pixels);
-                sums[k] = __builtin_convertvector(__builtin_convertvector(pixels, Columns) * n > sums[k], Columns) & 255;
+                Columns own_values;
+                WidenBytes(pixels, own_values);
+                sums[k] = __builtin_convertvector(own_values * n > sums[k], Columns) & 255;
             }
             SumBytes white;
             NarrowBytes(sums, white);
