@@ -86,6 +86,13 @@ void FillLevels(uint32_t seed) {
         }
 }
 
+// Black and white rows by turns: from one row to the next every window's sum
+// changes by 255 times its side, the most it can.
+void FillRowStripes(uint32_t) {
+    for (int x = 0; x < 320; ++x)
+        for (int y = 0; y < 200; ++y) GreyBuffer[GreyIndex(x, y)] = y % 2 == 0 ? 0 : 255;
+}
+
 void FillRandom(uint32_t seed) {
     std::mt19937 gen(seed);
     for (auto& v : GreyBuffer) v = static_cast<uint8_t>(gen());
@@ -110,10 +117,14 @@ TEST_F(PassTest, WholeScreensMatchTheSlowMethod) {
         {PassKind::Median, 98, FillLevels},
         {PassKind::Mean, 0, FillMixed},       {PassKind::Mean, 1, FillMixed},
         {PassKind::Mean, 2, FillMixed},       {PassKind::Mean, 7, FillMixed},
-        {PassKind::Mean, 40, FillMixed},      {PassKind::Mean, 99, FillMixed},
+        {PassKind::Mean, 8, FillMixed},       {PassKind::Mean, 8, FillRowStripes},
+        {PassKind::Mean, 40, FillMixed},      {PassKind::Mean, 63, FillRowStripes},
+        {PassKind::Mean, 64, FillRowStripes}, {PassKind::Mean, 99, FillMixed},
         {PassKind::Threshold, 0, FillMixed},  {PassKind::Threshold, 1, FillMixed},
         {PassKind::Threshold, 2, FillMixed},  {PassKind::Threshold, 7, FillMixed},
-        {PassKind::Threshold, 40, FillMixed}, {PassKind::Threshold, 99, FillMixed},
+        {PassKind::Threshold, 8, FillMixed},  {PassKind::Threshold, 8, FillRowStripes},
+        {PassKind::Threshold, 40, FillMixed}, {PassKind::Threshold, 63, FillRowStripes},
+        {PassKind::Threshold, 64, FillRowStripes}, {PassKind::Threshold, 99, FillMixed},
     };
     for (const WholeCase& c : cases) {
         c.fill(static_cast<uint32_t>(c.radius + 1));
