@@ -86,8 +86,11 @@ void DecodeRle8() {
                     if (BufferIndex == kInputBlockBytes) RefillInput();
                     const auto batch = static_cast<uint16_t>(
                         std::min<int64_t>({Second - RunCounter, kInputBlockBytes - BufferIndex, StreamLeft}));
-                    const uint8_t* bytes = &InputBuffer[BufferIndex];
-                    for (uint16_t i = 0; i < batch; ++i) PlotNextPixel(bytes[i]);
+                    // Consecutive offsets of the segment again: one block
+                    // stores what batch PlotNextPixels would.
+                    pc::PokeBlock(VideoSegment, static_cast<uint16_t>(CurY * pc::kMode13Width + CurX),
+                                  &InputBuffer[BufferIndex], batch);
+                    CurX = static_cast<uint16_t>(CurX + batch);
                     BufferIndex = static_cast<uint16_t>(BufferIndex + batch);
                     StreamLeft -= batch;
                     RunCounter = static_cast<uint16_t>(RunCounter + batch);
