@@ -84,29 +84,25 @@ void DrawRowsStraight() {
 }
 
 void DrawRowsWithPutPixel() {
-    const RowPlan plan = PlanForScreen();
-    ForEachStoredRow(
-        plan,
-        [&plan](uint16_t y) {
-            // One PutPixel a pixel, the colours taken from the reader's buffer
-            // as far as it holds them: the same bytes and refills as one
-            // ReadByte a pixel, with no stored buffer index for the next pixel
-            // to wait on.
-            auto x = static_cast<int16_t>(plan.first_column);
-            uint32_t count = uint32_t{plan.last_column} - plan.first_column + 1u;
-            while (count != 0) {
-                if (BufferIndex == kInputBlockBytes) RefillInput();
-                const uint32_t run = std::min<uint32_t>(count, kInputBlockBytes - BufferIndex);
-                const uint8_t* colours = &InputBuffer[BufferIndex];
-                BufferIndex = static_cast<uint16_t>(BufferIndex + run);
-                for (uint32_t i = 0; i < run; ++i) {
-                    PutPixel(x, static_cast<int16_t>(y), colours[i]);
-                    x = static_cast<int16_t>(x + 1);
-                }
-                count -= run;
-            }
+    // ReadByte with the reader's index in a local too: the next pixel reads
+    // it from a register, not back from the store of it, which a compiler
+    // that cannot keep the global across PutPixel's out-of-line call makes.
+    uint16_t index = BufferIndex;
+    const auto read_byte = [&index] {
+        if (index == kInputBlockBytes) {
+            RefillInput();
+            index = BufferIndex;
+        }
+        const uint8_t byte = InputBuffer[index++];
+        BufferIndex = index;
+        return byte;
+    };
+    DrawStoredRows(
+        PlanForScreen(),
+        [&read_byte](uint16_t x, uint16_t y) {
+            PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), read_byte());
         },
-        [] { ReadByte(); });
+        [&read_byte] { read_byte(); });
 }
 
 void WaitAndLeaveGraphics() {
