@@ -61,7 +61,8 @@ inline void PokeW(uint16_t segment, uint16_t offset, uint16_t value) {
     Poke(segment, offset, static_cast<uint8_t>(value));
     Poke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
-// The block stores below when they wrap, leave the window or find no fast path.
+// The block stores below, out of line: a run that wraps at 64 KB, lies outside
+// the window or finds no fast path.
 void PokeBlockAside(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count);
 void PokeFillAside(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count);
 

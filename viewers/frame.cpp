@@ -84,9 +84,9 @@ void DrawRowsStraight() {
 }
 
 void DrawRowsWithPutPixel() {
-    // ReadByte with the reader's index in a local too: the next pixel reads
-    // it from a register, not back from the store of it, which a compiler
-    // that cannot keep the global across PutPixel's out-of-line call makes.
+    // ReadByte with the reader's index mirrored in a local: GCC keeps no
+    // global in a register across PutPixel's out-of-line path, so each pixel
+    // would wait on loading back the index the pixel before stored.
     uint16_t index = BufferIndex;
     const auto read_byte = [&index] {
         if (index == kInputBlockBytes) {
