@@ -59,7 +59,7 @@ void PokeOther(uint16_t segment, uint16_t offset, uint8_t value) {
     if (linear >= 0x400 && linear < 0x500) CurrentMachine().SetBiosData(static_cast<uint16_t>(linear - 0x400), value);
 }
 
-void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count) {
+void PokeBlockAside(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count) {
     uint32_t done = 0;
     while (done < count) {
         const uint16_t at = static_cast<uint16_t>(offset + done);
@@ -75,7 +75,7 @@ void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t
     }
 }
 
-void PokeFill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count) {
+void PokeFillAside(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count) {
     uint32_t done = 0;
     while (done < count) {
         const uint16_t at = static_cast<uint16_t>(offset + done);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,32 @@ inline void PokeW(uint16_t segment, uint16_t offset, uint16_t value) {
     Poke(segment, offset, static_cast<uint8_t>(value));
     Poke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
+// The block stores below, out of line: a run that wraps at 64 KB, lies outside
+// the window or finds no fast path.
+void PokeBlockAside(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count);
+void PokeFillAside(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count);
+
 // count bytes to offset, offset + 1, ... (wrapping at 64 KB), as count Pokes
 // would store them, as a block move into video memory does.
-void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count);
+inline void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count) {
+    // The common case without a call of its own: a short run is mostly the call.
+    VideoByte* const base = g_cpu_window.base;
+    if (__builtin_expect((segment == kVideoSegment) & (base != nullptr) & (count <= kWindowBytes - offset), 1)) {
+        std::memcpy(base + offset, bytes, count);
+    } else {
+        PokeBlockAside(segment, offset, bytes, count);
+    }
+}
 // count copies of value from offset on (wrapping at 64 KB), as count Pokes
 // would store them, as a string store into video memory does.
-void PokeFill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count);
+inline void PokeFill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count) {
+    VideoByte* const base = g_cpu_window.base;
+    if (__builtin_expect((segment == kVideoSegment) & (base != nullptr) & (count <= kWindowBytes - offset), 1)) {
+        std::memset(base + offset, value, count);
+    } else {
+        PokeFillAside(segment, offset, value, count);
+    }
+}
 uint8_t Peek(uint16_t segment, uint16_t offset);
 
 // ---- Command line --------------------------------------------------------------

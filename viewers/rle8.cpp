@@ -26,6 +26,20 @@ bool NextStreamByte(uint8_t& byte) {
     return true;
 }
 
+// The stream's next two bytes into First and Second, as two NextStreamBytes:
+// false when it ends first. Both from the buffer when it holds them, so a
+// run costs the reader one step, not two.
+bool NextStreamPair() {
+    if (__builtin_expect((StreamLeft >= 2) & (BufferIndex <= kInputBlockBytes - 2), 1)) {
+        First = InputBuffer[BufferIndex];
+        Second = InputBuffer[BufferIndex + 1];
+        BufferIndex = static_cast<uint16_t>(BufferIndex + 2);
+        StreamLeft -= 2;
+        return true;
+    }
+    return NextStreamByte(First) && NextStreamByte(Second);
+}
+
 // rows stored rows further on: up the screen, or down it for a top-down file.
 void StepRows(uint8_t rows) {
     if (TopDown(InfoHeader)) {
@@ -55,7 +69,7 @@ void DecodeRle8() {
     CurX = Left;
     CurY = TopDown(InfoHeader) ? Top : static_cast<uint16_t>(uint32_t{Top} + PictureHeight(InfoHeader) - 1u);
     for (;;) {
-        if (!NextStreamByte(First) || !NextStreamByte(Second)) return;
+        if (!NextStreamPair()) return;
         if (First != kEscape) {
             // The run's pixels lie at consecutive offsets of the segment:
             // one fill stores what First PlotNextPixels would.
@@ -86,8 +100,11 @@ void DecodeRle8() {
                     if (BufferIndex == kInputBlockBytes) RefillInput();
                     const auto batch = static_cast<uint16_t>(
                         std::min<int64_t>({Second - RunCounter, kInputBlockBytes - BufferIndex, StreamLeft}));
-                    const uint8_t* bytes = &InputBuffer[BufferIndex];
-                    for (uint16_t i = 0; i < batch; ++i) PlotNextPixel(bytes[i]);
+                    // Consecutive offsets of the segment again: one block
+                    // stores what batch PlotNextPixels would.
+                    pc::PokeBlock(VideoSegment, static_cast<uint16_t>(CurY * pc::kMode13Width + CurX),
+                                  &InputBuffer[BufferIndex], batch);
+                    CurX = static_cast<uint16_t>(CurX + batch);
                     BufferIndex = static_cast<uint16_t>(BufferIndex + batch);
                     StreamLeft -= batch;
                     RunCounter = static_cast<uint16_t>(RunCounter + batch);

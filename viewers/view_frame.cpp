@@ -84,10 +84,25 @@ void DrawRowsStraight() {
 }
 
 void DrawRowsWithPutPixel() {
+    // ReadByte with the reader's index mirrored in a local: GCC keeps no
+    // global in a register across PutPixel's out-of-line path, so each pixel
+    // would wait on loading back the index the pixel before stored.
+    uint16_t index = BufferIndex;
+    const auto read_byte = [&index] {
+        if (index == kInputBlockBytes) {
+            RefillInput();
+            index = BufferIndex;
+        }
+        const uint8_t byte = InputBuffer[index++];
+        BufferIndex = index;
+        return byte;
+    };
     DrawStoredRows(
         PlanForScreen(),
-        [](uint16_t x, uint16_t y) { PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), ReadByte()); },
-        [] { ReadByte(); });
+        [&read_byte](uint16_t x, uint16_t y) {
+            PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), read_byte());
+        },
+        [&read_byte] { read_byte(); });
 }
 
 void WaitAndLeaveGraphics() {

@@ -176,3 +176,45 @@ TEST(Video, PutPixelRowMatchesPutPixelCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Block stores take the window's own path when the run stays inside the
+// segment and single stores' path otherwise: either way, the same memory as
+// one Poke a byte, at the segment's end and one byte past it.
+TEST(Video, BlockStoresMatchSingleStoresAtTheSegmentEnd) {
+    enum class Store { Block, Fill };
+    struct Case {
+        const char* name;
+        Store store;
+        uint16_t offset;
+        uint32_t count;
+        Memory memory;
+    };
+    for (const Case& c : {Case{"block to the end", Store::Block, 0xFF00, 0x100, Memory::Chained},
+                          Case{"block past the end", Store::Block, 0xFF00, 0x101, Memory::Chained},
+                          Case{"fill to the end", Store::Fill, 0xFFF0, 0x10, Memory::Chained},
+                          Case{"fill past the end", Store::Fill, 0xFFF0, 0x11, Memory::Chained},
+                          Case{"whole segment from the middle", Store::Block, 0x8000, 0x10000, Memory::Chained},
+                          Case{"planar block to the end", Store::Block, 0xFF00, 0x100, Memory::Unchained},
+                          Case{"planar fill past the end", Store::Fill, 0xFFF0, 0x11, Memory::Unchained}}) {
+        std::vector<uint8_t> bytes(c.count);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+        std::vector<uint8_t> memory[2];
+        for (int way = 0; way < 2; ++way) {
+            TestMachine m;
+            ASSERT_TRUE(SetVideoMode(0x13));
+            if (c.memory == Memory::Unchained) pc::PortOutW(0x3C4, 0x0604);
+            for (uint32_t i = 0; way == 1 && i < c.count; ++i) {
+                const uint8_t value = c.store == Store::Block ? bytes[i] : bytes[0];
+                pc::Poke(VideoSegment, static_cast<uint16_t>(c.offset + i), value);
+            }
+            if (way == 0 && c.store == Store::Block) pc::PokeBlock(VideoSegment, c.offset, bytes.data(), c.count);
+            if (way == 0 && c.store == Store::Fill) pc::PokeFill(VideoSegment, c.offset, bytes[0], c.count);
+            memory[way].assign(m.adapter().Memory(), m.adapter().Memory() + pc::Adapter::kMemoryBytes);
+        }
+        EXPECT_TRUE(memory[0] == memory[1]) << c.name;
+    }
+}
+
+}  // namespace

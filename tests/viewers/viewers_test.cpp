@@ -384,6 +384,7 @@ TEST(Bmprle8, StreamsPaintWhereTheCursorGoes) {
         {"no end escape: the file's end ends it", {0x02, 0x03}, PaintedRun(158, 100, 2, 3)},
         {"file ends inside an absolute run", {0x00, 0x05, 0x01, 0x02}, {{158, 100, 1}, {159, 100, 2}}},
         {"file ends inside a delta", {0x01, 0x04, 0x00, 0x02, 0x05}, {{158, 100, 4}}},
+        {"file ends inside a pair", {0x02, 0x03, 0x04}, PaintedRun(158, 100, 2, 3)},
         {"nothing after the escape is drawn", {0x00, 0x01, 0x05, 0x06}, {}},
     };
     for (const RleCase& c : cases) {
@@ -486,6 +487,26 @@ INSTANTIATE_TEST_SUITE_P(
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+TEST(Bmprle8, PairsAcrossTheReadersBlockEdgeAtAnOddDataOffset) {
+    // A stream's pairs start at even offsets from the pixel data: one byte
+    // before it puts the two bytes of the pair at file offset 8191 on either
+    // side of the reader's first block edge; a mixed stream passes the next.
+    std::vector<uint8_t> stream = Repeated({0x03, 0x21, 0x00, 0x00}, 2100, {});
+    const std::vector<uint8_t> mixed = RandomStream(99, 4000);
+    stream.insert(stream.end(), mixed.begin(), mixed.end());
+    ASSERT_GT(stream.size(), 2u * 8192);
+    BmpFile bmp;
+    bmp.width = 4;
+    bmp.height = 2;
+    bmp.compression = 1;
+    bmp.palette = PatternPalette(256);
+    bmp.between = {0x00};
+    bmp.pixels = stream;
+    const Viewed viewed = View("bmprle8", bmp.Bytes());
+    EXPECT_EQ(viewed.run.exit_code, 0) << viewed.run.err;
+    ExpectScreen(viewed, OracleScreen(stream), "odd data offset");
+}
 
 TEST(Bmprle8, CompressionByItsLow16Bits) {
     const std::vector<uint8_t> stream = {0x03, 0x09, 0x00, 0x01};
