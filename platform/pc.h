@@ -71,7 +71,7 @@ void PokeFillAside(uint16_t segment, uint16_t offset, uint8_t value, uint32_t co
 inline void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint32_t count) {
     // The common case without a call of its own: a short run is mostly the call.
     VideoByte* const base = g_cpu_window.base;
-    if (__builtin_expect((segment == kVideoSegment) & (base != nullptr) & (count <= kWindowBytes - offset), 1)) {
+    if (__builtin_expect((segment == VideoSegment) & (base != nullptr) & (count <= kWindowBytes - offset), 1)) {
         std::memcpy(base + offset, bytes, count);
     } else {
         PokeBlockAside(segment, offset, bytes, count);
@@ -81,7 +81,7 @@ inline void PokeBlock(uint16_t segment, uint16_t offset, const uint8_t* bytes, u
 // would store them, as a string store into video memory does.
 inline void PokeFill(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count) {
     VideoByte* const base = g_cpu_window.base;
-    if (__builtin_expect((segment == kVideoSegment) & (base != nullptr) & (count <= kWindowBytes - offset), 1)) {
+    if (__builtin_expect((segment == VideoSegment) & (base != nullptr) & (count <= kWindowBytes - offset), 1)) {
         std::memset(base + offset, value, count);
     } else {
         PokeFillAside(segment, offset, value, count);
