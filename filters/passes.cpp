@@ -109,6 +109,25 @@ __attribute__((always_inline)) inline void PrefixEight(Sums& v, Sums& carried, i
     std::memcpy(to, &v, sizeof v);
 }
 
+// C: the column sums from X0, slid down a row (row entering, row leaving)
+// where kSlide. Through a reference: a 32-byte vector returned by value
+// changes the ABI without AVX.
+template <bool kSlide>
+__attribute__((always_inline)) inline void SlideColumns(int x0, const uint8_t* entering, const uint8_t* leaving,
+                                                        Columns& c) {
+    std::memcpy(&c, ColumnSums + x0, sizeof c);
+    if (kSlide) {
+        RowBytes in, out;
+        std::memcpy(&in, entering + x0, sizeof in);
+        std::memcpy(&out, leaving + x0, sizeof out);
+        Columns entering_sums, leaving_sums;
+        WidenBytes(in, entering_sums);
+        WidenBytes(out, leaving_sums);
+        c += entering_sums - leaving_sums;
+        std::memcpy(ColumnSums + x0, &c, sizeof c);
+    }
+}
+
 // One walk along the row: ColumnSums slid down a row (row entering, row
 // leaving) where kSlide, then RowPrefix filled. Sliding the window sum along
 // the row instead is one long chain of dependent adds; here only the running
@@ -123,17 +142,7 @@ __attribute__((always_inline)) inline void SlideRowPrefix(const uint8_t* enterin
 #pragma GCC unroll 2
     for (int x0 = 0; x0 < kGreyWidth; x0 += kColumns) {
         Columns c;
-        std::memcpy(&c, ColumnSums + x0, sizeof c);
-        if (kSlide) {
-            RowBytes in, out;
-            std::memcpy(&in, entering + x0, sizeof in);
-            std::memcpy(&out, leaving + x0, sizeof out);
-            Columns entering_sums, leaving_sums;
-            WidenBytes(in, entering_sums);
-            WidenBytes(out, leaving_sums);
-            c += entering_sums - leaving_sums;
-            std::memcpy(ColumnSums + x0, &c, sizeof c);
-        }
+        SlideColumns<kSlide>(x0, entering, leaving, c);
         // Widened all sixteen at once: eight at a time came out as four instructions each.
         typedef int32_t WideSums __attribute__((vector_size(8 * kSums)));
         const WideSums wide = __builtin_convertvector(c, WideSums);
@@ -175,17 +184,7 @@ __attribute__((always_inline)) inline void SlideNarrowPrefix(const uint8_t* ente
 #pragma GCC unroll 2
     for (int x0 = 0; x0 < kGreyWidth; x0 += kColumns) {
         Columns c;
-        std::memcpy(&c, ColumnSums + x0, sizeof c);
-        if (kSlide) {
-            RowBytes in, out;
-            std::memcpy(&in, entering + x0, sizeof in);
-            std::memcpy(&out, leaving + x0, sizeof out);
-            Columns entering_sums, leaving_sums;
-            WidenBytes(in, entering_sums);
-            WidenBytes(out, leaving_sums);
-            c += entering_sums - leaving_sums;
-            std::memcpy(ColumnSums + x0, &c, sizeof c);
-        }
+        SlideColumns<kSlide>(x0, entering, leaving, c);
         NarrowRunningTotals(c);
         // The total taken before the carry: the carry's chain is one add long.
         const Columns total = __builtin_shufflevector(c, c, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
