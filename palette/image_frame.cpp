@@ -1,4 +1,4 @@
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 
 #include "bufread/bufread.h"
 #include "platform/pc.h"
