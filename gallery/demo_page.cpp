@@ -13,6 +13,7 @@
 #include "launcher/text.h"
 #include "platform/keys.h"
 #include "platform/outputs/shots.h"
+#include "platform/host/settings.h"
 #include "platform/host/settings_names.h"
 
 namespace launcher {
@@ -205,7 +206,7 @@ std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry) {
     if (!other_runs) return "";
     std::string variant = pictures_differ ? FileName(run.picture) : "";
     if (adapters_differ) {
-        variant.append(variant.empty() ? "" : " ").append("on ").append(run.adapter.empty() ? "svga" : run.adapter);
+        variant.append(variant.empty() ? "" : " ").append("on ").append(run.adapter.empty() ? pc::kDefaultAdapterProfile : run.adapter);
     }
     return variant;
 }
