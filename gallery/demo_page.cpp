@@ -225,23 +225,6 @@ std::string KeyCaps(const PageTemplates& templates, const std::string& keys) {
     return Fill(templates.keys, data);
 }
 
-std::vector<std::string> ScriptKeyNames(const std::string& keys) {
-    // One key by any of its names, as the platform reads the script; a word it
-    // does not read stands for itself.
-    std::vector<std::string> names;
-    std::vector<std::optional<pc::KeyEvent>> named;
-    for (const pc::KeyToken& token : ScriptTokens(keys)) {
-        const std::string& word = token.name;
-        const std::optional<pc::KeyEvent> key = pc::NamedKey(word);
-        bool seen = false;
-        for (size_t i = 0; i < names.size() && !seen; ++i) seen = key ? named[i] == key : names[i] == word;
-        if (seen) continue;
-        names.push_back(word);
-        named.push_back(key);
-    }
-    return names;
-}
-
 namespace {
 
 // How many of the picture's pixels the enlarged inset of a lone pixel spans.
