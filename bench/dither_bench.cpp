@@ -10,7 +10,7 @@
 
 #include "filters/dither.h"
 #include "palette/fixed_layout.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "tests/support/machine.h"
 #include "video/video.h"
 

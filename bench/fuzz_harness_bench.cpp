@@ -8,7 +8,7 @@
 
 #include "fuzz/harness.h"
 #include "palette/fixed_layout.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 
 namespace {

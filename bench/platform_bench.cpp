@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bufread/bufread.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/machine.h"
 #include "tests/support/machine.h"
 #include "platform/devices/scanout.h"

@@ -1,6 +1,7 @@
 #include "exits/exit_meaning.h"
 
 #include "platform/exit_codes.h"
+#include "platform/host/settings.h"
 
 namespace launcher {
 namespace {
@@ -40,7 +41,7 @@ std::string ExitMeaning(int exit_code, const ExitContext& context) {
                    " cannot be opened as a file (a folder of that name, or no permission to read it)";
         case pc::kNoVideoModeExitCode:
             return "the video mode cannot be set on this adapter (" +
-                   (context.adapter.empty() ? std::string("svga") : context.adapter) + ")";
+                   (context.adapter.empty() ? std::string(pc::kDefaultAdapterProfile) : context.adapter) + ")";
         case pc::kBadSettingExitCode: return "a bad platform setting (the message above says which)";
         case pc::kOutputLostExitCode: return "a shot or the trace could not be written (the message above says which)";
         // EX_SOFTWARE, which no program ends with: the page's when its module

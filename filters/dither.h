@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 
 // The palette as read; it never reaches the DAC, which keeps the mode's own
 // palette (colour 0 black, colour 15 white).

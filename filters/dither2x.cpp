@@ -3,7 +3,7 @@
 // tested against their own places in an 8 x 8 threshold matrix; a key ends.
 // keys: any
 #include "filters/dither.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

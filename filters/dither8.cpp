@@ -2,7 +2,7 @@
 // an 8 x 8 threshold matrix, in the mode's own palette; a key ends.
 // keys: any
 #include "filters/dither.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

@@ -2,6 +2,7 @@
 
 #include "palette/fixed_layout.h"
 #include "palette/luminance.h"
+#include "platform/exit_codes.h"
 #include "platform/pc.h"
 #include "video/video.h"
 
@@ -22,10 +23,10 @@ uint8_t ReadGreyByte() {
 }  // namespace
 
 void LoadGreyImage() {
-    if (pc::ArgumentCount() != 1) pc::EndProgram(1);
+    if (pc::ArgumentCount() != 1) pc::EndProgram(pc::kWrongArgumentCountExitCode);
     pc::OpenForReading(GreyFile, pc::Argument(1), 1);
-    if (pc::LastFileError() != 0) pc::EndProgram(2);
-    if (!SetVideoMode(0x13)) pc::EndProgram(3);
+    if (pc::LastFileError() != 0) pc::EndProgram(pc::kCannotOpenExitCode);
+    if (!SetVideoMode(0x13)) pc::EndProgram(pc::kNoVideoModeExitCode);
     pc::Seek(GreyFile, kFixedPaletteOffset);
     pc::CheckFileError();
     pc::PortOut(pc::kDacWriteIndexPort, 0);

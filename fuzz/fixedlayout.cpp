@@ -6,7 +6,7 @@
 
 #include "bufread/bufread.h"
 #include "fuzz/harness.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/settings.h"
+
 namespace vgalab_fuzz {
 
 struct ProgramRun {
     void (*main)() = nullptr;            // the program's main block, e.g. pc::ProgramMain
     std::string file_name = "ICE2.BMP";  // the input's name in the scratch folder
     std::vector<std::string> args = {};  // the program's arguments, e.g. {file_name}
-    std::string adapter = "svga";        // an adapter profile name
+    std::string adapter = pc::kDefaultAdapterProfile;  // an adapter profile name
     std::string keys = "Esc";            // a key script; its end reads as Ctrl-Break
     // After each run, with its machine still current: closes the files the
     // program left open and puts the program's and its units' state back as a

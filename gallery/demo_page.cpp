@@ -13,6 +13,7 @@
 #include "launcher/text.h"
 #include "platform/keys.h"
 #include "platform/outputs/shots.h"
+#include "platform/host/settings.h"
 #include "platform/host/settings_names.h"
 
 namespace launcher {
@@ -205,7 +206,7 @@ std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry) {
     if (!other_runs) return "";
     std::string variant = pictures_differ ? FileName(run.picture) : "";
     if (adapters_differ) {
-        variant.append(variant.empty() ? "" : " ").append("on ").append(run.adapter.empty() ? "svga" : run.adapter);
+        variant.append(variant.empty() ? "" : " ").append("on ").append(run.adapter.empty() ? pc::kDefaultAdapterProfile : run.adapter);
     }
     return variant;
 }
@@ -222,23 +223,6 @@ std::string KeyCaps(const PageTemplates& templates, const std::string& keys) {
     kainjow::mustache::data data;
     data.set("keys", caps);
     return Fill(templates.keys, data);
-}
-
-std::vector<std::string> ScriptKeyNames(const std::string& keys) {
-    // One key by any of its names, as the platform reads the script; a word it
-    // does not read stands for itself.
-    std::vector<std::string> names;
-    std::vector<std::optional<pc::KeyEvent>> named;
-    for (const pc::KeyToken& token : ScriptTokens(keys)) {
-        const std::string& word = token.name;
-        const std::optional<pc::KeyEvent> key = pc::NamedKey(word);
-        bool seen = false;
-        for (size_t i = 0; i < names.size() && !seen; ++i) seen = key ? named[i] == key : names[i] == word;
-        if (seen) continue;
-        names.push_back(word);
-        named.push_back(key);
-    }
-    return names;
 }
 
 namespace {

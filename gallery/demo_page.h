@@ -79,10 +79,6 @@ std::string RunVariant(const std::vector<DemoIndexEntry>& index, size_t entry);
 // The keys of a script as key caps, a repeat as "x20": "<kbd>x</kbd> x20 <kbd>Esc</kbd>".
 std::string KeyCaps(const PageTemplates& templates, const std::string& keys);
 
-// The keys a script types, each once, in the order it first types them:
-// "x 1*2 esc 3 Esc" as x, 1, esc, 3. A name is one in any case, a character is itself.
-std::vector<std::string> ScriptKeyNames(const std::string& keys);
-
 // How the index's items begin on the page (page/index.html, page/card.html),
 // in a <nav> of their own: a folder's heading ending in </h2>, a run's card ending in </a>.
 inline constexpr std::string_view kIndexHeadingStart = "<h2 class=\"group\">";

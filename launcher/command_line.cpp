@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "launcher/nearest_name.h"
 #include "launcher/programs_list.h"
 #include "launcher/text.h"
+#include "platform/devices/adapter.h"
 #include "platform/host/settings.h"
 #include "platform/host/settings_names.h"
 
@@ -21,31 +24,34 @@ struct ValueOption {
     const char* name;
     const char* value_name;
     const char* variable;
-    const char* help;
+    std::string help;
     bool path = false;  // a path of the caller's folder, also when the program runs in another
 };
-// The --key-delay help states the window's pace.
-static_assert(pc::kWatchedKeyDelayMs == 250);
-constexpr ValueOption kValueOptions[] = {
-    {.name = "--keys", .value_name = "SCRIPT", .variable = pc::kKeysVariable,
-     .help = "keys to type, blank-separated: any one character, Esc Enter Space\n"
-             "Tab Backspace Up Down Left Right Home End PgUp PgDn Ins Del\n"
-             "F1..F10 Alt+X Ctrl+Break; TOKEN*N types it N times. The script's\n"
-             "end acts as Ctrl-Break"},
-    {.name = "--shots", .value_name = "DIR", .variable = pc::kShotsVariable,
-     .help = "DIR/000.png at each key read, DIR/final.png at the end in graphics", .path = true},
-    {.name = "--trace", .value_name = "FILE", .variable = pc::kTraceVariable,
-     .help = "one line per INT 10h call and port write", .path = true},
-    {.name = "--record", .value_name = "FILE", .variable = pc::kRecordVariable,
-     .help = "an animated lossless WebP of what the monitor showed: a frame at each\n"
-             "change, timed by the program's clock (each key a pause headless)", .path = true},
-    {.name = "--adapter", .value_name = "NAME", .variable = pc::kAdapterVariable,
-     .help = "svga (default), svga-gran16, svga-gran4, svga-32bpp, vga, ega"},
-    {.name = "--seed", .value_name = "N", .variable = pc::kSeedVariable, .help = "fixed seed for the random numbers"},
-    {.name = "--key-delay", .value_name = "MS", .variable = pc::kKeyDelayVariable,
-     .help = "pause between scripted keys (default 250 in the window, 0 headless;\n"
-             "a headless recording counts 500 for each key)"},
-};
+// Made at first use: --adapter and --key-delay say the platform's profiles and pauses.
+const std::vector<ValueOption>& ValueOptions() {
+    static const std::vector<ValueOption> options = {
+        {.name = "--keys", .value_name = "SCRIPT", .variable = pc::kKeysVariable,
+         .help = "keys to type, blank-separated: any one character, Esc Enter Space\n"
+                 "Tab Backspace Up Down Left Right Home End PgUp PgDn Ins Del\n"
+                 "F1..F10 Alt+X Ctrl+Break; TOKEN*N types it N times. The script's\n"
+                 "end acts as Ctrl-Break"},
+        {.name = "--shots", .value_name = "DIR", .variable = pc::kShotsVariable,
+         .help = "DIR/000.png at each key read, DIR/final.png at the end in graphics", .path = true},
+        {.name = "--trace", .value_name = "FILE", .variable = pc::kTraceVariable,
+         .help = "one line per INT 10h call and port write", .path = true},
+        {.name = "--record", .value_name = "FILE", .variable = pc::kRecordVariable,
+         .help = "an animated lossless WebP of what the monitor showed: a frame at each\n"
+                 "change, timed by the program's clock (each key a pause headless)", .path = true},
+        {.name = "--adapter", .value_name = "NAME", .variable = pc::kAdapterVariable,
+         .help = pc::AdapterProfileNames() + " (default " + pc::kDefaultAdapterProfile + ")"},
+        {.name = "--seed", .value_name = "N", .variable = pc::kSeedVariable, .help = "fixed seed for the random numbers"},
+        {.name = "--key-delay", .value_name = "MS", .variable = pc::kKeyDelayVariable,
+         .help = "pause between scripted keys (default " + std::to_string(pc::kWatchedKeyDelayMs) +
+                 " in the window, 0 headless;\na headless recording counts " + std::to_string(pc::kRecordKeyPauseMs) +
+                 " for each key)"},
+    };
+    return options;
+}
 constexpr const char* kNoBuildHelp = "run what is built, even when the sources are newer";
 constexpr const char* kAspectShotsHelp =
     "shots and the recording at the monitor's 4:3, each pixel a block of\n"
@@ -156,11 +162,11 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
     RunRequest& run = line->run;
     // After NAME everything is the program's, options of the launcher included.
     app->positionals_at_end();
-    auto values = std::make_shared<std::vector<std::string>>(std::size(kValueOptions));
+    auto values = std::make_shared<std::vector<std::string>>(ValueOptions().size());
     std::vector<CLI::Option*> value_options;
-    for (size_t i = 0; i < std::size(kValueOptions); ++i) {
-        value_options.push_back(app->add_option(kValueOptions[i].name, (*values)[i], kValueOptions[i].help)
-                                    ->type_name(kValueOptions[i].value_name)
+    for (size_t i = 0; i < ValueOptions().size(); ++i) {
+        value_options.push_back(app->add_option(ValueOptions()[i].name, (*values)[i], ValueOptions()[i].help)
+                                    ->type_name(ValueOptions()[i].value_name)
                                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
     }
     CLI::Option* picture =
@@ -208,20 +214,20 @@ void AddRunOptions(CLI::App* app, Parser* parser, CommandLine* line, const std::
             if (!*value_options[i]) continue;
             std::string value = (*values)[i];
             // An empty name would be no output at all, and the run would seem to have written it.
-            if (kValueOptions[i].path && value.empty()) {
+            if (ValueOptions()[i].path && value.empty()) {
                 l->exit_code = kUsageExitCode;
-                l->text = std::string("vgalab run: ") + kValueOptions[i].name + " needs a " +
-                          (std::string_view(kValueOptions[i].value_name) == "DIR" ? "folder" : "file") +
+                l->text = std::string("vgalab run: ") + ValueOptions()[i].name + " needs a " +
+                          (std::string_view(ValueOptions()[i].value_name) == "DIR" ? "folder" : "file") +
                           " name, not an empty one";
                 return;
             }
             // In the scratch folder a relative path would name a place in it.
-            if (kValueOptions[i].path && !run.picture.empty() && !value.empty()) {
+            if (ValueOptions()[i].path && !run.picture.empty() && !value.empty()) {
                 std::error_code error;
                 const std::filesystem::path absolute = std::filesystem::absolute(value, error);
                 if (!error) value = absolute.string();
             }
-            run.settings[kValueOptions[i].variable] = value;
+            run.settings[ValueOptions()[i].variable] = value;
         }
         if (*headless) run.settings[pc::kHeadlessVariable] = "1";
         if (*window) {

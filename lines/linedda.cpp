@@ -3,11 +3,12 @@
 // keys: Esc any
 #include "lines/figure.h"
 #include "lines/line.h"
+#include "platform/exit_codes.h"
 #include "platform/pc.h"
 #include "video/video.h"
 
 void pc::ProgramMain() {
-    if (!SetVideoMode(0x13)) pc::EndProgram(3);
+    if (!SetVideoMode(0x13)) pc::EndProgram(pc::kNoVideoModeExitCode);
     DrawTestFigure(DdaLine);
     pc::SeedRandomFromClock();
     DrawRandomLines(DdaLine);

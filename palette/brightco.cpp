@@ -2,7 +2,7 @@
 // 1/2 lower/raise brightness, 3/4 lower/raise contrast, 5/6 reset them, Esc ends.
 // keys: 1 2 3 4 5 6 Esc
 #include "palette/dac.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

@@ -2,7 +2,7 @@
 // reloads, each begun at the start of a vertical retrace; then text mode.
 // keys: any
 #include "palette/dac.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

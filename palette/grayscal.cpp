@@ -2,7 +2,7 @@
 // at the first key and returns to text mode at the second.
 // keys: any
 #include "palette/dac.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

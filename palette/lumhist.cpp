@@ -1,7 +1,7 @@
 // lumhist: shows a picture and, at the first key, draws the histogram of its
 // pixels' luminance over the middle 256 columns; a second key ends.
 // keys: any
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

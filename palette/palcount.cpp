@@ -1,7 +1,7 @@
 // palcount: shows a picture while counting the pixels of each palette entry;
 // any key returns to text mode.
 // keys: any
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "palette/dac.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

@@ -2,7 +2,7 @@
 // it, 2 raises it, 3 sets it midway in the image's luminance range, Esc ends.
 // keys: 1 2 3 Esc
 #include "palette/dac.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

@@ -1,6 +1,6 @@
 // viewbmp: shows a 320 x 200 256-colour picture until a key is pressed.
 // keys: any
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "platform/pc.h"
 #include "video/video.h"
 

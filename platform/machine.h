@@ -97,7 +97,6 @@ public:
     void RecordLive();
     // What the live view shows now; null: text mode.
     void RecordShown(const Picture* picture);
-    static constexpr int kRecordKeyPauseMs = 500;
 
     // Command line.
     int ArgumentCount() const { return static_cast<int>(args_.size()) - 1; }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/devices/monitor.h"
+#include "platform/host/settings.h"
 
 namespace pc {
 
@@ -12,7 +13,7 @@ Adapter* g_current_adapter = nullptr;
 namespace {
 
 const AdapterProfile kProfiles[] = {
-    {.name = "svga"},
+    {.name = kDefaultAdapterProfile},
     {.name = "svga-gran16", .granularity_kb = 16},
     {.name = "svga-gran4", .granularity_kb = 4},
     {.name = "svga-32bpp", .direct24_as_32bpp = true},

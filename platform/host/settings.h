@@ -14,9 +14,15 @@ namespace pc {
 // The pause before each scripted key where a person watches the run: the
 // window, and the page's players.
 constexpr int kWatchedKeyDelayMs = 250;
+// The pause a headless recording counts for each key read unless a key delay
+// is given, so that what a key changes stays in view.
+constexpr int kRecordKeyPauseMs = 500;
+
+// The adapter profile a run has unless VGALAB_ADAPTER names another.
+constexpr char kDefaultAdapterProfile[] = "svga";
 
 struct RunSettings {
-    std::string adapter = "svga";
+    std::string adapter = kDefaultAdapterProfile;
     std::optional<std::vector<KeyEvent>> keys;  // none: read standard input
     std::string shots_dir;                       // empty: no pictures
     std::string trace_path;                      // empty: no trace

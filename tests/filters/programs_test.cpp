@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "filters/grey.h"
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "tests/filters/oracle.h"
 #include "tests/support/run.h"
 #include "tests/support/seeded_random.h"

@@ -254,15 +254,6 @@ TEST(LauncherDemoPage, KeysShowAsKeyCapsRepeatsAsACount) {
     EXPECT_EQ(KeyCaps(vgalab_test::PageTemplates(), "x*2000000"), "") << "a script the platform refuses types no key";
 }
 
-TEST(LauncherDemoPage, AScriptsKeysAreEachNamedOnceInTheOrderTyped) {
-    using Names = std::vector<std::string>;
-    EXPECT_EQ(ScriptKeyNames("x 1*2 3 2*2 Esc"), (Names{"x", "1", "3", "2", "Esc"}));
-    EXPECT_EQ(ScriptKeyNames("esc Space ESC space"), (Names{"esc", "Space"})) << "a name is one in any case";
-    EXPECT_EQ(ScriptKeyNames("x X x*3"), (Names{"x", "X"})) << "a character is itself";
-    EXPECT_EQ(ScriptKeyNames("* <*2"), (Names{"*", "<"}));
-    EXPECT_EQ(ScriptKeyNames(""), Names{});
-}
-
 TEST(LauncherDemoPage, ARunThatReadsNoKeySaysSo) {
     DemoIndexEntry entry = Entry("00-tcgrad", "tcgrad", "", "demos", "vga");
     entry.reads_keys = false;

@@ -49,7 +49,7 @@ bool Has(const std::vector<std::string>& inputs, const std::string& name) {
 TEST(BuildInputs, TheListedFoldersSourcesHeadersAndCMakeFilesOnly) {
     const fs::path dir = TempDir();
     const launcher::Workbench workbench{.source_dir = dir / "tree", .build_dir = dir / "build"};
-    for (const char* file : {"CMakeLists.txt", "programs.txt", "README.md", "palette/viewbmp.cpp", "palette/frame.h",
+    for (const char* file : {"CMakeLists.txt", "programs.txt", "README.md", "palette/viewbmp.cpp", "palette/image_frame.h",
                              "palette/CMakeLists.txt", "palette/notes.txt", "palette/old/frame.cpp",
                              "import/decode.cpp", "cmake/units.cmake"}) {
         Write(workbench.source_dir / file, "");
@@ -60,11 +60,11 @@ TEST(BuildInputs, TheListedFoldersSourcesHeadersAndCMakeFilesOnly) {
     ASSERT_TRUE(viewbmp.has_value());
     EXPECT_EQ(Relative(workbench, *viewbmp),
               (std::vector<std::string>{"CMakeLists.txt", "cmake/units.cmake", "palette/CMakeLists.txt",
-                                        "palette/frame.h", "palette/viewbmp.cpp", "programs.txt"}));
+                                        "palette/image_frame.h", "palette/viewbmp.cpp", "programs.txt"}));
     const auto importer = launcher::BuildInputs(workbench, "vgalab-import");
     ASSERT_TRUE(importer.has_value());
     EXPECT_TRUE(Has(Relative(workbench, *importer), "import/decode.cpp"));
-    EXPECT_TRUE(Has(Relative(workbench, *importer), "palette/frame.h"));
+    EXPECT_TRUE(Has(Relative(workbench, *importer), "palette/image_frame.h"));
     const auto tests = launcher::BuildInputs(workbench, "vgalab_tests");  // a folder that is gone has none
     ASSERT_TRUE(tests.has_value());
     EXPECT_EQ(Relative(workbench, *tests), (std::vector<std::string>{"CMakeLists.txt", "programs.txt"}));

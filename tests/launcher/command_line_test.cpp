@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "launcher/command_line.h"
+#include "platform/devices/adapter.h"
+#include "platform/host/settings.h"
 #include "platform/host/settings_names.h"
+#include "tests/support/run.h"
 
 namespace launcher {
 namespace {
@@ -196,6 +199,36 @@ TEST(LauncherCommandLine, EachCommandHasItsOwnHelpAndHelpCommandShowsTheSame) {
                                "--key-delay", "--no-build", "everything after NAME is the program's own"}) {
         EXPECT_NE(run_help.find(option), std::string::npos) << option;
     }
+}
+
+// The help and docs/running.md name the platform's adapters and key pauses,
+// so a new profile or pause shows in both.
+TEST(LauncherCommandLine, RunHelpAndDocsNameThePlatformsAdaptersAndKeyPauses) {
+    const std::string run_help = ParseCommandLine({"run", "--help"}, kPrograms).text;
+    const size_t adapter_at = run_help.find("--adapter");
+    const std::string adapter_help = run_help.substr(adapter_at, run_help.find("--seed") - adapter_at);
+    const std::string key_delay_help = run_help.substr(run_help.find("--key-delay"));
+    const std::string docs = vgalab_test::ReadText(vgalab_test::SourceDir() + "/docs/running.md");
+    const auto DocsRow = [&docs](const std::string& option) {
+        const size_t at = docs.find("| `" + option);
+        return at == std::string::npos ? std::string() : docs.substr(at, docs.find('\n', at) - at);
+    };
+    const std::string adapter_row = DocsRow("--adapter NAME");
+    const std::string key_delay_row = DocsRow("--key-delay MS");
+    std::string names = pc::AdapterProfileNames() + ", ";
+    for (size_t at = 0, next; (next = names.find(", ", at)) != std::string::npos; at = next + 2) {
+        const std::string name = names.substr(at, next - at);
+        EXPECT_NE(adapter_help.find(name), std::string::npos) << name << " in " << adapter_help;
+        EXPECT_NE(adapter_row.find("`" + name + "`"), std::string::npos) << name << " in " << adapter_row;
+    }
+    EXPECT_NE(adapter_help.find(std::string("(default ") + pc::kDefaultAdapterProfile + ")"), std::string::npos);
+    EXPECT_NE(adapter_row.find(std::string("`") + pc::kDefaultAdapterProfile + "` (default)"), std::string::npos);
+    const std::string watched = std::to_string(pc::kWatchedKeyDelayMs), recorded = std::to_string(pc::kRecordKeyPauseMs);
+    EXPECT_NE(key_delay_help.find("default " + watched + " in the window"), std::string::npos) << key_delay_help;
+    EXPECT_NE(key_delay_help.find("counts " + recorded + " for each key"), std::string::npos) << key_delay_help;
+    EXPECT_NE(key_delay_row.find("default " + watched + " in the window"), std::string::npos) << key_delay_row;
+    EXPECT_NE(key_delay_row.find("counts " + recorded + " ms a key"), std::string::npos) << key_delay_row;
+    EXPECT_NE(DocsRow("--record FILE").find("else " + recorded + " ms"), std::string::npos);
 }
 
 TEST(LauncherCommandLine, HelpListsTheCommandsAndLeavesTheTestsToTheScript) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 #include "tests/support/oracles.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "platform/host/settings.h"
 #include "platform/host/settings_names.h"
 #include "tests/support/run.h"
 
@@ -424,8 +425,8 @@ TEST(RecordedRun, FadeoutFadesOverAHundredRetracesAsOnThePc) {
     // The key's pause, then one palette a frame at 70 Hz: the first at the
     // second retrace, as the first reload waits for the first.
     const double frame_ms = 1000 / 70.09;
-    EXPECT_NEAR(decoded->frames[1].start_ms, pc::Machine::kRecordKeyPauseMs + 2 * frame_ms, 1);
-    const int fade_ms = decoded->frames.back().start_ms - pc::Machine::kRecordKeyPauseMs;
+    EXPECT_NEAR(decoded->frames[1].start_ms, pc::kRecordKeyPauseMs + 2 * frame_ms, 1);
+    const int fade_ms = decoded->frames.back().start_ms - pc::kRecordKeyPauseMs;
     EXPECT_NEAR(fade_ms, 100 * frame_ms, 2) << "about 1.43 s";
     for (size_t i = 2; i < decoded->frames.size(); ++i) {
         const int step = decoded->frames[i].start_ms - decoded->frames[i - 1].start_ms;
@@ -492,7 +493,7 @@ TEST(RecordedRun, EachKeyIsAPauseSoStepsCanBeFollowed) {
             std::vector<uint8_t> rgb;
             pc::PictureToRgb(LoadShot(shots[i]), rgb);
             EXPECT_TRUE(decoded->frames[i].rgb == rgb);
-            EXPECT_EQ(decoded->frames[i].start_ms, static_cast<int>(i) * pc::Machine::kRecordKeyPauseMs);
+            EXPECT_EQ(decoded->frames[i].start_ms, static_cast<int>(i) * pc::kRecordKeyPauseMs);
         }
     }
 }

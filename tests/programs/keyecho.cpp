@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/exit_codes.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -82,9 +83,9 @@ void EchoKeys(std::FILE* out) {
 }  // namespace
 
 void pc::ProgramMain() {
-    if (pc::ArgumentCount() != 1) pc::EndProgram(1);
+    if (pc::ArgumentCount() != 1) pc::EndProgram(pc::kWrongArgumentCountExitCode);
     std::FILE* out = std::fopen(pc::Argument(1).c_str(), "w");
-    if (!out) pc::EndProgram(2);
+    if (!out) pc::EndProgram(pc::kCannotOpenExitCode);
     std::setvbuf(out, nullptr, _IONBF, 0);  // the tests read the lines as they come
     // Every way out (Ctrl-Break, the window closed, the run-time error) ends
     // the program by a ProgramEnd through here.

@@ -17,7 +17,7 @@ enum class Memory { Chained, Unchained };
 class TestMachine {
 public:
     // profile: an adapter profile name; trace: record INT 10h calls and port writes.
-    explicit TestMachine(const std::string& profile = "svga", bool trace = false,
+    explicit TestMachine(const std::string& profile = pc::kDefaultAdapterProfile, bool trace = false,
                          std::vector<std::string> args = {"program"});
     ~TestMachine();
     TestMachine(const TestMachine&) = delete;

@@ -45,6 +45,7 @@ struct FrameForm {
     void (*draw_run)(int16_t x, int16_t y, const uint8_t* indices, uint16_t count) = nullptr;
 };
 
-// Steps 1 to 8 of the frame; ends the program with 1, 2 or 3 on failure.
+// Steps 1 to 8 of the frame; ends the program with a program's own exit code
+// (platform/exit_codes.h) on failure.
 void RunFrame(PaletteEntry (&table)[256], const FrameForm& form = {});
 void RunFrame(CountingPaletteEntry (&table)[256], PixelCount count, const FrameForm& form = {});

@@ -1,6 +1,7 @@
-#include "palette/frame.h"
+#include "palette/image_frame.h"
 
 #include "bufread/bufread.h"
+#include "platform/exit_codes.h"
 #include "platform/pc.h"
 #include "video/video.h"
 
@@ -8,9 +9,9 @@ namespace {
 
 template <bool kCounting>
 void OpenAndLoadPalette(PaletteEntryOf<kCounting> (&table)[256], const FrameForm& form) {
-    if (pc::ArgumentCount() != 1) pc::EndProgram(1);
-    if (!OpenInput(pc::Argument(1))) pc::EndProgram(2);
-    if (!SetVideoMode(form.mode)) pc::EndProgram(3);
+    if (pc::ArgumentCount() != 1) pc::EndProgram(pc::kWrongArgumentCountExitCode);
+    if (!OpenInput(pc::Argument(1))) pc::EndProgram(pc::kCannotOpenExitCode);
+    if (!SetVideoMode(form.mode)) pc::EndProgram(pc::kNoVideoModeExitCode);
     SeekInput(kFixedPaletteOffset);
     pc::PortOut(pc::kDacWriteIndexPort, 0);
     for (auto& entry : table) {
