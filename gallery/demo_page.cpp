@@ -277,6 +277,8 @@ std::string DemoPage(const PageTemplates& templates, const std::vector<DemoIndex
         }
     }
     page.set("linked_samples", linked_samples);
+    // The inspector's markup once, which each player clones at its first open (inspector.js).
+    page.set("inspector", templates.inspector);
     // The runs' last pictures by the folder of their program, in the list's order of folders.
     std::vector<std::string> groups;
     for (const DemoIndexEntry& entry : index) {

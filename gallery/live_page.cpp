@@ -144,7 +144,6 @@ std::string LivePlayer(const PageTemplates& templates, const LiveRun& run, const
     player.set("poster", Optional(poster));
     player.set("poster_alt", poster_alt);
     player.set("caps", PlayerCaps(templates, run.caps));
-    player.set("inspector", templates.inspector);
     return Fill(templates.player, player);
 }
 

@@ -142,7 +142,7 @@ MachineState ReadMachineState(const Machine& machine) {
     state.dac_mask = adapter.DacMask();
     state.dac_written = adapter.DacWrittenAtRefresh();
     state.refresh_count = adapter.RefreshCount();
-    state.time_us = adapter.StatusPollUs();
+    state.time_us = adapter.ProgramTimeUs();
     return state;
 }
 

@@ -67,12 +67,14 @@ struct MachineState {
     std::array<VgaDac::Entry, kDacEntries> dac{};  // 6-bit red, green, blue
     uint8_t dac_mask = 0xFF;
     std::bitset<kDacEntries> dac_written;  // written between the last two refreshes
+    // The program's clock (Adapter::ProgramTimeUs) and the retraces begun by it.
     uint64_t refresh_count = 0;
-    uint64_t time_us = 0;  // the program's clock at its latest status poll
+    uint64_t time_us = 0;
 };
 
 MachineState ReadMachineState(const Machine& machine);
-// The record as one JSON object, keys in a fixed order.
+// The record as one JSON object, keys in a fixed order, the clock's last
+// ("refresh_count", "time_us"): the rest changes only as the program acts.
 std::string MachineStateJson(const MachineState& state);
 
 // The four planes of an unchained or 13h mode as the CRTC shows them: plane p

@@ -89,15 +89,13 @@ public:
 
     // The refresh of each retrace begun since the last one shown.
     void Present() {
-        const uint64_t retraces = Refreshes();
+        const uint64_t retraces = machine_.adapter().RefreshCount();
         if (retraces == retraces_shown_) return;
         retraces_shown_ = retraces;
         machine_.adapter().MarkRefresh();
         Show();
         FlushTrace();
     }
-    // Retraces begun since the run started, by the program's clock.
-    uint64_t Refreshes() { return RetraceTiming(machine_.adapter().RefreshHz()).RetracesBy(clock_.NowUs()); }
     ProgramClock& clock() { return clock_; }
     const Machine& machine() const { return machine_; }
     RetraceTiming Timing() const { return RetraceTiming(machine_.adapter().RefreshHz()); }
@@ -243,7 +241,8 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vgalab_state_planes() {
     return planes.empty() ? nullptr : planes.data();
 }
 
-// The program's time, while it runs: the page's Pause, Step and speeds.
+// The program's time, while it runs: the page's Pause, Step and speeds. Its
+// time and refreshes are the state record's (vgalab_state).
 EMSCRIPTEN_KEEPALIVE void vgalab_pause(int paused) {
     if (!pc::g_front_end) return;
     if (paused) {
@@ -261,11 +260,6 @@ EMSCRIPTEN_KEEPALIVE void vgalab_step_refresh() {
 EMSCRIPTEN_KEEPALIVE int vgalab_set_slowdown(int slowdown) {
     return pc::g_front_end && pc::g_front_end->clock().SetSlowdown(slowdown);
 }
-// The retraces begun since the run started, by the program's clock.
-EMSCRIPTEN_KEEPALIVE double vgalab_refresh_count() {
-    return pc::g_front_end ? static_cast<double>(pc::g_front_end->Refreshes()) : 0;
-}
-
 // The file the trace is being written to, its lines up to the last refresh
 // shown there; empty when the run keeps none.
 EMSCRIPTEN_KEEPALIVE const char* vgalab_trace_file() {

@@ -1,8 +1,10 @@
 // A player's inspector: the machine's state record (platform/state.h), as
 // the module gives it (vgalab_state, player.cpp), in words and pictures
-// beside the monitor: the mode, the DAC, the registers and the memory. Read
-// at each animation frame while open and the run has an instance, and only
-// then: closed, it costs the run nothing.
+// beside the monitor: the mode, the DAC, the registers and the memory, and
+// the run's trace (inspector_trace.js). Read at each animation frame and at
+// each picture the monitor is given while open and the run has an instance,
+// and only then: closed, it costs the run nothing. Its markup is the page's one copy (index.html), cloned at the
+// first open.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -88,6 +90,10 @@ window.vgalab = window.vgalab || {};
     }
   }
 
+  // The record's clock comes last (its refresh count and time): the rest
+  // changes only as the program acts, the clock at every frame.
+  const CLOCK_KEY = ',"refresh_count":';
+
   // The latest thousand figures.
   function keep(figures, ms) {
     figures.push(ms);
@@ -97,30 +103,35 @@ window.vgalab = window.vgalab || {};
   class Inspector {
     constructor(player) {
       this.player = player;
-      this.element = player.element.querySelector('.inspector');
+      this.element = null;  // made at the first open
       this.button = player.element.querySelector('.inspect');
       this.isOpen = false;
-      this.built = false;
       this.shownText = '';  // the record last shown, as the module wrote it
+      this.shownMachine = '';  // the same without its clock
       this.state = null;
       this.changedMs = {};  // each register's latest change
       this.pointed = null;  // the DAC entry pointed at or tapped
       // What each update cost, the read of the record alone and the whole, for the benchmark.
       this.readMs = [];
       this.updateMs = [];
-      if (!this.element || !this.button) return;
+      if (!this.button) return;
       this.button.addEventListener('click', () => (this.isOpen ? this.close() : this.open()));
     }
 
+    // Resolves once the Trace panel can take the next run's trace.
     open() {
-      if (!this.element || this.isOpen) return;
-      if (!this.built) this.build();
-      this.isOpen = true;
-      this.element.hidden = false;
-      this.player.element.setAttribute('data-inspecting', '');
-      this.button.setAttribute('aria-pressed', 'true');
-      this.shownText = '';
-      this.requestFrame();
+      if (!this.button || !document.getElementById('player-inspector')) return Promise.resolve();
+      if (!this.isOpen) {
+        if (!this.element) this.build();
+        this.isOpen = true;
+        this.element.hidden = false;
+        this.player.element.setAttribute('data-inspecting', '');
+        this.button.setAttribute('aria-pressed', 'true');
+        this.shownText = '';
+        this.shownMachine = '';
+        this.requestFrame();
+      }
+      return vgalab.module.loadScript('inspector_trace.js').then(() => vgalab.trace.opened(this.player));
     }
 
     close() {
@@ -132,7 +143,8 @@ window.vgalab = window.vgalab || {};
     }
 
     build() {
-      this.built = true;
+      this.player.element.append(document.getElementById('player-inspector').content.cloneNode(true));
+      this.element = this.player.element.lastElementChild;
       const grid = this.element.querySelector('.swatches');
       for (let i = 0; i < 256; ++i) {
         const swatch = document.createElement('div');
@@ -178,19 +190,41 @@ window.vgalab = window.vgalab || {};
       const text = instance.UTF8ToString(instance._vgalab_state());
       if (text === this.shownText || text === 'null') return;
       this.shownText = text;
+      const machine = text.slice(0, text.lastIndexOf(CLOCK_KEY));
+      if (machine === this.shownMachine) {
+        // Only the clock went on: a program waiting for a key, or one between its port accesses.
+        const clock = JSON.parse('{' + text.slice(machine.length + 1));
+        this.state.refresh_count = clock.refresh_count;
+        this.state.time_us = clock.time_us;
+        this.showClock();
+        return;
+      }
+      this.shownMachine = machine;
       this.state = JSON.parse(text);
       const read = performance.now();
       const colours = this.showDac();
       this.showMode();
+      this.showClock();
       this.showRegisters();
       this.showMemory(instance, colours);
       keep(this.readMs, read - started);
       keep(this.updateMs, performance.now() - started);
     }
 
+    // Whether the panels show the machine as it is now, its clock apart (which goes on between frames).
+    showsNow() {
+      const instance = this.player.run && this.player.run.instance;
+      if (!instance || !this.isOpen) return false;
+      const text = instance.UTF8ToString(instance._vgalab_state());
+      return text.slice(0, text.lastIndexOf(CLOCK_KEY)) === this.shownMachine;
+    }
+
     showMode() {
+      this.element.querySelector('.mode-words').textContent = modeWords(this.state.mode);
+    }
+
+    showClock() {
       const state = this.state;
-      this.element.querySelector('.mode-words').textContent = modeWords(state.mode);
       this.element.querySelector('.clock').textContent = 'adapter ' + state.mode.adapter + '; refresh ' +
         state.refresh_count + ', at ' + (state.time_us / 1e6).toFixed(3) + ' s of the program\u2019s clock';
     }

@@ -1,8 +1,8 @@
-// The Trace panel beside a player: its run's trace as the native --trace
-// writes it (INT 10h calls and port writes, a line each), streaming while the
-// panel is open, its last lines in view with the count of each port's writes,
-// and a link to the whole text. A run keeps a trace only when its panel is
-// open as it starts: the module writes none otherwise.
+// The inspector's Trace panel: its run's trace as the native --trace writes
+// it (INT 10h calls and port writes, a line each), streaming while the
+// inspector is open, its last lines in view with the count of each port's
+// writes, and a link to the whole text. A run keeps a trace only when the
+// inspector is open as it starts: the module writes none otherwise.
 window.vgalab = window.vgalab || {};
 (function (vgalab) {
   'use strict';
@@ -29,7 +29,6 @@ window.vgalab = window.vgalab || {};
     constructor(element, program) {
       this.element = element;
       this.program = program;
-      element.textContent = '';
       this.counts = document.createElement('p');
       this.counts.className = 'trace-counts';
       this.lines = document.createElement('pre');
@@ -137,33 +136,15 @@ window.vgalab = window.vgalab || {};
     }
   }
 
-  // The panel of PLAYER's section: the inspector's, else one of its own under
-  // the player, which says when it is opened on a run that keeps no trace.
+  // The panel of PLAYER's inspector; null before its first open.
   function panelElement(player) {
-    const section = player.element.closest('section') || player.element.parentElement;
-    const found = section.querySelector('.inspector-panel[data-panel="trace"]');
-    if (found) return found;
-    const details = document.createElement('details');
-    details.className = 'trace-panel';
-    const summary = document.createElement('summary');
-    summary.textContent = 'Trace';
-    const element = document.createElement('div');
-    element.className = 'inspector-panel';
-    element.dataset.panel = 'trace';
-    details.append(summary, element);
-    details.addEventListener('toggle', () => {
-      if (!details.open || !player.running || player.run.trace !== null) return;
-      const panel = panelOf(element, player);
-      if (!panel.chunks.length) panel.clear('This run keeps no trace: Run again with this panel open.');
-    });
-    player.element.append(details);
-    return element;
+    return player.element.querySelector('.inspector-panel[data-panel="trace"]');
   }
 
   // The panel a run of PLAYER streams its trace to: null while it is not shown.
   function panelFor(player) {
     const element = panelElement(player);
-    return isShown(element) ? panelOf(element, player) : null;
+    return element && isShown(element) ? panelOf(element, player) : null;
   }
 
   function panelOf(element, player) {
@@ -171,12 +152,15 @@ window.vgalab = window.vgalab || {};
     return element.vgalabTrace;
   }
 
-  // Opens PLAYER's panel, as a link with &inspect=1 has it before its run starts.
-  function open(player) {
-    for (let at = panelElement(player).parentElement; at; at = at.parentElement) {
-      if (at.tagName === 'DETAILS') at.open = true;
+  // PLAYER's inspector has opened: its panel says what it will show.
+  function opened(player) {
+    const element = panelElement(player);
+    if (!element) return;
+    const panel = panelOf(element, player);
+    if (player.running && player.run.trace === null && !panel.chunks.length) {
+      panel.clear('This run keeps no trace: Run again with the inspector open.');
     }
   }
 
-  vgalab.trace = {prepare: panelElement, panelFor, open};
+  vgalab.trace = {panelFor, opened};
 })(window.vgalab);

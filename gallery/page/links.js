@@ -22,11 +22,8 @@ window.vgalab = window.vgalab || {};
       start();
       return;
     }
-    // Its Trace panel open before it starts, so that the run keeps its trace.
-    vgalab.module.loadScript('inspector_trace.js').then(() => {
-      vgalab.trace.open(linked);
-      start();
-    }, start);
+    // Its inspector open before it starts, so that the run keeps its trace.
+    linked.inspector.open().then(start, start);
   }
 
   // The player of the run the link names: by its number, or inside the section of its id.

@@ -1,5 +1,5 @@
 // The page's players, set up: a linked run starts as soon as its player is
-// read, the rest once the page is, its inspector open with &inspect=1; the
+// read (its inspector open with &inspect=1), the rest once the page is; the
 // module loads and compiles after the page's first paint (a linked run has
 // it load at once).
 window.vgalab = window.vgalab || {};
@@ -11,7 +11,6 @@ window.vgalab = window.vgalab || {};
     vgalab.players = Array.from(document.querySelectorAll('.player'),
                                 (element) => (linked && linked.element === element ? linked : new vgalab.Player(element)));
     vgalab.links.takeFocus();
-    if (linked && link.get('inspect') === '1') linked.inspector.open();
     // A failure is the players' to say, when one starts.
     afterFirstPaint(() => vgalab.module.compile().catch(() => {}));
   }

@@ -132,9 +132,8 @@ window.vgalab = window.vgalab || {};
         if (!element.contains(event.relatedTarget)) element.removeAttribute('data-focused');
       });
       this.caps = new vgalab.KeyCaps(this);
+      // The Trace and Source panels' scripts come when needed: the first paint waits for neither.
       this.inspector = new vgalab.Inspector(this);
-      // The panels' scripts come when needed: the first paint waits for neither.
-      vgalab.module.loadScript('inspector_trace.js').then(() => vgalab.trace.prepare(this), () => {});
       element.addEventListener('toggle', (event) => {
         const panel = event.target;
         if (!panel.matches('details.source[open]')) return;
@@ -300,6 +299,9 @@ window.vgalab = window.vgalab || {};
       if (!this.context) this.context = this.canvas.getContext('2d');
       this.context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
       this.showScreen('canvas');
+      // The machine as it made this picture, a mode set's among them: a program
+      // that draws without giving the page a turn changes its registers between two.
+      if (this.inspector.isOpen) this.inspector.update();
     }
 
     showText(text) {

@@ -80,6 +80,9 @@ Adapter::Adapter(AdapterProfile profile) : profile_(std::move(profile)) {
 }
 
 void Adapter::ProgramVgaMode(uint8_t mode, bool keep_memory) {
+    // Every mode set comes here first: the refreshes so far are counted at the rate of the mode left.
+    mode_start_us_ = ProgramTimeUs();
+    refreshes_before_mode_ = RefreshesBy(mode_start_us_);
     const VgaRegisterSet& set = (mode == 0x13) ? kMode13 : kMode03;
     misc_output_ = set.misc;
     seq_.Load(set.seq);
@@ -196,6 +199,11 @@ uint8_t Adapter::CpuRead(uint16_t offset) const {
 
 double Adapter::RefreshHz() const {
     return (ext_.enabled && ext_.height == 480) ? k525LineRefreshHz : k449LineRefreshHz;
+}
+
+uint64_t Adapter::RefreshesBy(uint64_t t_us) const {
+    const RetraceTiming timing(RefreshHz());
+    return refreshes_before_mode_ + timing.RetracesBy(t_us) - timing.RetracesBy(mode_start_us_);
 }
 
 void Adapter::Out(uint16_t port, uint8_t value) {

@@ -67,11 +67,14 @@ public:
     virtual ~RetraceClock() = default;
     // Microseconds since the run started, advanced by one status poll.
     virtual uint64_t OnStatusPoll() = 0;
+    // The same time, read without a poll.
+    virtual uint64_t NowUs() = 0;
 };
 
 class VirtualClock final : public RetraceClock {
 public:
     uint64_t OnStatusPoll() override { return ++now_us_; }
+    uint64_t NowUs() override { return now_us_; }
 
 private:
     uint64_t now_us_ = 0;
@@ -145,19 +148,24 @@ public:
     uint8_t ChipsetBank() const { return ext_.chipset_bank; }
     bool InChipsetMode() const { return ext_.chipset_mode; }
     uint8_t Attribute(uint8_t index) const { return attr_.regs[index & VgaAttribute::kIndexBits]; }
-    // A refresh the monitor showed: the DAC entries written since the one
-    // before are kept for the state record (state.h) and counted afresh.
+    // A refresh the monitor showed (a shot, the page's picture): the DAC
+    // entries written since the one before are kept for the state record
+    // (state.h) and counted afresh.
     void MarkRefresh() {
         dac_written_at_refresh_ = dac_.written;
         dac_.written.reset();
-        ++refresh_count_;
     }
     const std::bitset<kDacEntries>& DacWrittenAtRefresh() const { return dac_written_at_refresh_; }
-    uint64_t RefreshCount() const { return refresh_count_; }
 
     void SetClock(RetraceClock* clock) { clock_ = clock ? clock : &own_clock_; }
+    // The program's clock now, microseconds: its status polls in a headless
+    // run, the wall's time as paused and slowed in a live one (clock.h).
+    uint64_t ProgramTimeUs() const { return clock_->NowUs(); }
     // The clock's time at the latest status poll, microseconds.
     uint64_t StatusPollUs() const { return status_poll_us_; }
+    // The retraces begun since the run started, by the program's clock: those
+    // the status port has shown or would show, each mode at its own rate.
+    uint64_t RefreshCount() const { return RefreshesBy(ProgramTimeUs()); }
 
     // ---- A live display ----
     // Refreshes go to the sink on the program's thread, at the next slow store,
@@ -179,6 +187,7 @@ private:
     CpuMapping Mapping() const;
     // Works the window out again after a register that chooses it changed.
     void UpdateMapping();
+    uint64_t RefreshesBy(uint64_t t_us) const;
 
     AdapterProfile profile_;
     VgaMemory memory_;
@@ -194,7 +203,9 @@ private:
     VgaDac dac_;
     uint8_t misc_output_ = 0x67;  // 3C2h/3CCh, as mode 03h sets it
     std::bitset<kDacEntries> dac_written_at_refresh_;
-    uint64_t refresh_count_ = 0;
+    // The refreshes before the current mode's rate took over, and when it did.
+    uint64_t refreshes_before_mode_ = 0;
+    uint64_t mode_start_us_ = 0;
 
     VirtualClock own_clock_;
     RetraceClock* clock_ = &own_clock_;

@@ -40,7 +40,7 @@ public:
     // The program's thread reads it and, in a window, the display's too: under the lock.
     uint64_t OnStatusPoll() override { return NowUs(); }
     // Microseconds of the program's time since the run started.
-    uint64_t NowUs() {
+    uint64_t NowUs() override {
         const std::lock_guard lock(mutex_);
         return NowLocked();
     }

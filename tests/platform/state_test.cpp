@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/devices/monitor.h"
+#include "platform/devices/retrace.h"
 #include "platform/devices/scanout.h"
 #include "platform/outputs/png.h"
 #include "platform/pc.h"
@@ -85,7 +87,6 @@ TEST(State, TheDacWritesKeptAreThoseBetweenTheLastTwoRefreshes) {
     const pc::MachineState state = pc::ReadMachineState(m.machine());
     EXPECT_EQ(state.dac_written.count(), 2u);
     EXPECT_TRUE(state.dac_written[7] && state.dac_written[8]);
-    EXPECT_EQ(state.refresh_count, 1u);
     EXPECT_NE(pc::MachineStateJson(state).find("\"written\":[7,8]"), std::string::npos);
     m.adapter().MarkRefresh();
     EXPECT_TRUE(pc::ReadMachineState(m.machine()).dac_written.none()) << "nothing written since";
@@ -184,7 +185,54 @@ TEST(ShotState, TheDacWritesBetweenTwoShotsAreNamed) {
     std::string all = "\"written\":[0";
     for (int i = 1; i < 256; ++i) all += "," + std::to_string(i);
     EXPECT_NE(second.find(all + "]"), std::string::npos) << second.substr(second.find("\"written\""), 60);
-    EXPECT_EQ(JsonNumber(second, "refresh_count"), 2);
 }
+
+// The record's clock is the program's: headless, a microsecond a status poll,
+// and the refreshes are the retraces begun by it, shots or none.
+struct ShotClockCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    const char* keys;
+    const char* shot;
+    double refresh_hz;
+    uint64_t refreshes;  // the retraces the program waited for
+};
+
+class ShotClock : public ::testing::TestWithParam<ShotClockCase> {};
+
+TEST_P(ShotClock, TheRefreshesAreTheRetracesTheProgramsClockBegan) {
+    const ShotClockCase& c = GetParam();
+    vgalab_test::RunOptions options;
+    options.keys = c.keys;
+    options.shots = true;
+    options.seed = 3;
+    const vgalab_test::RunResult run = vgalab_test::RunProgram(c.program, c.args, options);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string json = vgalab_test::ReadText(run.shots_dir + "/" + c.shot);
+    ASSERT_FALSE(json.empty()) << c.shot;
+    EXPECT_EQ(JsonNumber(json, "refresh_count"), static_cast<long>(c.refreshes));
+    // Each wait ends as a retrace starts: the last one's start is the time.
+    const pc::RetraceTiming timing(c.refresh_hz);
+    const long time_us = JsonNumber(json, "time_us");
+    EXPECT_EQ(timing.RetracesBy(static_cast<uint64_t>(time_us)), c.refreshes);
+    if (c.refreshes) {
+        EXPECT_EQ(time_us, static_cast<long>(c.refreshes * timing.frame_us() - pc::RetraceTiming::kRetraceUs));
+    } else {
+        EXPECT_EQ(time_us, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ShotClock,
+    ::testing::Values(
+        // 100 reloads, each at the start of a retrace: the picture before text mode comes after the hundredth.
+        ShotClockCase{"fadeout", "fadeout", {vgalab_test::Sample("rocket.bmp")}, "x", "last.json",
+                      pc::k449LineRefreshHz, 100},
+        ShotClockCase{"fadeout_before_the_fade", "fadeout", {vgalab_test::Sample("rocket.bmp")}, "x", "000.json",
+                      pc::k449LineRefreshHz, 0},
+        // Never polls the status port: its clock stands at 0 however many shots.
+        ShotClockCase{"palgreen", "palgreen", {}, "x Esc", "001.json", pc::k449LineRefreshHz, 0}),
+    [](const ::testing::TestParamInfo<ShotClockCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -1085,7 +1085,74 @@ TEST_F(Browser, TheInspectorOpensByItsLinkAndLiesBelowThePlayerOnAPhone) {
     EXPECT_EQ(phone.at("within"), "1");
     EXPECT_EQ(phone.at("pageWidth"), "390") << "nothing wider than the phone";
     EXPECT_GE(std::stoi(phone.at("swatchPx")), 12) << "a swatch big enough to tap";
+    EXPECT_GT(std::stoi(phone.at("controls")), 8);
+    EXPECT_EQ(phone.at("controlsWithin"), "1") << "every control within the phone's width";
+    EXPECT_GE(std::stoi(phone.at("smallestControlPx")), 44) << "every control big enough to tap";
     EXPECT_EQ(phone.at("errors"), "0");
+}
+
+TEST_F(Browser, TheInspectorIsOneTemplateClonedAtItsFirstOpen) {
+    size_t copies = 0;
+    for (size_t at = page_.find("class=\"inspector\""); at != std::string::npos;
+         at = page_.find("class=\"inspector\"", at + 1)) {
+        ++copies;
+    }
+    EXPECT_EQ(copies, 1u) << "the page holds the inspector's markup once";
+    const Results& link = checks_["inspector-link"];
+    ASSERT_EQ(link.count("inspectors"), 1u) << "no result";
+    EXPECT_EQ(link.at("inspectors"), "1") << "only the opened one is made";
+    EXPECT_EQ(link.at("tracePanel"), "1") << "its Trace panel comes with it";
+}
+
+TEST_F(Browser, ALinkWithAQuarterSpeedStartsItsRunThere) {
+    const Results& link = checks_["inspector-link"];
+    ASSERT_EQ(link.count("speed"), 1u) << "no result";
+    EXPECT_EQ(link.at("speed"), "1/4");
+    EXPECT_EQ(link.at("speedChosen"), "4");
+}
+
+// The linked run's inspector, at its first key read: the swatch pointed at and the one tapped.
+TEST_F(Browser, PointingAtOrTappingASwatchGivesItsIndexAndSixBitColour) {
+    const int run = std::stoi(checks_["inspector-link"].at("run"));
+    const Results web = InspectedRuns(checks_).at(run);
+    ASSERT_EQ(web.count("pointed"), 1u) << "no result";
+    const pc::Picture native = LoadShot(NativeShot(out_ + "/demo", run, web.at("program"), 0).string());
+    ASSERT_TRUE(native.indexed);
+    for (const char* how : {"pointed", "tapped"}) {
+        SCOPED_TRACE(how);
+        const int entry = std::stoi(web.at(how));
+        const std::string line = Slurp(out_ + "/check/inspector-" + std::to_string(run) + "-0-" + how + ".txt");
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "entry %d (%02Xh): R %d, G %d, B %d of 63", entry, entry,
+                      native.palette[entry][0] >> 2, native.palette[entry][1] >> 2, native.palette[entry][2] >> 2);
+        EXPECT_TRUE(line.starts_with(expected)) << line << "\nnot " << expected;
+    }
+}
+
+TEST_F(Browser, TheInspectorMarksTheRegistersThatChanged) {
+    const std::map<int, Results> runs = InspectedRuns(checks_);
+    const auto it = std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run.second.at("program") == "modexbar"; });
+    ASSERT_NE(it, runs.end()) << "not inspected";
+    // From mode 13h's set to the key read: chain-4 off, each pixel through the map mask opening its plane.
+    const std::string changed = "," + it->second.at("changed0") + ",";
+    for (const char* register_key : {",seq_map_mask,", ",seq_memory_mode,", ",crtc_underline,", ",crtc_mode_control,"}) {
+        EXPECT_NE(changed.find(register_key), std::string::npos) << changed;
+    }
+    EXPECT_EQ(changed.find(",attr_mode_control,"), std::string::npos) << changed << ": no change, no mark";
+}
+
+TEST_F(Browser, TimeToTheNextKeyReadTakesTheKeyTypedAndStopsAtTheNextRead) {
+    const std::map<int, Results> runs = InspectedRuns(checks_);
+    const auto it = std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run.second.at("program") == "palgreen"; });
+    ASSERT_NE(it, runs.end()) << "not inspected";
+    const Results& web = it->second;
+    ASSERT_EQ(web.count("stepPaused"), 1u) << "no result";
+    EXPECT_EQ(web.at("stepTypedWhilePaused"), "1") << "a key typed while paused waits";
+    EXPECT_EQ(web.at("stepPaused"), "1");
+    EXPECT_EQ(web.at("stepModulePaused"), "1");
+    EXPECT_EQ(web.at("stepWaiting"), "1") << "stopped in the key wait";
+    // The read it stopped at is the native second shot's (TheInspectorsSwatchesAreTheNativeShotsPaletteAtEachKeyRead).
+    EXPECT_EQ(web.at("reads"), "2");
 }
 
 // The players' time, Trace and Source panels (time_checks.js): fadeout's run
@@ -1115,8 +1182,22 @@ TEST_F(Browser, TimePausedStandsStillAndAStepIsOneRefresh) {
     int run = -1;
     ASSERT_NO_FATAL_FAILURE(TimeCheck(checks_, &web, &run));
     EXPECT_EQ(web.at("pausedAfter"), web.at("pausedBefore"));
+    EXPECT_EQ(web.at("pausedAfterUs"), web.at("pausedBeforeUs")) << "the program's clock stands still";
     EXPECT_EQ(std::stoi(web.at("stepped")), std::stoi(web.at("pausedBefore")) + 1);
     EXPECT_EQ(web.at("pausedMark"), "1");
+}
+
+// The inspector's clock is the record's: the refresh the step ended on, at its time.
+TEST_F(Browser, TimeTheInspectorSaysTheRefreshAndTimeTheStepEndedOn) {
+    Results web;
+    int run = -1;
+    ASSERT_NO_FATAL_FAILURE(TimeCheck(checks_, &web, &run));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", std::stod(web.at("steppedUs")) / 1e6);
+    const std::string words = Slurp(out_ + "/check/" + web.at("steppedWords"));
+    EXPECT_NE(words.find("refresh " + web.at("stepped") + ", at " + seconds + " s of the program"), std::string::npos)
+        << words;
+    EXPECT_GT(std::stod(web.at("steppedUs")), 0);
 }
 
 TEST_F(Browser, TraceLinkDownloadsTheNativeTrace) {

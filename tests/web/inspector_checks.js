@@ -1,10 +1,14 @@
 // The inspector's checks for browser_check.js, on one page: a link opens a
-// run with its inspector (?run=ID&inspect=1), the other runs' inspectors open by a
-// click on their button; each run's keys are pressed one at a time, and at
-// each key read, once the inspector shows the state the program waits in,
-// its swatches' colours, its plane pictures and its mode words are written
-// to OUT for browser_test.cpp to hold against the native shots. Then the
-// page at a phone's size, where the inspector is below its player.
+// run at 1/4 of its speed with its inspector (?run=ID&inspect=1&speed=1/4),
+// the other runs' inspectors open by a click on their button; each run's keys
+// are pressed one at a time, and at each key read, once the inspector shows
+// the state the program waits in, its swatches' colours, its plane pictures,
+// its mode words and the registers it marks changed are written to OUT for
+// browser_test.cpp to hold against the native shots. On the linked run's
+// first key read a swatch is pointed at with the mouse and another tapped;
+// palgreen's first key is typed while paused and taken by "To the next key
+// read". Then the page at a phone's size, where the inspector is below its
+// player and every control fits and is big enough to tap.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -13,19 +17,71 @@ const path = require('path');
 const PROGRAMS = ['modexbar', 'modexramp', 'modexfill', 'dblscan', 'palgreen', 'bmpcentr', 'svgapix', 'tcgrad',
   'bankpix'];
 const PHONE = { width: 390, height: 844 };
+// The swatches pointed at and tapped on the linked run's first key read.
+const POINTED = 21;
+const TAPPED = 42;
+// The run whose first key "To the next key read" takes.
+const STEPPED = 'palgreen';
 const RUN_TIMEOUT_MS = 60000;
 
 // Until run N waits for a key with its inspector showing the state it waits
-// in, or has ended: "waiting" or "ended".
+// in, or has ended: "waiting" or "ended", and the registers marked changed
+// as that state is first shown.
 async function waitForKeyRead(page, run) {
   const handle = await page.waitForFunction((n) => {
     const p = window.vgalab.players.find((q) => q.element.dataset.run === String(n));
-    if (p.element.dataset.exitCode !== undefined) return 'ended';
-    const instance = p.run && p.run.instance;
-    if (!instance || !p.run.wake) return false;
-    return p.inspector.shownText === instance.UTF8ToString(instance._vgalab_state()) ? 'waiting' : false;
+    if (p.element.dataset.exitCode !== undefined) return { read: 'ended', changed: '' };
+    if (!p.run || !p.run.instance || !p.run.wake || !p.inspector.showsNow()) return false;
+    const changed = Array.from(p.inspector.element.querySelectorAll('tr.changed'), (row) => row.dataset.register);
+    return { read: 'waiting', changed: changed.join(',') || 'none' };
   }, run, { timeout: RUN_TIMEOUT_MS, polling: 'raf' });
   return handle.jsonValue();
+}
+
+// The DAC line of run N's inspector after ACT, which points at or taps a swatch.
+async function entryLine(page, run, act) {
+  await act();
+  return page.evaluate((n) => {
+    const p = window.vgalab.players.find((q) => q.element.dataset.run === String(n));
+    return p.inspector.element.querySelector('.entry').textContent;
+  }, run);
+}
+
+// Swatch ENTRY of run N tapped with a finger: touch events, as a phone sends them.
+async function tapSwatch(page, run, entry) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  const box = await page.locator(`.player[data-run="${run}"] [data-entry="${entry}"]`).boundingBox();
+  const at = [{ x: box.x + box.width / 2, y: box.y + box.height / 2 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  await cdp.detach();
+}
+
+// Run N, waiting for its first key: paused, the key typed on it, then "To the
+// next key read", which takes the key and pauses the run at its next read.
+async function stepToKeyRead(page, run) {
+  const player = `.player[data-run="${run}"]`;
+  await page.click(`${player} .pause`);
+  await page.keyboard.press('x');
+  const typedWhilePaused = await page.evaluate((n) => {
+    const p = window.vgalab.players.find((q) => q.element.dataset.run === String(n));
+    return p.run.typed.length;
+  }, run);
+  await page.click(`${player} .step-key`);
+  await page.waitForFunction((n) => {
+    const p = window.vgalab.players.find((q) => q.element.dataset.run === String(n));
+    return p.run.wake !== null && p.run.paused && p.inspector.showsNow();
+  }, run, { timeout: RUN_TIMEOUT_MS, polling: 'raf' });
+  const stopped = await page.evaluate((n) => {
+    const p = window.vgalab.players.find((q) => q.element.dataset.run === String(n));
+    return { paused: p.element.hasAttribute('data-paused') ? 1 : 0, waiting: p.element.dataset.activity === 'waiting' ? 1 : 0,
+             moduleStill: p.run.instance._vgalab_paused() };
+  }, run);
+  // Going on, it waits there for the next key as before.
+  await page.click(`${player} .pause`);
+  return Object.assign(stopped, { typedWhilePaused });
 }
 
 // What run N's inspector shows: its swatches' colours (768 bytes, base64),
@@ -69,8 +125,11 @@ async function playInspected(page, run, outDir, record) {
     return p.plan.keys;
   }, run);
   const result = { program: '', reads: 0, open: 0 };
+  const program = await page.evaluate((n) => document.querySelector(`.player[data-run="${n}"]`).dataset.program, run);
   for (;;) {
-    if (await waitForKeyRead(page, run) === 'ended') break;
+    const keyRead = await waitForKeyRead(page, run);
+    if (keyRead.read === 'ended') break;
+    result[`changed${result.reads}`] = keyRead.changed;
     const shown = await inspected(page, run);
     const name = `inspector-${run}-${result.reads}`;
     fs.writeFileSync(path.join(outDir, `${name}.dac`), Buffer.from(shown.dac, 'base64'));
@@ -81,6 +140,20 @@ async function playInspected(page, run, outDir, record) {
       result.planeHeight = plane.height;
     });
     result.planes = shown.planes.length;
+    if (started && result.reads === 0) {
+      const swatch = `.player[data-run="${run}"] [data-entry="${POINTED}"]`;
+      fs.writeFileSync(path.join(outDir, `${name}-pointed.txt`), await entryLine(page, run, () => page.hover(swatch)));
+      fs.writeFileSync(path.join(outDir, `${name}-tapped.txt`),
+                       await entryLine(page, run, () => tapSwatch(page, run, TAPPED)));
+      Object.assign(result, { pointed: POINTED, tapped: TAPPED });
+    }
+    if (program === STEPPED && result.reads === 0) {
+      const stepped = await stepToKeyRead(page, run);
+      Object.assign(result, { stepPaused: stepped.paused, stepWaiting: stepped.waiting,
+                              stepModulePaused: stepped.moduleStill, stepTypedWhilePaused: stepped.typedWhilePaused });
+      ++result.reads;
+      continue;
+    }
     // The next key of the script, as a visitor would type it on the player.
     const pressed = await page.evaluate(({ n, script, read }) => {
       const p = window.vgalab.players.find((q) => q.element.dataset.run === String(n));
@@ -109,8 +182,14 @@ async function phoneLayout(page, run) {
     const screen = p.element.querySelector('.screen').getBoundingClientRect();
     const inspector = p.inspector.element.getBoundingClientRect();
     const swatch = p.inspector.element.querySelector('[data-entry]').getBoundingClientRect();
+    // The player's controls, its time's, its Inspect toggle, its panels' summaries and the trace's link.
+    const controls = Array.from(p.element.querySelectorAll('.controls button, .controls select, .controls .file, ' +
+                                                           'summary, a[data-trace]'))
+      .map((control) => control.getBoundingClientRect()).filter((box) => box.width > 0);
     return { below: inspector.top >= screen.bottom ? 1 : 0, within: inspector.right <= window.innerWidth + 0.5 ? 1 : 0,
-             pageWidth: document.documentElement.scrollWidth, swatchPx: Math.floor(swatch.width) };
+             pageWidth: document.documentElement.scrollWidth, swatchPx: Math.floor(swatch.width),
+             controls: controls.length, controlsWithin: controls.every((box) => box.right <= window.innerWidth + 0.5) ? 1 : 0,
+             smallestControlPx: Math.floor(Math.min(...controls.map((box) => box.height))) };
   }, run);
 }
 
@@ -120,8 +199,8 @@ async function checkInspector(context, pageUrl, outDir, record) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   // The link's run, by its section's id, waits for its first key, its inspector open: its keys come from here.
-  await page.goto(`${pageUrl}?run=${PROGRAMS[0]}&inspect=1&keys=`);
-  await page.waitForFunction(() => window.vgalab.players !== undefined);
+  await page.goto(`${pageUrl}?run=${PROGRAMS[0]}&inspect=1&keys=&speed=1/4`);
+  await page.waitForFunction(() => window.vgalab.players !== undefined && window.vgalab.links.player().time !== null);
   const runs = await page.evaluate((programs) => programs.map((program) => {
     const element = document.querySelector(`.player[data-program="${program}"]`);
     return element ? Number(element.dataset.run) : -1;
@@ -129,7 +208,10 @@ async function checkInspector(context, pageUrl, outDir, record) {
   record('inspector-link', await page.evaluate((n) => {
     const p = window.vgalab.players.find((q) => q.element.dataset.run === String(n));
     return { run: n, open: p.inspector.isOpen ? 1 : 0, pressed: p.inspector.button.getAttribute('aria-pressed'),
-             others: window.vgalab.players.filter((q) => q.inspector.isOpen).length };
+             others: window.vgalab.players.filter((q) => q.inspector.isOpen).length,
+             inspectors: document.querySelectorAll('.inspector').length, speed: p.element.dataset.speed,
+             speedChosen: p.element.querySelector('.speed select').value,
+             tracePanel: p.inspector.element.querySelectorAll('.inspector-panel[data-panel="trace"]').length };
   }, runs[0]));
   for (const run of runs.filter((n) => n >= 0)) {
     await playInspected(page, run, outDir, record);

@@ -32,14 +32,26 @@ async function checkTime(context, { pageUrl, outDir, record, savePicture, player
   // Paused: the program's turn is held, its clock stands still.
   await page.waitForFunction(`${LINKED}.run.held !== null`);
   const paused = await page.evaluate(async (lookMs) => {
-    const run = window.vgalab.links.player().run;
-    const before = run.instance._vgalab_refresh_count();
+    const instance = window.vgalab.links.player().run.instance;
+    const clock = () => JSON.parse(instance.UTF8ToString(instance._vgalab_state()));
+    const before = clock();
     await new Promise((done) => setTimeout(done, lookMs));
-    return { before, after: run.instance._vgalab_refresh_count() };
+    const after = clock();
+    return { before: before.refresh_count, after: after.refresh_count, beforeUs: before.time_us, afterUs: after.time_us };
   }, PAUSED_LOOK_MS);
   await page.click(`.player[data-run="${run}"] .step`);
   await page.waitForFunction(`${LINKED}.run.held !== null && ${LINKED}.run.instance._vgalab_paused() === 1`);
-  const stepped = await page.evaluate(() => window.vgalab.links.player().run.instance._vgalab_refresh_count());
+  // The record after the step, and the inspector's words once it shows that record.
+  const stepped = await page.evaluate(async () => {
+    const p = window.vgalab.links.player();
+    const instance = p.run.instance;
+    const text = instance.UTF8ToString(instance._vgalab_state());
+    while (p.inspector.shownText !== text) await new Promise((done) => requestAnimationFrame(done));
+    const state = JSON.parse(text);
+    return { count: state.refresh_count, us: state.time_us,
+             words: p.inspector.element.querySelector('.clock').textContent };
+  });
+  fs.writeFileSync(path.join(outDir, 'time-clock.txt'), stepped.words);
   const pausedMark = await page.evaluate(() => window.vgalab.links.player().element.hasAttribute('data-paused'));
   await page.click(`.player[data-run="${run}"] .pause`);
   await page.waitForSelector(`.player[data-run="${run}"][data-exit-code]`,
@@ -62,7 +74,9 @@ async function checkTime(context, { pageUrl, outDir, record, savePicture, player
     return { path: details.dataset.source, text: pre.textContent, lines: pre.querySelectorAll('.line').length };
   }, run);
   fs.writeFileSync(path.join(outDir, 'time-source.txt'), source.text);
-  record('time', Object.assign({ run, speed, pausedBefore: paused.before, pausedAfter: paused.after, stepped,
+  record('time', Object.assign({ run, speed, pausedBefore: paused.before, pausedAfter: paused.after,
+                                 pausedBeforeUs: paused.beforeUs, pausedAfterUs: paused.afterUs, stepped: stepped.count,
+                                 steppedUs: stepped.us, steppedWords: 'time-clock.txt',
                                  pausedMark: pausedMark ? 1 : 0, exitCode: state.exitCode, traced: trace === null ? 0 : 1,
                                  trace: 'time-trace.txt', source: source.path, sourceText: 'time-source.txt',
                                  sourceLines: source.lines, errors: errors.length }, picture));
