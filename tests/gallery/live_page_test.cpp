@@ -89,8 +89,7 @@ TEST(LivePlayer, CarriesItsRunForThePlayerAndStartsWithTheLastPicture) {
               "<label class=\"typed\">Other keys <input type=\"text\" autocomplete=\"off\" autocapitalize=\"off\""
               " autocorrect=\"off\" spellcheck=\"false\" enterkeyhint=\"enter\"></label></details>\n"
               "<details class=\"source\" data-source=\"viewers/bmp256.cpp\"><summary>Source: viewers/bmp256.cpp</summary>"
-              "<pre class=\"source-text\"></pre></details>\n" +
-                  vgalab_test::PageTemplates().inspector + "</div>\n");
+              "<pre class=\"source-text\"></pre></details>\n</div>\n");
 }
 
 // A cap for each key the program takes, in their order, by their key-script names.
