@@ -10,6 +10,8 @@
 
 namespace launcher {
 
+// In run_command.cpp; INPUTS for a check that shares folders with one before.
+int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRequest& request, InputTimes& inputs);
 int RunCommand(const Workbench& workbench, const ProgramsList& list, const RunRequest& request);
 int BuildCommand(const Workbench& workbench, const ProgramsList& list);
 int BenchCommand(const Workbench& workbench, const BenchRequest& request);

@@ -1,28 +1,28 @@
 // build/bin/vgalab-launcher: what ./vgalab hands over to once it has built it.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "gallery/demo_command.h"
-#include "launcher/command_line.h"
+#include "launcher/child.h"
 #include "launcher/commands.h"
 #include "launcher/exit_codes.h"
-#include "launcher/programs_list.h"
+#include "launcher/start.h"
 #include "launcher/workbench.h"
 
 namespace {
 
-// What was printed and could not be written fails the command, as a lost shot
-// or trace fails a program: 74 in place of its code.
-int Finished(int exit_code) {
-    const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
-    if (flushed && !std::ferror(stdout)) return exit_code;
-    std::fprintf(stderr, "vgalab: the output could not be written%s%s\n", flushed ? "" : ": ",
-                 flushed ? "" : std::strerror(error));
-    return launcher::kOutputLostExitCode;
+// run is vgalab-run's, which the script starts for it: the same command line
+// there, once this executable is current (and with it vgalab-run, built with it).
+int RunInItsOwnExecutable(const launcher::Workbench& workbench, int argc, char** argv) {
+    const std::string run = (workbench.BinDir() / launcher::kRunExecutable).string();
+    if (!launcher::IsExecutable(run)) {
+        if (const int code = launcher::Build(workbench, launcher::kRunExecutable); code != 0) return code;
+    }
+    const int error = launcher::ExecInPlace(run, std::vector<std::string>(argv + 1, argv + argc));
+    std::fprintf(stderr, "vgalab: cannot run %s: %s\n", run.c_str(), std::strerror(error));
+    return launcher::kNotRunnableExitCode;
 }
 
 }  // namespace
@@ -30,22 +30,17 @@ int Finished(int exit_code) {
 int main(int argc, char** argv) {
     using namespace launcher;
     const Workbench workbench = FindWorkbench();
-    if (const int code = RestartIfStale(workbench, argv); code != 0) return code;
-    ProgramsList list;
-    std::string error;
-    if (!ReadProgramsList(workbench.ProgramsListPath().string(), &list, &error)) {
-        std::fprintf(stderr, "vgalab: %s\n", error.c_str());
-        return kBadListExitCode;
+    InputTimes inputs(workbench);
+    if (argc > 1 && std::strcmp(argv[1], "run") == 0) {
+        if (const int code = RestartIfStale(workbench, argv, kLauncherExecutable, inputs); code != 0) return code;
+        return RunInItsOwnExecutable(workbench, argc, argv);
     }
-    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), list.Names());
-    if (line.exit_code) {
-        std::fputs(line.text.c_str(), *line.exit_code == 0 ? stdout : stderr);
-        if (!line.text.ends_with('\n')) std::fputc('\n', *line.exit_code == 0 ? stdout : stderr);
-        return Finished(*line.exit_code);
-    }
-    for (const std::string& note : line.notes) std::fprintf(stderr, "%s\n", note.c_str());
+    const Start start = StartCommand(workbench, argc, argv, kLauncherExecutable, inputs);
+    if (start.exit_code) return *start.exit_code;
+    const CommandLine& line = start.line;
+    const ProgramsList& list = start.list;
     switch (line.command) {
-        case Command::kRun: return Finished(RunCommand(workbench, list, line.run));
+        case Command::kRun: return RunInItsOwnExecutable(workbench, argc, argv);
         case Command::kDemo: return Finished(DemoCommand(workbench, list, line.demo));
         case Command::kBuild: return Finished(BuildCommand(workbench, list));
         case Command::kBench: return Finished(BenchCommand(workbench, line.bench));

@@ -1,8 +1,10 @@
 #include "launcher/text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 
 namespace launcher {
 namespace {
@@ -16,12 +18,19 @@ std::string Joined(const std::vector<std::string>& words, std::string_view separ
 }  // namespace
 
 bool ReadFileText(const std::filesystem::path& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream whole;
-    whole << in.rdbuf();
-    *text = whole.str();
-    return true;
+    // By read(2): each run reads two files, and a stream's machinery costs more than the reads.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    text->clear();
+    char block[16384];
+    ssize_t got;
+    while ((got = ::read(file, block, sizeof block)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text->append(block, static_cast<size_t>(got));
+    }
+    ::close(file);
+    return got == 0;
 }
 
 std::string FileText(const std::filesystem::path& path) {

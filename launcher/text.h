@@ -9,7 +9,7 @@
 
 namespace launcher {
 
-// The file's bytes as they are; false when it cannot be opened.
+// The file's bytes as they are; false when it cannot be opened or read.
 bool ReadFileText(const std::filesystem::path& path, std::string* text);
 // The same, empty when it cannot be read.
 std::string FileText(const std::filesystem::path& path);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +40,29 @@ constexpr const char* kBuildInputsList = "build-inputs.txt";
 // folders. None when the build lists no such target.
 std::optional<std::vector<std::filesystem::path>> BuildInputs(const Workbench& workbench, const std::string& target);
 
+// The newest input of each folder of the build's list, each folder read once
+// however many targets' checks share it (a run's program and vgalab-run
+// itself share the platform's). For one check, or several with no build
+// between them: a build may leave newer sources.
+class InputTimes {
+  public:
+    explicit InputTimes(const Workbench& workbench) : workbench_(workbench) {}
+
+    // The newest time of TARGET's inputs (the earliest time there is when it
+    // has none); none when the build lists no such target.
+    std::optional<std::filesystem::file_time_type> Newest(const std::string& target);
+
+  private:
+    const Workbench& workbench_;
+    std::optional<std::string> list_;  // build-inputs.txt, read at the first check
+    std::map<std::string, std::filesystem::file_time_type, std::less<>> folders_;
+};
+
 // True when every output exists and is newer than every input of TARGET, or
 // than the launcher's last build of TARGET or of everything (a build that
 // changed nothing leaves the outputs as old as they were).
+bool IsCurrent(const Workbench& workbench, const std::string& target,
+               const std::vector<std::filesystem::path>& outputs, InputTimes& inputs);
 bool IsCurrent(const Workbench& workbench, const std::string& target,
                const std::vector<std::filesystem::path>& outputs);
 
@@ -51,10 +73,15 @@ int Build(const Workbench& workbench, const std::string& target);
 // Set by ./vgalab when it hands over: the launcher checks itself first.
 constexpr const char* kCheckLauncherVariable = "VGALAB_CHECK_LAUNCHER";
 
-// When ./vgalab handed over to a launcher older than its sources: builds it
-// and starts it again in place with ARGV, or returns the script's exit code
-// (or kNotRunnableExitCode) after its message. 0 when the launcher is current
-// or was not handed over to.
+// The launcher's executables: every command, and run alone.
+constexpr const char* kLauncherExecutable = "vgalab-launcher";
+constexpr const char* kRunExecutable = "vgalab-run";
+
+// When ./vgalab handed over to SELF (an executable of the launcher's) older
+// than its sources: builds it and starts it again in place with ARGV, or
+// returns the script's exit code (or kNotRunnableExitCode) after its message.
+// 0 when SELF is current or was not handed over to.
+int RestartIfStale(const Workbench& workbench, char** argv, const std::string& self, InputTimes& inputs);
 int RestartIfStale(const Workbench& workbench, char** argv);
 
 // Has the script build the browser build, installing emscripten when missing:

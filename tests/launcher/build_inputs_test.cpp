@@ -205,5 +205,43 @@ INSTANTIATE_TEST_SUITE_P(
                     SelfCheck{"CalledDirectly", false, true, ""}),
     [](const testing::TestParamInfo<SelfCheck>& tested) { return std::string(tested.param.name); });
 
+// vgalab-run checks itself as the launcher does, then the program with the
+// same InputTimes.
+TEST(ARunHandedOver, BuildsItselfAndStartsAgainWhenASourceIsNewerThenChecksTheProgram) {
+    const fs::path dir = TempDir();
+    const launcher::Workbench workbench{.source_dir = dir / "tree", .build_dir = dir / "build"};
+    const fs::path noted = dir / "noted", self = workbench.BinDir() / launcher::kRunExecutable;
+    Write(workbench.source_dir / "launcher/run_main.cpp", "");
+    Write(workbench.build_dir / "CMakeCache.txt", "");
+    Write(workbench.build_dir / launcher::kBuildInputsList, "vgalab-run . launcher\nviewbmp . launcher palette\n");
+    Write(workbench.Script(), "#!/bin/sh\necho \"built $*\" >> '" + noted.string() + "'\n");
+    Write(self, "#!/bin/sh\necho \"started $* ${" + std::string(launcher::kCheckLauncherVariable) + "-unset}\" >> '" +
+                    noted.string() + "'\n");
+    for (const fs::path& script : {workbench.Script(), self}) fs::permissions(script, fs::perms::owner_all);
+    fs::last_write_time(workbench.source_dir / "launcher/run_main.cpp",
+                        fs::last_write_time(self) + std::chrono::seconds(1));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv(launcher::kCheckLauncherVariable, "1", 1);
+        std::string path = self.string(), command = "run", name = "viewbmp";
+        char* argv[] = {path.data(), command.data(), name.data(), nullptr};
+        launcher::InputTimes inputs(workbench);
+        ::_exit(launcher::RestartIfStale(workbench, argv, launcher::kRunExecutable, inputs));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadText(noted.string()), "built _build vgalab-run\nstarted run viewbmp unset\n");
+
+    // Then the program's check, with the folders its own check read and those it did not.
+    const auto built = fs::last_write_time(self);
+    fs::last_write_time(workbench.source_dir / "launcher/run_main.cpp", built - std::chrono::seconds(1));
+    Write(workbench.source_dir / "palette/viewbmp.cpp", "");
+    fs::last_write_time(workbench.source_dir / "palette/viewbmp.cpp", built + std::chrono::seconds(1));
+    launcher::InputTimes inputs(workbench);
+    EXPECT_TRUE(launcher::IsCurrent(workbench, launcher::kRunExecutable, {self}, inputs));
+    EXPECT_FALSE(launcher::IsCurrent(workbench, "viewbmp", {self}, inputs));
+}
+
 }  // namespace
 }  // namespace vgalab_test

@@ -470,6 +470,69 @@ TEST(Launcher, TheScriptHandsOverToABuiltLauncherAtOnceForItToCheckItself) {
     EXPECT_EQ(run.out, "1 run viewbmp a b.bmp\n");
 }
 
+// vgalab-run built after the script, before it, or not at all.
+enum class RunBuilt { kAfterTheScript, kBeforeTheScript, kNot };
+
+struct HandOver {
+    const char* name;
+    const char* command;
+    RunBuilt run_built;
+    const char* started;  // what the executable started printed
+};
+
+void PrintTo(const HandOver& c, std::ostream* os) { *os << c.name; }
+
+class TheScriptHandingOver : public testing::TestWithParam<HandOver> {};
+
+// A run starts vgalab-run when it is current by the script's measure, and the
+// launcher otherwise; every other command the launcher.
+TEST_P(TheScriptHandingOver, StartsARunsOwnExecutableForARunOnly) {
+    const std::string dir = TempDir();
+    fs::copy_file(SourceDir() + "/vgalab", dir + "/vgalab");
+    fs::create_directories(dir + "/build/bin");
+    const auto script_time = fs::last_write_time(dir + "/vgalab");
+    for (const std::string executable : {launcher::kLauncherExecutable, launcher::kRunExecutable}) {
+        const bool run = executable == launcher::kRunExecutable;
+        if (run && GetParam().run_built == RunBuilt::kNot) continue;
+        const std::string path = dir + "/build/bin/" + executable;
+        std::ofstream(path) << "#!/bin/sh\necho \"" << executable << " ${" << launcher::kCheckLauncherVariable
+                            << "-unset} $*\"\n";
+        fs::permissions(path, fs::perms::owner_all);
+        const bool before = run && GetParam().run_built == RunBuilt::kBeforeTheScript;
+        fs::last_write_time(path, script_time + std::chrono::seconds(before ? -1 : 1));
+    }
+    RunOptions options;
+    options.working_dir = dir;
+    options.wrapper = {"/bin/sh", "-c", "shift; unset " + std::string(pc::kBuildDirVariable) + "; exec ./vgalab \"$@\"",
+                       "sh"};
+    const RunResult run = RunProgram("vgalab-launcher", {GetParam().command, "viewbmp"}, options);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, GetParam().started);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, TheScriptHandingOver,
+    testing::Values(HandOver{"RunToItsOwn", "run", RunBuilt::kAfterTheScript, "vgalab-run 1 run viewbmp\n"},
+                    HandOver{"DemoToTheLauncher", "demo", RunBuilt::kAfterTheScript, "vgalab-launcher 1 demo viewbmp\n"},
+                    HandOver{"RunOlderThanTheScriptToTheLauncher", "run", RunBuilt::kBeforeTheScript,
+                             "vgalab-launcher 1 run viewbmp\n"},
+                    HandOver{"RunNotBuiltToTheLauncher", "run", RunBuilt::kNot, "vgalab-launcher 1 run viewbmp\n"}),
+    [](const testing::TestParamInfo<HandOver>& tested) { return std::string(tested.param.name); });
+
+// The launcher's run is vgalab-run's: the same arguments, in place of the launcher.
+TEST(Launcher, RunIsHandedOverToTheRunsOwnExecutable) {
+    const std::string dir = TempDir();
+    fs::create_directories(dir + "/build/bin");
+    const std::string run = dir + "/build/bin/" + launcher::kRunExecutable;
+    std::ofstream(run) << "#!/bin/sh\necho \"$0 $*\"\n";
+    fs::permissions(run, fs::perms::owner_all);
+    RunOptions options;
+    options.env[pc::kBuildDirVariable] = dir + "/build";
+    const RunResult handed = RunProgram("vgalab-launcher", {"run", "--keys", "Esc", "viewbmp", "a b.bmp"}, options);
+    EXPECT_EQ(handed.exit_code, 0) << handed.err;
+    EXPECT_EQ(handed.out, run + " run --keys Esc viewbmp a b.bmp\n");
+}
+
 TEST(Launcher, ASignalThatEndsTheLauncherEndsTheProgramAndTheLauncherAlike) {
     const std::string shots = TempDir() + "/shots";
     int keys[2], output[2];

@@ -58,6 +58,18 @@ TEST(LauncherText, AFileIsReadWholeBytesAsTheyAre) {
     EXPECT_EQ(FileText(dir / "missing"), "");
 }
 
+// programs.txt made a folder says it cannot be read, not that the list is empty.
+TEST(LauncherText, AFolderCannotBeReadAndALongFileComesWhole) {
+    const std::filesystem::path dir = vgalab_test::TempDir();
+    std::string text = "old";
+    EXPECT_FALSE(ReadFileText(dir, &text));
+    std::string bytes(100000, 'x');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    std::ofstream(dir / "long", std::ios::binary) << bytes;
+    EXPECT_TRUE(ReadFileText(dir / "long", &text));
+    EXPECT_EQ(text, bytes);
+}
+
 TEST(LauncherText, ListsAreJoinedForMessages) {
     EXPECT_EQ(JoinNames({}), "");
     EXPECT_EQ(JoinNames({"viewbmp"}), "viewbmp");
