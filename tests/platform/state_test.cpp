@@ -92,6 +92,60 @@ TEST(State, TheDacWritesKeptAreThoseBetweenTheLastTwoRefreshes) {
     EXPECT_TRUE(pc::ReadMachineState(m.machine()).dac_written.none()) << "nothing written since";
 }
 
+// Every field set apart from its neighbours and from its default, so a key
+// moved, renamed or written in another form shows; the text is the record's
+// JSON as the inspector and NNN.json readers know it.
+TEST(State, TheJsonOfAFixedRecordIsTheKnownText) {
+    pc::MachineState state;
+    state.mode = {.bios_mode = 0x13,
+                  .vbe_mode = 0x101,
+                  .kind = pc::ModeKind::Unchained,
+                  .width = 320,
+                  .height = 240,
+                  .bits_per_pixel = 8,
+                  .pitch_bytes = 80,
+                  .window_bytes = 65536,
+                  .granularity_bytes = 4096,
+                  .window_base_bytes = 12288,
+                  .bank = 3,
+                  .display_start = 19200,
+                  .scan_lines_per_row = 2,
+                  .adapter = "svga-gran4"};
+    state.registers = {.seq_map_mask = 1,
+                       .seq_memory_mode = 2,
+                       .gc_read_map = 3,
+                       .gc_mode = 4,
+                       .gc_miscellaneous = 5,
+                       .gc_bit_mask = 6,
+                       .crtc_offset = 7,
+                       .crtc_max_scan_line = 8,
+                       .crtc_start_address = 0xABCD,
+                       .crtc_underline = 10,
+                       .crtc_mode_control = 11,
+                       .attr_mode_control = 255};
+    state.dac[0] = {1, 2, 3};
+    state.dac[255] = {63, 62, 61};
+    state.dac_mask = 0x7F;
+    state.dac_written.set(0).set(9).set(255);
+    state.refresh_count = 4294967297;
+    state.time_us = 18446744073709551615u;
+    std::string entries = "[[1,2,3]";
+    for (int i = 1; i < 255; ++i) entries += ",[0,0,0]";
+    entries += ",[63,62,61]]";
+    EXPECT_EQ(pc::MachineStateJson(state),
+              "{\"mode\":{\"bios_mode\":19,\"vbe_mode\":257,\"kind\":\"unchained\",\"width\":320,\"height\":240,"
+              "\"bits_per_pixel\":8,\"pitch_bytes\":80,\"window_bytes\":65536,\"granularity_bytes\":4096,"
+              "\"window_base_bytes\":12288,\"bank\":3,\"display_start\":19200,\"scan_lines_per_row\":2,"
+              "\"adapter\":\"svga-gran4\"},"
+              "\"registers\":{\"seq_map_mask\":1,\"seq_memory_mode\":2,\"gc_read_map\":3,\"gc_mode\":4,"
+              "\"gc_miscellaneous\":5,\"gc_bit_mask\":6,\"crtc_offset\":7,\"crtc_max_scan_line\":8,"
+              "\"crtc_start_address\":43981,\"crtc_underline\":10,\"crtc_mode_control\":11,\"attr_mode_control\":255},"
+              "\"dac\":{\"mask\":127,\"entries\":" +
+                  entries +
+                  ",\"written\":[0,9,255]},"
+                  "\"refresh_count\":4294967297,\"time_us\":18446744073709551615}\n");
+}
+
 // What NNN.json says, read back by the few fields the test needs.
 std::string JsonText(const std::string& json, const std::string& key) {
     const std::string start = "\"" + key + "\":\"";
