@@ -1,5 +1,6 @@
 #include "platform/state.h"
 
+#include <concepts>
 #include <cstdio>
 
 #include "platform/machine.h"
@@ -114,10 +115,20 @@ public:
     // Names of our own: no character in them needs an escape.
     void Text(const char* key, const std::string& value) { Key(key).append("\"").append(value).append("\""); }
 
+    // A field of a sub-record in its JSON form: a number in decimal, the kind by its name.
+    void Field(const char* key, std::integral auto value) { Number(key, static_cast<uint64_t>(value)); }
+    void Field(const char* key, ModeKind kind) { Text(key, ModeKindName(kind)); }
+    void Field(const char* key, const std::string& value) { Text(key, value); }
+
 private:
     std::string& out_;
     bool first_ = true;
 };
+
+#define VGALAB_JSON_FIELD(type, name, ...) object.Field(#name, record.name);
+void WriteFields(JsonObject& object, const ModeState& record) { VGALAB_MODE_STATE_FIELDS(VGALAB_JSON_FIELD) }
+void WriteFields(JsonObject& object, const RegisterState& record) { VGALAB_REGISTER_STATE_FIELDS(VGALAB_JSON_FIELD) }
+#undef VGALAB_JSON_FIELD
 
 }  // namespace
 
@@ -152,40 +163,14 @@ std::string MachineStateJson(const MachineState& state) {
     {
         JsonObject top(out);
         {
-            const ModeState& m = state.mode;
             top.Key("mode");
             JsonObject mode(out);
-            mode.Number("bios_mode", m.bios_mode);
-            mode.Number("vbe_mode", m.vbe_mode);
-            mode.Text("kind", ModeKindName(m.kind));
-            mode.Number("width", static_cast<uint64_t>(m.width));
-            mode.Number("height", static_cast<uint64_t>(m.height));
-            mode.Number("bits_per_pixel", static_cast<uint64_t>(m.bits_per_pixel));
-            mode.Number("pitch_bytes", m.pitch_bytes);
-            mode.Number("window_bytes", m.window_bytes);
-            mode.Number("granularity_bytes", m.granularity_bytes);
-            mode.Number("window_base_bytes", m.window_base_bytes);
-            mode.Number("bank", m.bank);
-            mode.Number("display_start", m.display_start);
-            mode.Number("scan_lines_per_row", static_cast<uint64_t>(m.scan_lines_per_row));
-            mode.Text("adapter", m.adapter);
+            WriteFields(mode, state.mode);
         }
         {
-            const RegisterState& r = state.registers;
             top.Key("registers");
-            JsonObject regs(out);
-            regs.Number("seq_map_mask", r.seq_map_mask);
-            regs.Number("seq_memory_mode", r.seq_memory_mode);
-            regs.Number("gc_read_map", r.gc_read_map);
-            regs.Number("gc_mode", r.gc_mode);
-            regs.Number("gc_miscellaneous", r.gc_miscellaneous);
-            regs.Number("gc_bit_mask", r.gc_bit_mask);
-            regs.Number("crtc_offset", r.crtc_offset);
-            regs.Number("crtc_max_scan_line", r.crtc_max_scan_line);
-            regs.Number("crtc_start_address", r.crtc_start_address);
-            regs.Number("crtc_underline", r.crtc_underline);
-            regs.Number("crtc_mode_control", r.crtc_mode_control);
-            regs.Number("attr_mode_control", r.attr_mode_control);
+            JsonObject registers(out);
+            WriteFields(registers, state.registers);
         }
         {
             top.Key("dac");

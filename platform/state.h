@@ -29,37 +29,48 @@ enum class ModeKind : uint8_t {
 };
 const char* ModeKindName(ModeKind kind);  // "text", "mode13h", ...
 
+// A sub-record's fields as FIELD(type, name[, initial]), in the order its JSON
+// object lists them: the member's name is its JSON key too. With no initial
+// value a field starts at 0.
+#define VGALAB_MODE_STATE_FIELDS(FIELD)                                                             \
+    FIELD(uint8_t, bios_mode)              /* BIOS data area 49h */                                 \
+    FIELD(uint16_t, vbe_mode)              /* 0 in the BIOS modes */                                \
+    FIELD(ModeKind, kind, ModeKind::Text)                                                           \
+    FIELD(int, width)                                                                               \
+    FIELD(int, height)                                                                              \
+    FIELD(int, bits_per_pixel)                                                                      \
+    FIELD(uint32_t, pitch_bytes)           /* from one line to the next, as the CPU addresses it */ \
+    FIELD(uint32_t, window_bytes)                                                                   \
+    FIELD(uint32_t, granularity_bytes)                                                              \
+    FIELD(uint32_t, window_base_bytes)     /* where window A lies in video memory */                \
+    FIELD(uint32_t, bank)                  /* window_base_bytes in granularity steps */             \
+    FIELD(uint32_t, display_start)         /* the CRTC's start address; 0 in the extended modes */  \
+    FIELD(int, scan_lines_per_row, 1)      /* the VGA modes': 2, each line of memory shown twice */ \
+    FIELD(std::string, adapter)            /* the profile's name */
+
+#define VGALAB_REGISTER_STATE_FIELDS(FIELD) \
+    FIELD(uint8_t, seq_map_mask)            \
+    FIELD(uint8_t, seq_memory_mode)         \
+    FIELD(uint8_t, gc_read_map)             \
+    FIELD(uint8_t, gc_mode)                 \
+    FIELD(uint8_t, gc_miscellaneous)        \
+    FIELD(uint8_t, gc_bit_mask)             \
+    FIELD(uint8_t, crtc_offset)             \
+    FIELD(uint8_t, crtc_max_scan_line)      \
+    FIELD(uint16_t, crtc_start_address)     \
+    FIELD(uint8_t, crtc_underline)          \
+    FIELD(uint8_t, crtc_mode_control)       \
+    FIELD(uint8_t, attr_mode_control)
+
+#define VGALAB_STATE_MEMBER(type, name, ...) type name{__VA_ARGS__};
 struct ModeState {
-    uint8_t bios_mode = 0;   // BIOS data area 49h
-    uint16_t vbe_mode = 0;   // 0 in the BIOS modes
-    ModeKind kind = ModeKind::Text;
-    int width = 0;
-    int height = 0;
-    int bits_per_pixel = 0;
-    uint32_t pitch_bytes = 0;  // from one line to the next, as the CPU addresses it
-    uint32_t window_bytes = 0;
-    uint32_t granularity_bytes = 0;
-    uint32_t window_base_bytes = 0;  // where window A lies in video memory
-    uint32_t bank = 0;               // window_base_bytes in granularity steps
-    uint32_t display_start = 0;      // the CRTC's start address; 0 in the extended modes
-    int scan_lines_per_row = 1;      // the VGA modes': 2, each line of memory shown twice
-    std::string adapter;             // the profile's name
+    VGALAB_MODE_STATE_FIELDS(VGALAB_STATE_MEMBER)
 };
 
 struct RegisterState {
-    uint8_t seq_map_mask = 0;
-    uint8_t seq_memory_mode = 0;
-    uint8_t gc_read_map = 0;
-    uint8_t gc_mode = 0;
-    uint8_t gc_miscellaneous = 0;
-    uint8_t gc_bit_mask = 0;
-    uint8_t crtc_offset = 0;
-    uint8_t crtc_max_scan_line = 0;
-    uint16_t crtc_start_address = 0;
-    uint8_t crtc_underline = 0;
-    uint8_t crtc_mode_control = 0;
-    uint8_t attr_mode_control = 0;
+    VGALAB_REGISTER_STATE_FIELDS(VGALAB_STATE_MEMBER)
 };
+#undef VGALAB_STATE_MEMBER
 
 struct MachineState {
     ModeState mode;
