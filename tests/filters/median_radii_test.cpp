@@ -2,16 +2,19 @@
 // against a plain count of each window's values kept as the window moves one
 // pixel along the row: the first and last rows of the interior and one between
 // that moves with the radius, on pictures whose medians keep crossing from one
-// group of sixteen values to the next.
+// group of sixteen values to the next; with each copy of the hot loops the
+// processor can run.
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "filters/grey.h"
 #include "filters/passes.h"
+#include "filters/rank_parts.h"
 #include "filters/window.h"
 #include "tests/support/oracles.h"
 
@@ -38,7 +41,18 @@ void FillCrossing(uint32_t seed) {
         }
 }
 
-TEST(WindowMedians, EveryRadiusMatchesCountedRows) {
+class WindowMediansByCode : public testing::TestWithParam<MedianCode> {
+protected:
+    void SetUp() override {
+        if (!PinMedianCode(GetParam())) GTEST_SKIP() << "the processor lacks this copy";
+    }
+    void TearDown() override { PinMedianCode(widest_); }
+
+private:
+    MedianCode widest_ = MedianCodeInUse();
+};
+
+TEST_P(WindowMediansByCode, EveryRadiusMatchesCountedRows) {
     static uint8_t out[kGreyPixels];
     for (uint32_t seed : {1u, 2u}) {
         FillCrossing(seed);
@@ -55,5 +69,16 @@ TEST(WindowMedians, EveryRadiusMatchesCountedRows) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, WindowMediansByCode,
+                         testing::Values(MedianCode::kPortable, MedianCode::kAvx2, MedianCode::kAvx512),
+                         [](const testing::TestParamInfo<MedianCode>& param) {
+                             switch (param.param) {
+                                 case MedianCode::kPortable: return std::string("Portable");
+                                 case MedianCode::kAvx2: return std::string("Avx2");
+                                 case MedianCode::kAvx512: return std::string("Avx512");
+                             }
+                             return std::string("Unknown");
+                         });
 
 }  // namespace
