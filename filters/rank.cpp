@@ -181,8 +181,9 @@ __attribute__((always_inline)) inline void MoveBandDown(int leaving, int enterin
 
 // The median has left segment held at column x: the held segment is stored
 // with the column it is up to, and fine becomes the segment the median is now
-// in, which is returned. Out of line, one for each copy (see MedianCode), so
-// that the row loop keeps its values in registers.
+// in, which is returned. With AVX2 out of line, so that the row loop keeps
+// its values in registers; the portable copy is left to the compiler, which
+// for the browser's build inlines it to the browser's gain.
 __attribute__((always_inline)) inline int LeaveSegmentOf(Bins& fine, const Bins& coarse, int held, int x, int r,
                                                          int rank) {
     const int side = 2 * r + 1;
@@ -215,7 +216,7 @@ __attribute__((always_inline)) inline int LeaveSegmentOf(Bins& fine, const Bins&
     return s;
 }
 typedef int LeaveSegmentCode(Bins& fine, const Bins& coarse, int held, int x, int r, int rank);
-__attribute__((noinline)) int LeaveSegmentPortable(Bins& fine, const Bins& coarse, int held, int x, int r, int rank) {
+int LeaveSegmentPortable(Bins& fine, const Bins& coarse, int held, int x, int r, int rank) {
     return LeaveSegmentOf(fine, coarse, held, x, r, rank);
 }
 #if defined(VGALAB_MEDIAN_CODES)
