@@ -7,15 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <random>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "filters/grey.h"
 #include "filters/passes.h"
-#include "filters/rank_parts.h"
 #include "filters/window.h"
+#include "tests/filters/median_codes.h"
 #include "tests/support/oracles.h"
 
 namespace {
@@ -41,16 +40,7 @@ void FillCrossing(uint32_t seed) {
         }
 }
 
-class WindowMediansByCode : public testing::TestWithParam<MedianCode> {
-protected:
-    void SetUp() override {
-        if (!PinMedianCode(GetParam())) GTEST_SKIP() << "the processor lacks this copy";
-    }
-    void TearDown() override { PinMedianCode(widest_); }
-
-private:
-    MedianCode widest_ = MedianCodeInUse();
-};
+using WindowMediansByCode = vgalab_test::ByMedianCode;
 
 TEST_P(WindowMediansByCode, EveryRadiusMatchesCountedRows) {
     static uint8_t out[kGreyPixels];
@@ -70,15 +60,6 @@ TEST_P(WindowMediansByCode, EveryRadiusMatchesCountedRows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, WindowMediansByCode,
-                         testing::Values(MedianCode::kPortable, MedianCode::kAvx2, MedianCode::kAvx512),
-                         [](const testing::TestParamInfo<MedianCode>& param) {
-                             switch (param.param) {
-                                 case MedianCode::kPortable: return std::string("Portable");
-                                 case MedianCode::kAvx2: return std::string("Avx2");
-                                 case MedianCode::kAvx512: return std::string("Avx512");
-                             }
-                             return std::string("Unknown");
-                         });
+INSTANTIATE_TEST_SUITE_P(Copies, WindowMediansByCode, vgalab_test::kMedianCodes, vgalab_test::MedianCodeName);
 
 }  // namespace
