@@ -15,6 +15,16 @@
 
 namespace {
 
+MedianCode WidestMedianCode() {
+#if defined(VGALAB_MEDIAN_CODES)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return MedianCode::kAvx512;
+    if (__builtin_cpu_supports("avx2")) return MedianCode::kAvx2;
+#endif
+    return MedianCode::kPortable;
+}
+MedianCode CodeInUse = WidestMedianCode();
+
 // Sliding histograms, coarse (16 bins) over fine (256).
 //
 // The counts of the 2r + 1 pixels of each column within the current band of
@@ -171,9 +181,11 @@ __attribute__((always_inline)) inline void MoveBandDown(int leaving, int enterin
 
 // The median has left segment held at column x: the held segment is stored
 // with the column it is up to, and fine becomes the segment the median is now
-// in, which is returned. Out of line (a function with clones is not inlined),
-// so that the row loop keeps its values in registers.
-WINDOW_PASS_CLONES int LeaveSegment(Bins& fine, const Bins& coarse, int held, int x, int r, int rank) {
+// in, which is returned. With AVX2 out of line, so that the row loop keeps
+// its values in registers; the portable copy is left to the compiler, which
+// for the browser's build inlines it to the browser's gain.
+__attribute__((always_inline)) inline int LeaveSegmentOf(Bins& fine, const Bins& coarse, int held, int x, int r,
+                                                         int rank) {
     const int side = 2 * r + 1;
     const int s = TotalsWithin(coarse, rank);
     StoreBins(WindowFine[held], fine);
@@ -203,6 +215,16 @@ WINDOW_PASS_CLONES int LeaveSegment(Bins& fine, const Bins& coarse, int held, in
     fine = even + odd;
     return s;
 }
+typedef int LeaveSegmentCode(Bins& fine, const Bins& coarse, int held, int x, int r, int rank);
+int LeaveSegmentPortable(Bins& fine, const Bins& coarse, int held, int x, int r, int rank) {
+    return LeaveSegmentOf(fine, coarse, held, x, r, rank);
+}
+#if defined(VGALAB_MEDIAN_CODES)
+MEDIAN_AVX2 __attribute__((noinline)) int LeaveSegmentAvx2(Bins& fine, const Bins& coarse, int held, int x, int r,
+                                                           int rank) {
+    return LeaveSegmentOf(fine, coarse, held, x, r, rank);
+}
+#endif
 
 // Eight copies of one 16-bit limit, rank - below, offset by kBias like the
 // totals and slid with wrapping sums. below is at most the window's count,
@@ -232,7 +254,8 @@ __attribute__((always_inline)) inline int TotalsWithinLimits(const Bins& totals,
 #endif
 }
 
-WINDOW_PASS_CLONES void HistogramMedians(int r, uint8_t* out) {
+template <LeaveSegmentCode Leave>
+__attribute__((always_inline)) inline void HistogramMediansOf(int r, uint8_t* out) {
     const int side = 2 * r + 1;
     const int rank = (side * side - 1) / 2;  // values below the median, at most
     const int last_x = kGreyWidth - 1 - r, last_y = kGreyHeight - 1 - r;
@@ -283,7 +306,7 @@ WINDOW_PASS_CLONES void HistogramMedians(int r, uint8_t* out) {
                 // Copies, so that the loop's own stay in registers.
                 Bins moved = fine;
                 const Bins totals = coarse;
-                const int s = LeaveSegment(moved, totals, held, x, r, rank);
+                const int s = Leave(moved, totals, held, x, r, rank);
                 fine = moved;
                 held = s;
                 segment_start = 16 * s;
@@ -307,7 +330,29 @@ WINDOW_PASS_CLONES void HistogramMedians(int r, uint8_t* out) {
     }
 }
 
+void HistogramMediansPortable(int r, uint8_t* out) { HistogramMediansOf<LeaveSegmentPortable>(r, out); }
+#if defined(VGALAB_MEDIAN_CODES)
+MEDIAN_AVX2 void HistogramMediansAvx2(int r, uint8_t* out) { HistogramMediansOf<LeaveSegmentAvx2>(r, out); }
+#endif
+
+// AVX-512's mask compares and one-instruction broadcast of the limit gain
+// nothing measurable here: those processors run the AVX2 copy.
+void HistogramMedians(int r, uint8_t* out) {
+#if defined(VGALAB_MEDIAN_CODES)
+    if (CodeInUse != MedianCode::kPortable) return HistogramMediansAvx2(r, out);
+#endif
+    HistogramMediansPortable(r, out);
+}
+
 }  // namespace
+
+MedianCode MedianCodeInUse() { return CodeInUse; }
+
+bool PinMedianCode(MedianCode code) {
+    if (code > WidestMedianCode()) return false;
+    CodeInUse = code;
+    return true;
+}
 
 void WindowMedians(int r, uint8_t* out) {
     switch (r) {

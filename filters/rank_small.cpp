@@ -216,9 +216,8 @@ NO_POINTER_CHECKS __attribute__((always_inline)) inline void Rows9x9(uint8_t* ou
     }
 }
 
-// One function with clones for all sizes (see WINDOW_PASS_CLONES), each
-// stage inlined once.
-WINDOW_PASS_CLONES void NetworkMedians(int r, uint8_t* out) {
+// Each stage inlined once in each copy (see MedianCode).
+__attribute__((always_inline)) inline void NetworkMediansOf(int r, uint8_t* out) {
     if (r == 2)
         Rows5x5(out);
     else if (r == 3)
@@ -226,66 +225,109 @@ WINDOW_PASS_CLONES void NetworkMedians(int r, uint8_t* out) {
     else
         Rows9x9(out);
 }
+void NetworkMediansPortable(int r, uint8_t* out) { NetworkMediansOf(r, out); }
+#if defined(VGALAB_MEDIAN_CODES)
+MEDIAN_AVX2 void NetworkMediansAvx2(int r, uint8_t* out) { NetworkMediansOf(r, out); }
+#endif
 
-// ---- 3 x 3: sorted columns, 32 pixels of a row at once ----
+// ---- 3 x 3: sorted columns, a run of pixels of a row at once ----
 
-// The helpers take and give the 32-byte vectors by reference: clang rejects
-// them by value between a clone with AVX and a helper without, inlined or not.
-typedef uint8_t Wide __attribute__((vector_size(32)));
-constexpr int kWide = 32;
-__attribute__((always_inline)) inline void WideMin(Wide& to, const Wide& a, const Wide& b) { to = a < b ? a : b; }
-__attribute__((always_inline)) inline void WideMax(Wide& to, const Wide& a, const Wide& b) { to = a < b ? b : a; }
+// The helpers take and give the vectors by reference: clang rejects wide
+// vectors by value between code for the wider instructions and a helper
+// without, inlined or not.
+template <class V>
+__attribute__((always_inline)) inline void WideMin(V& to, const V& a, const V& b) { to = a < b ? a : b; }
+template <class V>
+__attribute__((always_inline)) inline void WideMax(V& to, const V& a, const V& b) { to = a < b ? b : a; }
 
 // The middle one of a, b and c.
-__attribute__((always_inline)) inline void Middle(Wide& to, const Wide& a, const Wide& b, const Wide& c) {
-    Wide low, high;
+template <class V>
+__attribute__((always_inline)) inline void Middle(V& to, const V& a, const V& b, const V& c) {
+    V low, high;
     WideMax(high, a, b);
     WideMin(high, high, c);
     WideMin(low, a, b);
     WideMax(to, low, high);
 }
 
-// With each column of the window sorted, the median is the middle one of the
-// largest of the smallest, the middle of the middles and the smallest of the
-// largest.
-WINDOW_PASS_CLONES void Medians3x3(uint8_t* out) {
+// The median from the window's sorted columns: the middle one of the largest
+// of the smallest, the middle of the middles and the smallest of the largest.
+template <class V>
+__attribute__((always_inline)) inline void MedianOfSorted(V& to, const V (&low)[3], const V (&middle)[3],
+                                                          const V (&high)[3]) {
+    V largest_low, middle_middle, smallest_high;
+    WideMin(smallest_high, high[0], high[1]);
+    WideMin(smallest_high, smallest_high, high[2]);
+    Middle(middle_middle, middle[0], middle[1], middle[2]);
+    WideMax(largest_low, low[0], low[1]);
+    WideMax(largest_low, largest_low, low[2]);
+    Middle(to, largest_low, middle_middle, smallest_high);
+}
+
+// The smallest, middle and largest of c and a sorted pair.
+template <class V>
+__attribute__((always_inline)) inline void SortWithPair(V& low, V& middle, V& high, const V& pair_low,
+                                                        const V& pair_high, const V& c) {
+    V high_c_low;
+    WideMin(low, pair_low, c);
+    WideMax(high, pair_high, c);
+    WideMin(high_c_low, pair_high, c);
+    WideMax(middle, pair_low, high_c_low);
+}
+
+// Sorted columns, V a run of pixels along a row (32 in the portable copy and
+// with AVX2, 64 with AVX-512), two rows at a time: the columns of rows y and
+// y + 1 share two values, sorted once.
+template <class V>
+__attribute__((always_inline)) inline void Medians3x3Of(uint8_t* out) {
+    constexpr int kWide = sizeof(V);
     constexpr int last_x = kGreyWidth - 2;
-    for (int y = 1; y <= kGreyHeight - 2; ++y) {
+    static_assert((kGreyHeight - 2) % 2 == 0, "rows in pairs");
+    for (int y = 1; y <= kGreyHeight - 2; y += 2) {
         for (int x0 = 1;; x0 += kWide) {
             // The last block overlaps the one before: the same medians again.
             if (x0 + kWide - 1 > last_x) x0 = last_x - kWide + 1;
-            Wide low[3], middle[3], high[3];
+            V low[2][3], middle[2][3], high[2][3];
             for (int dx = -1; dx <= 1; ++dx) {
-                Wide a, b, c;
-                std::memcpy(&a, GreyRows + RowIndex(x0 + dx, y - 1), kWide);
-                std::memcpy(&b, GreyRows + RowIndex(x0 + dx, y), kWide);
-                std::memcpy(&c, GreyRows + RowIndex(x0 + dx, y + 1), kWide);
-                Wide ab_low, ab_high, ab_high_c_low;
-                WideMin(ab_low, a, b);
-                WideMax(ab_high, a, b);
-                WideMin(low[dx + 1], ab_low, c);
-                WideMax(high[dx + 1], ab_high, c);
-                WideMin(ab_high_c_low, ab_high, c);
-                WideMax(middle[dx + 1], ab_low, ab_high_c_low);
+                V above, top, bottom, below, pair_low, pair_high;
+                std::memcpy(&above, GreyRows + RowIndex(x0 + dx, y - 1), kWide);
+                std::memcpy(&top, GreyRows + RowIndex(x0 + dx, y), kWide);
+                std::memcpy(&bottom, GreyRows + RowIndex(x0 + dx, y + 1), kWide);
+                std::memcpy(&below, GreyRows + RowIndex(x0 + dx, y + 2), kWide);
+                WideMin(pair_low, top, bottom);
+                WideMax(pair_high, top, bottom);
+                SortWithPair(low[0][dx + 1], middle[0][dx + 1], high[0][dx + 1], pair_low, pair_high, above);
+                SortWithPair(low[1][dx + 1], middle[1][dx + 1], high[1][dx + 1], pair_low, pair_high, below);
             }
-            Wide largest_low, middle_middle, smallest_high, result;
-            WideMin(smallest_high, high[0], high[1]);
-            WideMin(smallest_high, smallest_high, high[2]);
-            Middle(middle_middle, middle[0], middle[1], middle[2]);
-            WideMax(largest_low, low[0], low[1]);
-            WideMax(largest_low, largest_low, low[2]);
-            Middle(result, largest_low, middle_middle, smallest_high);
-            std::memcpy(out + RowIndex(x0, y), &result, kWide);
+            V upper, lower;
+            MedianOfSorted(upper, low[0], middle[0], high[0]);
+            MedianOfSorted(lower, low[1], middle[1], high[1]);
+            std::memcpy(out + RowIndex(x0, y), &upper, kWide);
+            std::memcpy(out + RowIndex(x0, y + 1), &lower, kWide);
             if (x0 == last_x - kWide + 1) break;
         }
     }
 }
+typedef uint8_t Wide32 __attribute__((vector_size(32)));
+void Medians3x3Portable(uint8_t* out) { Medians3x3Of<Wide32>(out); }
+#if defined(VGALAB_MEDIAN_CODES)
+MEDIAN_AVX2 void Medians3x3Avx2(uint8_t* out) { Medians3x3Of<Wide32>(out); }
+typedef uint8_t Wide64 __attribute__((vector_size(64)));
+MEDIAN_AVX512 void Medians3x3Avx512(uint8_t* out) { Medians3x3Of<Wide64>(out); }
+#endif
 
 }  // namespace
 
 void SmallWindowMedians(int r, uint8_t* out) {
+    const MedianCode code = MedianCodeInUse();
+#if defined(VGALAB_MEDIAN_CODES)
+    if (r == 1 && code == MedianCode::kAvx512) return Medians3x3Avx512(out);
+    if (r == 1 && code == MedianCode::kAvx2) return Medians3x3Avx2(out);
+    // The merges gain nothing from AVX-512 that is worth a third copy.
+    if (r > 1 && code != MedianCode::kPortable) return NetworkMediansAvx2(r, out);
+#endif
     if (r == 1)
-        Medians3x3(out);
+        Medians3x3Portable(out);
     else
-        NetworkMedians(r, out);
+        NetworkMediansPortable(r, out);
 }

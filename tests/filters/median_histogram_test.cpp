@@ -1,8 +1,9 @@
 // The sliding-histogram medians on every interior row, on pictures whose
 // medians sit in the lowest and highest groups of sixteen values and on their
 // edges (0, 15, 16, 240, 255), where the group a median is in is found from
-// the counts below it rather than searched for; and at radius 4, the
-// largest the merges of sorted columns take, beside them.
+// the counts below it rather than searched for; at radius 4, the largest the
+// merges of sorted columns take, beside them, and at radius 1, whose rows go in
+// pairs; with each copy of the hot loops the processor can run.
 #include <array>
 #include <cstdint>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "filters/grey.h"
 #include "filters/window.h"
+#include "tests/filters/median_codes.h"
 #include "tests/support/oracles.h"
 
 namespace {
@@ -34,14 +36,16 @@ const Picture kPictures[] = {
      }},
 };
 
-TEST(HistogramMedians, EveryRowOfEdgeGroupPictures) {
+using HistogramMedians = vgalab_test::ByMedianCode;
+
+TEST_P(HistogramMedians, EveryRowOfEdgeGroupPictures) {
     static uint8_t out[kGreyPixels];
     std::mt19937 gen(7);
     for (const Picture& picture : kPictures) {
         for (int y = 0; y < kGreyHeight; ++y)
             for (int x = 0; x < kGreyWidth; ++x) GreyBuffer[GreyIndex(x, y)] = picture.value(gen(), x, y);
         CopyGreyRows();
-        for (int r : {4, 5, 6, 11, 40, 99}) {
+        for (int r : {1, 4, 5, 6, 11, 40, 99}) {
             WindowMedians(r, out);
             for (int y = r; y < kGreyHeight - r; ++y) {
                 const std::vector<uint8_t> want = vgalab_test::CountedRowMedians(GreyBuffer, r, y);
@@ -52,5 +56,7 @@ TEST(HistogramMedians, EveryRowOfEdgeGroupPictures) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, HistogramMedians, vgalab_test::kMedianCodes, vgalab_test::MedianCodeName);
 
 }  // namespace

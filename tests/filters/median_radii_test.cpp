@@ -2,7 +2,8 @@
 // against a plain count of each window's values kept as the window moves one
 // pixel along the row: the first and last rows of the interior and one between
 // that moves with the radius, on pictures whose medians keep crossing from one
-// group of sixteen values to the next.
+// group of sixteen values to the next; with each copy of the hot loops the
+// processor can run.
 #include <array>
 #include <cstdint>
 #include <random>
@@ -13,6 +14,7 @@
 #include "filters/grey.h"
 #include "filters/passes.h"
 #include "filters/window.h"
+#include "tests/filters/median_codes.h"
 #include "tests/support/oracles.h"
 
 namespace {
@@ -38,7 +40,9 @@ void FillCrossing(uint32_t seed) {
         }
 }
 
-TEST(WindowMedians, EveryRadiusMatchesCountedRows) {
+using WindowMediansByCode = vgalab_test::ByMedianCode;
+
+TEST_P(WindowMediansByCode, EveryRadiusMatchesCountedRows) {
     static uint8_t out[kGreyPixels];
     for (uint32_t seed : {1u, 2u}) {
         FillCrossing(seed);
@@ -55,5 +59,7 @@ TEST(WindowMedians, EveryRadiusMatchesCountedRows) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, WindowMediansByCode, vgalab_test::kMedianCodes, vgalab_test::MedianCodeName);
 
 }  // namespace
