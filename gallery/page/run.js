@@ -208,6 +208,8 @@ window.vgalab = window.vgalab || {};
       if (!this.live) return;
       this.flushText();
       this.wake = wakeUp;
+      // The frames rest through the wait: the lines the module flushed for it are read now.
+      if (this.trace) this.trace.read();
       if (this.pauseAtKeyRead) {
         // The module stops its clock once it has suspended for the key.
         this.pauseAtKeyRead = false;

@@ -1220,6 +1220,21 @@ TEST_F(Browser, TraceLinkDownloadsTheNativeTrace) {
     EXPECT_TRUE(page_trace == text) << "the page's trace differs from the native --trace";
 }
 
+// palread writes one port before its key wait: the panel shows it in the wait and counts it after Stop.
+TEST_F(Browser, TracePanelShowsTheLinesBeforeAKeyWaitAndKeepsThemAtStop) {
+    const Results& web = checks_["inspector-trace"];
+    ASSERT_EQ(web.count("program"), 1u) << "no result";
+    RunOptions options;
+    options.keys = "Esc";
+    options.trace = true;
+    const RunResult native = RunProgram(web.at("program"), {}, options);
+    ASSERT_EQ(native.exit_code, 0) << native.err;
+    ASSERT_EQ(native.trace.size(), 1u);
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("lines")), native.trace[0]);
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("counts")), "1 line: 3C7h 1");
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("stopped")), "The trace up to the stop (1 line)");
+}
+
 TEST_F(Browser, SourcePanelShowsTheProgramsOwnFile) {
     Results web;
     int run = -1;

@@ -7,8 +7,9 @@
 // browser_test.cpp to hold against the native shots. On the linked run's
 // first key read a swatch is pointed at with the mouse and another tapped;
 // palgreen's first key is typed while paused and taken by "To the next key
-// read". Then the page at a phone's size, where the inspector is below its
-// player and every control fits and is big enough to tap.
+// read". Then palread's Trace panel while it waits and after Stop, and the
+// page at a phone's size, where the inspector is below its player and every
+// control fits and is big enough to tap.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -23,6 +24,8 @@ const TAPPED = 42;
 // The run whose first key "To the next key read" takes.
 const STEPPED = 'palgreen';
 const RUN_TIMEOUT_MS = 60000;
+// The run whose Trace panel is read while it waits for its first key and after Stop: one line of trace.
+const TRACED = 'palread';
 
 // Until run N waits for a key with its inspector showing the state it waits
 // in, or has ended: "waiting" or "ended", and the registers marked changed
@@ -173,6 +176,42 @@ async function playInspected(page, run, outDir, record) {
   record(`inspector-${run}`, result);
 }
 
+// The Trace panel of a run that traces a line and waits for a key: palread
+// opened and played by clicks, what the panel says in the wait, then after Stop.
+async function traceOfAWaitingRun(page, outDir) {
+  const player = `.player[data-program="${TRACED}"]`;
+  await page.locator(player).scrollIntoViewIfNeeded();
+  await page.click(`${player} .inspect`);
+  await page.waitForFunction((selector) => {
+    const p = window.vgalab.players.find((q) => q.element.matches(selector));
+    return window.vgalab.trace !== undefined && p.inspector.element.querySelector('.trace-counts') !== null;
+  }, player);
+  await page.click(`${player} .play`);
+  const panel = (selector) => page.evaluate((s) => {
+    const p = window.vgalab.players.find((q) => q.element.matches(s));
+    const element = p.inspector.element.querySelector('.inspector-panel[data-panel="trace"]');
+    return { counts: element.querySelector('.trace-counts').textContent,
+             lines: element.querySelector('.trace-lines').textContent,
+             link: element.querySelector('a[data-trace]').textContent };
+  }, selector);
+  // Waiting, a few frames on: the frames rest, so nothing later would read the lines.
+  await page.waitForFunction((selector) => {
+    const p = window.vgalab.players.find((q) => q.element.matches(selector));
+    return p.run !== null && p.run.wake !== null;
+  }, player, { timeout: RUN_TIMEOUT_MS, polling: 'raf' });
+  await page.evaluate(async () => {
+    for (let i = 0; i < 3; ++i) await new Promise((done) => requestAnimationFrame(done));
+  });
+  const waiting = await panel(player);
+  await page.click(`${player} .stop`);
+  const stopped = await panel(player);
+  fs.writeFileSync(path.join(outDir, 'trace-waiting-counts.txt'), waiting.counts);
+  fs.writeFileSync(path.join(outDir, 'trace-waiting-lines.txt'), waiting.lines);
+  fs.writeFileSync(path.join(outDir, 'trace-stopped-link.txt'), stopped.link);
+  return { program: TRACED, counts: 'trace-waiting-counts.txt', lines: 'trace-waiting-lines.txt',
+           stopped: 'trace-stopped-link.txt' };
+}
+
 // Where the inspector lies at a phone's size: below its player's monitor, within the screen's width.
 async function phoneLayout(page, run) {
   await page.setViewportSize(PHONE);
@@ -216,6 +255,7 @@ async function checkInspector(context, pageUrl, outDir, record) {
   for (const run of runs.filter((n) => n >= 0)) {
     await playInspected(page, run, outDir, record);
   }
+  record('inspector-trace', await traceOfAWaitingRun(page, outDir));
   const phone = await phoneLayout(page, runs[runs.length - 1]);
   record('inspector-phone', Object.assign(phone, { errors: errors.length }));
   errors.forEach((error) => console.error(`inspector: ${error}`));
