@@ -177,6 +177,8 @@ window.vgalab = window.vgalab || {};
       requestAnimationFrame(() => {
         if (!this.isOpen) return;
         this.update();
+        // A program waiting for a key, or one ended, changes nothing: the marks go by the wall's time.
+        if (this.state) this.showMarks(performance.now());
         this.requestFrame();
       });
     }
@@ -267,7 +269,13 @@ window.vgalab = window.vgalab || {};
           row.cells[1].textContent = shown;
           row.cells[2].textContent = register.fields(value).map(([name, said]) => name + ': ' + said).join('; ');
         }
-        row.classList.toggle('changed', now - (this.changedMs[register.key] || -Infinity) < CHANGED_MS);
+      });
+      this.showMarks(now);
+    }
+
+    showMarks(now) {
+      REGISTERS.forEach((register, k) => {
+        this.rows[k].classList.toggle('changed', now - (this.changedMs[register.key] || -Infinity) < CHANGED_MS);
       });
     }
 

@@ -1091,6 +1091,13 @@ TEST_F(Browser, TheInspectorOpensByItsLinkAndLiesBelowThePlayerOnAPhone) {
     EXPECT_EQ(phone.at("errors"), "0");
 }
 
+TEST_F(Browser, TheInspectorOpenedBeforeARunSaysWhatWillShowThere) {
+    const Results& web = checks_["inspector-trace"];
+    ASSERT_EQ(web.count("idleWords"), 1u) << "no result";
+    const std::string words = Slurp(out_ + "/check/" + web.at("idleWords"));
+    EXPECT_NE(words.find("Play"), std::string::npos) << "blank panels, and no word of why: \"" << words << "\"";
+}
+
 TEST_F(Browser, TheInspectorIsOneTemplateClonedAtItsFirstOpen) {
     size_t copies = 0;
     for (size_t at = page_.find("class=\"inspector\""); at != std::string::npos;
@@ -1139,6 +1146,7 @@ TEST_F(Browser, TheInspectorMarksTheRegistersThatChanged) {
         EXPECT_NE(changed.find(register_key), std::string::npos) << changed;
     }
     EXPECT_EQ(changed.find(",attr_mode_control,"), std::string::npos) << changed << ": no change, no mark";
+    EXPECT_EQ(it->second.at("marksFaded"), "1") << "the marks stay while the program waits for a key";
 }
 
 TEST_F(Browser, TimeToTheNextKeyReadTakesTheKeyTypedAndStopsAtTheNextRead) {

@@ -5,7 +5,8 @@
 // the state the program waits in, its swatches' colours, its plane pictures,
 // its mode words and the registers it marks changed are written to OUT for
 // browser_test.cpp to hold against the native shots. On the linked run's
-// first key read a swatch is pointed at with the mouse and another tapped;
+// first key read a swatch is pointed at with the mouse and another tapped,
+// and its registers' marks are seen to go while it waits;
 // palgreen's first key is typed while paused and taken by "To the next key
 // read". Then palread's Trace panel while it waits and after Stop, and the
 // page at a phone's size, where the inspector is below its player and every
@@ -24,6 +25,8 @@ const TAPPED = 42;
 // The run whose first key "To the next key read" takes.
 const STEPPED = 'palgreen';
 const RUN_TIMEOUT_MS = 60000;
+// A register's mark lasts a second (inspector.js): gone well within this.
+const MARKS_GONE_MS = 5000;
 // The run whose Trace panel is read while it waits for its first key and after Stop: one line of trace.
 const TRACED = 'palread';
 
@@ -149,6 +152,11 @@ async function playInspected(page, run, outDir, record) {
       fs.writeFileSync(path.join(outDir, `${name}-tapped.txt`),
                        await entryLine(page, run, () => tapSwatch(page, run, TAPPED)));
       Object.assign(result, { pointed: POINTED, tapped: TAPPED });
+      // Its marks go after a second, though the program only waits.
+      result.marksFaded = await page.waitForFunction((n) => {
+        const p = window.vgalab.players.find((q) => q.element.dataset.run === String(n));
+        return p.run.wake !== null && !p.inspector.element.querySelector('tr.changed');
+      }, run, { timeout: MARKS_GONE_MS, polling: 'raf' }).then(() => 1, () => 0);
     }
     if (program === STEPPED && result.reads === 0) {
       const stepped = await stepToKeyRead(page, run);
@@ -177,7 +185,8 @@ async function playInspected(page, run, outDir, record) {
 }
 
 // The Trace panel of a run that traces a line and waits for a key: palread
-// opened and played by clicks, what the panel says in the wait, then after Stop.
+// opened and played by clicks, what the panel says in the wait, then after
+// Stop; and what its Mode panel says before the run.
 async function traceOfAWaitingRun(page, outDir) {
   const player = `.player[data-program="${TRACED}"]`;
   await page.locator(player).scrollIntoViewIfNeeded();
@@ -186,6 +195,11 @@ async function traceOfAWaitingRun(page, outDir) {
     const p = window.vgalab.players.find((q) => q.element.matches(selector));
     return window.vgalab.trace !== undefined && p.inspector.element.querySelector('.trace-counts') !== null;
   }, player);
+  const idle = await page.evaluate((selector) => {
+    const p = window.vgalab.players.find((q) => q.element.matches(selector));
+    return p.inspector.element.querySelector('.mode-words').textContent;
+  }, player);
+  fs.writeFileSync(path.join(outDir, 'inspector-idle-words.txt'), idle);
   await page.click(`${player} .play`);
   const panel = (selector) => page.evaluate((s) => {
     const p = window.vgalab.players.find((q) => q.element.matches(s));
@@ -209,7 +223,7 @@ async function traceOfAWaitingRun(page, outDir) {
   fs.writeFileSync(path.join(outDir, 'trace-waiting-lines.txt'), waiting.lines);
   fs.writeFileSync(path.join(outDir, 'trace-stopped-link.txt'), stopped.link);
   return { program: TRACED, counts: 'trace-waiting-counts.txt', lines: 'trace-waiting-lines.txt',
-           stopped: 'trace-stopped-link.txt' };
+           stopped: 'trace-stopped-link.txt', idleWords: 'inspector-idle-words.txt' };
 }
 
 // Where the inspector lies at a phone's size: below its player's monitor, within the screen's width.
