@@ -1099,6 +1099,12 @@ TEST_F(Browser, TheInspectorOpenedBeforeARunSaysWhatWillShowThere) {
     EXPECT_NE(words.find("Play"), std::string::npos) << "blank panels, and no word of why: \"" << words << "\"";
 }
 
+TEST_F(Browser, OpenInspectorsAskForNoFrameOnceEveryRunIsOver) {
+    const Results& web = checks_["inspector-trace"];
+    ASSERT_EQ(web.count("framesAsked"), 1u) << "no result";
+    EXPECT_EQ(web.at("framesAsked"), "0") << "an idle page kept drawing";
+}
+
 TEST_F(Browser, TheInspectorIsOneTemplateClonedAtItsFirstOpen) {
     size_t copies = 0;
     for (size_t at = page_.find("class=\"inspector\""); at != std::string::npos;

@@ -186,7 +186,8 @@ async function playInspected(page, run, outDir, record) {
 
 // The Trace panel of a run that traces a line and waits for a key: palread
 // opened and played by clicks, what the panel says in the wait, then after
-// Stop; and what its Mode panel says before the run.
+// Stop; what its Mode panel says before the run, and the frames the page's
+// open inspectors ask for once every run is over.
 async function traceOfAWaitingRun(page, outDir) {
   const player = `.player[data-program="${TRACED}"]`;
   await page.locator(player).scrollIntoViewIfNeeded();
@@ -219,11 +220,25 @@ async function traceOfAWaitingRun(page, outDir) {
   const waiting = await panel(player);
   await page.click(`${player} .stop`);
   const stopped = await panel(player);
+  // Every run on the page over, no mark left: the open inspectors ask for no frame.
+  const framesAsked = await page.evaluate(async () => {
+    const ask = window.requestAnimationFrame;
+    const wait = () => new Promise((done) => ask(done));
+    await wait();
+    let asked = 0;
+    window.requestAnimationFrame = (callback) => {
+      ++asked;
+      return ask(callback);
+    };
+    for (let i = 0; i < 5; ++i) await wait();
+    window.requestAnimationFrame = ask;
+    return asked;
+  });
   fs.writeFileSync(path.join(outDir, 'trace-waiting-counts.txt'), waiting.counts);
   fs.writeFileSync(path.join(outDir, 'trace-waiting-lines.txt'), waiting.lines);
   fs.writeFileSync(path.join(outDir, 'trace-stopped-link.txt'), stopped.link);
   return { program: TRACED, counts: 'trace-waiting-counts.txt', lines: 'trace-waiting-lines.txt',
-           stopped: 'trace-stopped-link.txt', idleWords: 'inspector-idle-words.txt' };
+           stopped: 'trace-stopped-link.txt', idleWords: 'inspector-idle-words.txt', framesAsked };
 }
 
 // Where the inspector lies at a phone's size: below its player's monitor, within the screen's width.
