@@ -106,6 +106,7 @@ window.vgalab = window.vgalab || {};
       this.element = null;  // made at the first open
       this.button = player.element.querySelector('.inspect');
       this.isOpen = false;
+      this.frameDue = false;
       this.shownText = '';  // the record last shown, as the module wrote it
       this.shownMachine = '';  // the same without its clock
       this.state = null;
@@ -173,12 +174,25 @@ window.vgalab = window.vgalab || {};
       this.planes = Array.from(this.element.querySelectorAll('.planes canvas'));
     }
 
+    // Frames while there is a run to read or a mark to let go; a run asks
+    // again when it gets its instance (run.js): an idle page asks for none.
     requestFrame() {
+      if (this.frameDue) return;
+      this.frameDue = true;
       requestAnimationFrame(() => {
+        this.frameDue = false;
         if (!this.isOpen) return;
         this.update();
-        this.requestFrame();
+        // A program waiting for a key, or one ended, changes nothing: the marks go by the wall's time.
+        const now = performance.now();
+        if (this.state) this.showMarks(now);
+        const run = this.player.run;
+        if ((run && run.live && run.instance) || this.marksShown(now)) this.requestFrame();
       });
+    }
+
+    marksShown(now) {
+      return Object.values(this.changedMs).some((ms) => now - ms < CHANGED_MS);
     }
 
     // The record read again; the panels drawn when it changed.
@@ -267,7 +281,13 @@ window.vgalab = window.vgalab || {};
           row.cells[1].textContent = shown;
           row.cells[2].textContent = register.fields(value).map(([name, said]) => name + ': ' + said).join('; ');
         }
-        row.classList.toggle('changed', now - (this.changedMs[register.key] || -Infinity) < CHANGED_MS);
+      });
+      this.showMarks(now);
+    }
+
+    showMarks(now) {
+      REGISTERS.forEach((register, k) => {
+        this.rows[k].classList.toggle('changed', now - (this.changedMs[register.key] || -Infinity) < CHANGED_MS);
       });
     }
 

@@ -25,6 +25,10 @@ window.vgalab = window.vgalab || {};
     return words.length > 1 && (words[0] === 'out' || words[0] === 'outw') ? words[1] + 'h' : null;
   }
 
+  function countOfLines(count) {
+    return count + (count === 1 ? ' line' : ' lines');
+  }
+
   class TracePanel {
     constructor(element, program) {
       this.element = element;
@@ -79,7 +83,7 @@ window.vgalab = window.vgalab || {};
       if (!this.instance) return;
       this.readFrom(this.path);
       this.done = true;
-      this.link.textContent = 'The whole trace (' + this.tallied() + ' lines)';
+      this.link.textContent = 'The whole trace (' + countOfLines(this.tallied()) + ')';
       this.makeLink();
       this.instance = null;
     }
@@ -87,8 +91,13 @@ window.vgalab = window.vgalab || {};
     // The run was let go of before its end: its trace stops where it was read.
     letGo() {
       if (!this.instance) return;
+      try {
+        this.read();
+      } catch (error) {
+        // A module that failed is not called again: the trace stands as last read.
+      }
       this.instance = null;
-      this.link.textContent = 'The trace up to the stop (' + this.tallied() + ' lines)';
+      this.link.textContent = 'The trace up to the stop (' + countOfLines(this.tallied()) + ')';
     }
 
     // ---- Its own ----
@@ -117,7 +126,7 @@ window.vgalab = window.vgalab || {};
       this.lines.textContent = this.last.join('\n');
       this.lines.scrollTop = this.lines.scrollHeight;
       const counts = Array.from(this.tally).sort((a, b) => b[1] - a[1]);
-      this.counts.textContent = this.tallied() + ' lines: ' +
+      this.counts.textContent = countOfLines(this.tallied()) + ': ' +
         counts.slice(0, COUNTS_SHOWN).map(([key, count]) => key + ' ' + count).join(', ') +
         (counts.length > COUNTS_SHOWN ? ', \u2026' : '');
     }

@@ -33,13 +33,23 @@ window.vgalab = window.vgalab || {};
     return section && section.tagName === 'SECTION' ? section.querySelector('.player') : null;
   }
 
+  // Read whole: the parser has put a node after it (it adds them in order), or the page is read.
+  function isReadWhole(element) {
+    if (document.readyState !== 'loading') return true;
+    for (let at = element; at; at = at.parentNode) {
+      if (at.nextSibling) return true;
+    }
+    return false;
+  }
+
   // The linked player starts as soon as its element has been read whole (its
-  // status line is its last part), while the rest of the page is still read.
+  // buttons, caps and panels: the player takes them all as it is made), while
+  // the rest of the page is still read.
   function watch() {
     if (!link.has('run')) return;
     const ready = () => {
       const element = linkedElement(link.get('run'));
-      if (linked || !element || !element.querySelector('.status')) return Boolean(linked);
+      if (linked || !element || !isReadWhole(element)) return Boolean(linked);
       startLinked(element);
       return true;
     };

@@ -34,6 +34,16 @@ window.vgalab = window.vgalab || {};
     return event.code === 'BracketRight' && event.ctrlKey && !event.altKey && !event.metaKey;
   }
 
+  // A focused control of the player takes its own keys: Enter or Space
+  // presses a button or opens a panel, the Speed list takes all but Tab; the
+  // player's other keys still go to the program (the caps have their own rule).
+  function isControlsKey(event, element) {
+    const control = event.target;
+    if (control === element || control.matches('.caps input')) return false;
+    if (control.tagName === 'SELECT') return event.key !== 'Tab';
+    return (event.key === 'Enter' || event.key === ' ') && control.matches('button, summary, a[href], input');
+  }
+
   const FOCUSABLE = 'a[href], button, input, select, textarea, summary, [tabindex]';
 
   // Focuses what a Tab would reach after ELEMENT and all it holds, or before it when BACKWARDS.
@@ -98,7 +108,7 @@ window.vgalab = window.vgalab || {};
         if (isLeaveKey(event)) {
           event.preventDefault();
           focusBeside(element, event.shiftKey);
-        } else if (this.running && this.run.instance) {
+        } else if (this.running && this.run.instance && !isControlsKey(event, element)) {
           this.run.onKey(event);
         }
       });

@@ -64,6 +64,7 @@ window.vgalab = window.vgalab || {};
           this.failedExitCode = instance._vgalab_module_failed_exit_code();
           if (this.keyDelayMs === null) this.keyDelayMs = instance._vgalab_watched_key_delay_ms();
           this.player.showTime();
+          this.player.inspector.requestFrame();
           const parsed = script === null ? null : vgalab.keys.parseScript(instance, script);
           if (parsed && parsed.error) {
             // As a native run with a bad key script: the message, then the end with its exit code.
@@ -208,6 +209,8 @@ window.vgalab = window.vgalab || {};
       if (!this.live) return;
       this.flushText();
       this.wake = wakeUp;
+      // The frames rest through the wait: the lines the module flushed for it are read now.
+      if (this.trace) this.trace.read();
       if (this.pauseAtKeyRead) {
         // The module stops its clock once it has suspended for the key.
         this.pauseAtKeyRead = false;

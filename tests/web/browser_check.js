@@ -243,7 +243,8 @@ async function checkKeys(page) {
 
 // Tab and Shift+Tab on keyecho's player go to the program, from the player
 // and from its buttons alike; Ctrl+] takes the focus to what follows the
-// player, Ctrl+Shift+] to what comes before it, and neither reaches the program.
+// player, Ctrl+Shift+] to what comes before it, and neither reaches the
+// program; nor does Enter on its focused Pause, which it presses.
 async function checkLeave(page) {
   const selector = '.player[data-run="keys"]';
   const waiting = () => page.waitForFunction(() => window.vgalab.players.some(
@@ -268,6 +269,13 @@ async function checkLeave(page) {
   await page.focus(selector + ' .play');
   await page.keyboard.press('Control+Shift+BracketRight');
   const afterBack = await where();
+  // Enter on the focused Pause presses it, twice: paused, then going on, and the program gets no Enter.
+  await page.focus(selector + ' .pause');
+  await page.keyboard.press('Enter');
+  const pausedByEnter = await page.evaluate((s) => document.querySelector(s).hasAttribute('data-paused'), selector);
+  // Pressed, it gives the focus to the player, as a click does.
+  await page.focus(selector + ' .pause');
+  await page.keyboard.press('Enter');
   // A last key the program writes: the file then holds every key that reached it.
   await page.focus(selector);
   await page.keyboard.press('a');
@@ -282,7 +290,7 @@ async function checkLeave(page) {
     return text;
   });
   fs.writeFileSync(path.join(outDir, 'leave-keys.txt'), codes);
-  return { afterTabs, afterLeave, afterBack, codes: 'leave-keys.txt' };
+  return { afterTabs, afterLeave, afterBack, pausedByEnter: pausedByEnter ? 1 : 0, codes: 'leave-keys.txt' };
 }
 
 // A long computation gives the page its turn: keyecho's 'y' reads a port for

@@ -540,6 +540,7 @@ TEST_F(Browser, TabGoesToTheProgramAndCtrlBracketLeavesThePlayer) {
     EXPECT_EQ(web.at("afterTabs"), "player");
     EXPECT_EQ(web.at("afterLeave"), "after");
     EXPECT_EQ(web.at("afterBack"), "before");
+    EXPECT_EQ(web.at("pausedByEnter"), "1") << "Enter on the focused Pause went to the program";
     // Tab, Shift+Tab and the last key, as the window gives them: Ctrl+] is none of the PC's keys.
     std::string codes;
     for (const bool shift : {false, true}) {
@@ -1091,6 +1092,19 @@ TEST_F(Browser, TheInspectorOpensByItsLinkAndLiesBelowThePlayerOnAPhone) {
     EXPECT_EQ(phone.at("errors"), "0");
 }
 
+TEST_F(Browser, TheInspectorOpenedBeforeARunSaysWhatWillShowThere) {
+    const Results& web = checks_["inspector-trace"];
+    ASSERT_EQ(web.count("idleWords"), 1u) << "no result";
+    const std::string words = Slurp(out_ + "/check/" + web.at("idleWords"));
+    EXPECT_NE(words.find("Play"), std::string::npos) << "blank panels, and no word of why: \"" << words << "\"";
+}
+
+TEST_F(Browser, OpenInspectorsAskForNoFrameOnceEveryRunIsOver) {
+    const Results& web = checks_["inspector-trace"];
+    ASSERT_EQ(web.count("framesAsked"), 1u) << "no result";
+    EXPECT_EQ(web.at("framesAsked"), "0") << "an idle page kept drawing";
+}
+
 TEST_F(Browser, TheInspectorIsOneTemplateClonedAtItsFirstOpen) {
     size_t copies = 0;
     for (size_t at = page_.find("class=\"inspector\""); at != std::string::npos;
@@ -1139,6 +1153,7 @@ TEST_F(Browser, TheInspectorMarksTheRegistersThatChanged) {
         EXPECT_NE(changed.find(register_key), std::string::npos) << changed;
     }
     EXPECT_EQ(changed.find(",attr_mode_control,"), std::string::npos) << changed << ": no change, no mark";
+    EXPECT_EQ(it->second.at("marksFaded"), "1") << "the marks stay while the program waits for a key";
 }
 
 TEST_F(Browser, TimeToTheNextKeyReadTakesTheKeyTypedAndStopsAtTheNextRead) {
@@ -1218,6 +1233,21 @@ TEST_F(Browser, TraceLinkDownloadsTheNativeTrace) {
     const std::string page_trace = Slurp(out_ + "/check/" + web.at("trace"));
     EXPECT_EQ(page_trace.size(), text.size());
     EXPECT_TRUE(page_trace == text) << "the page's trace differs from the native --trace";
+}
+
+// palread writes one port before its key wait: the panel shows it in the wait and counts it after Stop.
+TEST_F(Browser, TracePanelShowsTheLinesBeforeAKeyWaitAndKeepsThemAtStop) {
+    const Results& web = checks_["inspector-trace"];
+    ASSERT_EQ(web.count("program"), 1u) << "no result";
+    RunOptions options;
+    options.keys = "Esc";
+    options.trace = true;
+    const RunResult native = RunProgram(web.at("program"), {}, options);
+    ASSERT_EQ(native.exit_code, 0) << native.err;
+    ASSERT_EQ(native.trace.size(), 1u);
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("lines")), native.trace[0]);
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("counts")), "1 line: 3C7h 1");
+    EXPECT_EQ(Slurp(out_ + "/check/" + web.at("stopped")), "The trace up to the stop (1 line)");
 }
 
 TEST_F(Browser, SourcePanelShowsTheProgramsOwnFile) {

@@ -5,10 +5,12 @@
 // the state the program waits in, its swatches' colours, its plane pictures,
 // its mode words and the registers it marks changed are written to OUT for
 // browser_test.cpp to hold against the native shots. On the linked run's
-// first key read a swatch is pointed at with the mouse and another tapped;
+// first key read a swatch is pointed at with the mouse and another tapped,
+// and its registers' marks are seen to go while it waits;
 // palgreen's first key is typed while paused and taken by "To the next key
-// read". Then the page at a phone's size, where the inspector is below its
-// player and every control fits and is big enough to tap.
+// read". Then palread's Trace panel while it waits and after Stop, and the
+// page at a phone's size, where the inspector is below its player and every
+// control fits and is big enough to tap.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -23,6 +25,10 @@ const TAPPED = 42;
 // The run whose first key "To the next key read" takes.
 const STEPPED = 'palgreen';
 const RUN_TIMEOUT_MS = 60000;
+// A register's mark lasts a second (inspector.js): gone well within this.
+const MARKS_GONE_MS = 5000;
+// The run whose Trace panel is read while it waits for its first key and after Stop: one line of trace.
+const TRACED = 'palread';
 
 // Until run N waits for a key with its inspector showing the state it waits
 // in, or has ended: "waiting" or "ended", and the registers marked changed
@@ -146,6 +152,11 @@ async function playInspected(page, run, outDir, record) {
       fs.writeFileSync(path.join(outDir, `${name}-tapped.txt`),
                        await entryLine(page, run, () => tapSwatch(page, run, TAPPED)));
       Object.assign(result, { pointed: POINTED, tapped: TAPPED });
+      // Its marks go after a second, though the program only waits.
+      result.marksFaded = await page.waitForFunction((n) => {
+        const p = window.vgalab.players.find((q) => q.element.dataset.run === String(n));
+        return p.run.wake !== null && !p.inspector.element.querySelector('tr.changed');
+      }, run, { timeout: MARKS_GONE_MS, polling: 'raf' }).then(() => 1, () => 0);
     }
     if (program === STEPPED && result.reads === 0) {
       const stepped = await stepToKeyRead(page, run);
@@ -171,6 +182,63 @@ async function playInspected(page, run, outDir, record) {
              exitCode: p.element.dataset.exitCode === undefined ? null : Number(p.element.dataset.exitCode) };
   }, run));
   record(`inspector-${run}`, result);
+}
+
+// The Trace panel of a run that traces a line and waits for a key: palread
+// opened and played by clicks, what the panel says in the wait, then after
+// Stop; what its Mode panel says before the run, and the frames the page's
+// open inspectors ask for once every run is over.
+async function traceOfAWaitingRun(page, outDir) {
+  const player = `.player[data-program="${TRACED}"]`;
+  await page.locator(player).scrollIntoViewIfNeeded();
+  await page.click(`${player} .inspect`);
+  await page.waitForFunction((selector) => {
+    const p = window.vgalab.players.find((q) => q.element.matches(selector));
+    return window.vgalab.trace !== undefined && p.inspector.element.querySelector('.trace-counts') !== null;
+  }, player);
+  const idle = await page.evaluate((selector) => {
+    const p = window.vgalab.players.find((q) => q.element.matches(selector));
+    return p.inspector.element.querySelector('.mode-words').textContent;
+  }, player);
+  fs.writeFileSync(path.join(outDir, 'inspector-idle-words.txt'), idle);
+  await page.click(`${player} .play`);
+  const panel = (selector) => page.evaluate((s) => {
+    const p = window.vgalab.players.find((q) => q.element.matches(s));
+    const element = p.inspector.element.querySelector('.inspector-panel[data-panel="trace"]');
+    return { counts: element.querySelector('.trace-counts').textContent,
+             lines: element.querySelector('.trace-lines').textContent,
+             link: element.querySelector('a[data-trace]').textContent };
+  }, selector);
+  // Waiting, a few frames on: the frames rest, so nothing later would read the lines.
+  await page.waitForFunction((selector) => {
+    const p = window.vgalab.players.find((q) => q.element.matches(selector));
+    return p.run !== null && p.run.wake !== null;
+  }, player, { timeout: RUN_TIMEOUT_MS, polling: 'raf' });
+  await page.evaluate(async () => {
+    for (let i = 0; i < 3; ++i) await new Promise((done) => requestAnimationFrame(done));
+  });
+  const waiting = await panel(player);
+  await page.click(`${player} .stop`);
+  const stopped = await panel(player);
+  // Every run on the page over, no mark left: the open inspectors ask for no frame.
+  const framesAsked = await page.evaluate(async () => {
+    const ask = window.requestAnimationFrame;
+    const wait = () => new Promise((done) => ask(done));
+    await wait();
+    let asked = 0;
+    window.requestAnimationFrame = (callback) => {
+      ++asked;
+      return ask(callback);
+    };
+    for (let i = 0; i < 5; ++i) await wait();
+    window.requestAnimationFrame = ask;
+    return asked;
+  });
+  fs.writeFileSync(path.join(outDir, 'trace-waiting-counts.txt'), waiting.counts);
+  fs.writeFileSync(path.join(outDir, 'trace-waiting-lines.txt'), waiting.lines);
+  fs.writeFileSync(path.join(outDir, 'trace-stopped-link.txt'), stopped.link);
+  return { program: TRACED, counts: 'trace-waiting-counts.txt', lines: 'trace-waiting-lines.txt',
+           stopped: 'trace-stopped-link.txt', idleWords: 'inspector-idle-words.txt', framesAsked };
 }
 
 // Where the inspector lies at a phone's size: below its player's monitor, within the screen's width.
@@ -216,6 +284,7 @@ async function checkInspector(context, pageUrl, outDir, record) {
   for (const run of runs.filter((n) => n >= 0)) {
     await playInspected(page, run, outDir, record);
   }
+  record('inspector-trace', await traceOfAWaitingRun(page, outDir));
   const phone = await phoneLayout(page, runs[runs.length - 1]);
   record('inspector-phone', Object.assign(phone, { errors: errors.length }));
   errors.forEach((error) => console.error(`inspector: ${error}`));
