@@ -34,13 +34,15 @@ window.vgalab = window.vgalab || {};
     return event.code === 'BracketRight' && event.ctrlKey && !event.altKey && !event.metaKey;
   }
 
-  // A focused control of the player takes its own keys: Enter or Space
-  // presses a button or opens a panel, the Speed list takes all but Tab; the
-  // player's other keys still go to the program (the caps have their own rule).
+  // A focused control of the player takes its own keys: Tab and Shift+Tab
+  // move on from it (so the keyboard reaches Pause or Inspect while a program
+  // runs), Enter or Space presses a button or opens a panel, the Speed list
+  // takes them all; the player's other keys still go to the program, and on
+  // the picture itself every key does (the caps have their own rule).
   function isControlsKey(event, element) {
     const control = event.target;
     if (control === element || control.matches('.caps input')) return false;
-    if (control.tagName === 'SELECT') return event.key !== 'Tab';
+    if (event.key === 'Tab' || control.tagName === 'SELECT') return true;
     return (event.key === 'Enter' || event.key === ' ') && control.matches('button, summary, a[href], input');
   }
 

@@ -241,10 +241,10 @@ async function checkKeys(page) {
   return Object.assign({ codes: 'keys.txt', typed: TYPED_KEYS.length }, busy);
 }
 
-// Tab and Shift+Tab on keyecho's player go to the program, from the player
-// and from its buttons alike; Ctrl+] takes the focus to what follows the
-// player, Ctrl+Shift+] to what comes before it, and neither reaches the
-// program; nor does Enter on its focused Pause, which it presses.
+// Tab and Shift+Tab on keyecho's picture go to the program; on its buttons
+// they move the focus on, the program gets neither; Ctrl+] takes the focus to
+// what follows the player, Ctrl+Shift+] to what comes before it, and neither
+// reaches the program; nor does Enter on its focused Pause, which it presses.
 async function checkLeave(page) {
   const selector = '.player[data-run="keys"]';
   const waiting = () => page.waitForFunction(() => window.vgalab.players.some(
@@ -260,10 +260,15 @@ async function checkLeave(page) {
   await page.focus(selector);
   await page.keyboard.press('Tab');
   await waiting();
-  await page.focus(selector + ' .stop');
   await page.keyboard.press('Shift+Tab');
   await waiting();
   const afterTabs = await where();
+  // From a button, Tab goes to the next control, Shift+Tab back.
+  await page.focus(selector + ' .stop');
+  await page.keyboard.press('Tab');
+  const tabbedTo = await page.evaluate(() => document.activeElement.className);
+  await page.keyboard.press('Shift+Tab');
+  const tabbedBack = await page.evaluate(() => document.activeElement.className);
   await page.keyboard.press('Control+BracketRight');
   const afterLeave = await where();
   await page.focus(selector + ' .play');
@@ -290,7 +295,8 @@ async function checkLeave(page) {
     return text;
   });
   fs.writeFileSync(path.join(outDir, 'leave-keys.txt'), codes);
-  return { afterTabs, afterLeave, afterBack, pausedByEnter: pausedByEnter ? 1 : 0, codes: 'leave-keys.txt' };
+  return { afterTabs, afterLeave, afterBack, tabbedTo, tabbedBack, pausedByEnter: pausedByEnter ? 1 : 0,
+    codes: 'leave-keys.txt' };
 }
 
 // A long computation gives the page its turn: keyecho's 'y' reads a port for

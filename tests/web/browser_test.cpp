@@ -540,6 +540,8 @@ TEST_F(Browser, TabGoesToTheProgramAndCtrlBracketLeavesThePlayer) {
     EXPECT_EQ(web.at("afterTabs"), "player");
     EXPECT_EQ(web.at("afterLeave"), "after");
     EXPECT_EQ(web.at("afterBack"), "before");
+    EXPECT_EQ(web.at("tabbedTo"), "pause") << "Tab on Stop moves on to Pause";
+    EXPECT_EQ(web.at("tabbedBack"), "stop");
     EXPECT_EQ(web.at("pausedByEnter"), "1") << "Enter on the focused Pause went to the program";
     // Tab, Shift+Tab and the last key, as the window gives them: Ctrl+] is none of the PC's keys.
     std::string codes;
