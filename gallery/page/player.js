@@ -127,9 +127,11 @@ window.vgalab = window.vgalab || {};
           if (this.otherWay) this.otherWay();
         });
       }
+      // Taken always, so that a file dropped here never opens in place of the
+      // page; lit only where the program takes a picture (elsewhere the drop says it takes none).
       element.addEventListener('dragover', (event) => {
         event.preventDefault();
-        element.classList.add('dropping');
+        if (this.plan.pictureAs) element.classList.add('dropping');
       });
       element.addEventListener('dragleave', () => element.classList.remove('dropping'));
       element.addEventListener('drop', (event) => {
