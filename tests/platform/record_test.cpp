@@ -481,6 +481,8 @@ TEST(RecordedRun, EachKeyIsAPauseSoStepsCanBeFollowed) {
         RunOptions options;
         options.keys = c.keys;
         options.shots = true;
+        // linedda's lines are random: a line that changes no pixel makes no frame.
+        options.seed = 1;
         const RunResult run = RunRecorded(c.program, c.args, options, path);
         ASSERT_EQ(run.exit_code, 0) << run.err;
         const auto decoded = Decode(path);
