@@ -244,21 +244,12 @@ ReadResult ReadJpeg(std::FILE* file, const uint8_t* magic, size_t magic_bytes, P
         result.status = ReadStatus::kRead;
         return result;
     }
-    result.status = ReadStatus::kBadPicture;
-    if (!size_problem.empty()) {
-        result.reason = size_problem;
-    } else if (state.beyond_limits) {
-        result.reason = state.message;
-    } else {
-        const int code = state.manager.msg_code;
-        if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
-            result.reason = "decoding the JPEG needs more than " + std::to_string(kMaxJpegDecoderBytes >> 20) + " MiB";
-        } else {
-            result.reason = (state.truncated ? "truncated JPEG: " : "corrupt JPEG: ") + JpegReason(state.message);
-        }
-    }
-    picture->rgb.clear();
-    return result;
+    const int code = state.manager.msg_code;
+    const std::string reason =
+        code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY
+            ? "decoding the JPEG needs more than " + std::to_string(kMaxJpegDecoderBytes >> 20) + " MiB"
+            : (state.truncated ? "truncated JPEG: " : "corrupt JPEG: ") + JpegReason(state.message);
+    return FailedPixels(result, picture, size_problem, state.beyond_limits, state.message, reason);
 }
 
 }  // namespace

@@ -57,6 +57,17 @@ struct ReadResult {
 // Not read, for REASON.
 inline ReadResult BadPicture(const std::string& reason) { return {.status = ReadStatus::kBadPicture, .reason = reason}; }
 
+// RESULT, once a decoder gave up on the pixels: why, as every format says it
+// (the size refused first, then the limit passed, LIMIT_MESSAGE, else the
+// format's own REASON), and no pixels in PICTURE.
+inline ReadResult FailedPixels(ReadResult result, Picture* picture, const std::string& size_problem,
+                               bool beyond_limits, const std::string& limit_message, const std::string& reason) {
+    result.status = ReadStatus::kBadPicture;
+    result.reason = !size_problem.empty() ? size_problem : beyond_limits ? limit_message : reason;
+    picture->rgb.clear();
+    return result;
+}
+
 // How much detail the caller needs: a JPEG may be decoded at 1/8 to 8/8 of
 // its size as long as each side stays at least this fraction of the file's.
 // 1.0 decodes at full size.

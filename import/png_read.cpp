@@ -172,18 +172,9 @@ ReadResult ReadPng(std::FILE* file, Picture* picture) {
         result.status = ReadStatus::kRead;
         return result;
     }
-    result.status = ReadStatus::kBadPicture;
-    if (!size_problem.empty()) {
-        result.reason = size_problem;
-    } else if (state.beyond_limits) {
-        result.reason = state.message;
-    } else if (std::feof(file) || std::strstr(state.message, "end of file")) {
-        result.reason = std::string("truncated PNG: ") + state.message;
-    } else {
-        result.reason = std::string("corrupt PNG: ") + state.message;
-    }
-    picture->rgb.clear();
-    return result;
+    const bool truncated = std::feof(file) || std::strstr(state.message, "end of file");
+    return FailedPixels(result, picture, size_problem, state.beyond_limits, state.message,
+                        (truncated ? "truncated PNG: " : "corrupt PNG: ") + std::string(state.message));
 }
 
 }  // namespace picture_import
