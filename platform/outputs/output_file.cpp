@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -316,6 +317,17 @@ bool OutputFile::Fail(int number, const std::string& reason, std::string* error)
     error_number_ = number;
     if (error) *error = reason;
     return false;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& suffix, std::string_view text, std::string* error) {
+    OutputFile file;
+    if (!file.Open(path, suffix, error)) return false;
+    std::FILE* stream = file.Stream();
+    if (!stream || std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+        *error = "cannot write " + file.Writing() + ": " + std::strerror(errno);
+        return false;
+    }
+    return file.Commit(error);
 }
 
 }  // namespace pc

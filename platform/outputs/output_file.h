@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -107,5 +108,9 @@ private:
     bool in_place_ = false;
     int error_number_ = 0;
 };
+
+// TEXT as the file PATH, whole or not at all (an OutputFile, its temporary
+// name ending in SUFFIX); false with the reason, which names the file.
+bool WriteTextFile(const std::string& path, const std::string& suffix, std::string_view text, std::string* error);
 
 }  // namespace pc

@@ -1,11 +1,9 @@
 #include "platform/outputs/run_report.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "platform/outputs/output_file.h"
 
@@ -17,18 +15,9 @@ constexpr char kKeyReadsName[] = "key_reads";
 }  // namespace
 
 bool WriteRunReport(const std::string& path, const RunReport& report) {
-    OutputFile file;
+    const std::string text = std::string(kKeyReadsName) + " " + std::to_string(report.key_reads) + "\n";
     std::string error;
-    if (file.Open(path, ".part", &error)) {
-        std::FILE* stream = file.Stream();
-        if (!stream) {
-            error = "cannot write " + file.Writing() + ": " + std::strerror(errno);
-        } else if (std::fprintf(stream, "%s %d\n", kKeyReadsName, report.key_reads) >= 0 && file.Commit(&error)) {
-            return true;
-        } else if (error.empty()) {
-            error = "cannot write " + file.Writing() + ": " + std::strerror(errno);
-        }
-    }
+    if (WriteTextFile(path, ".part", text, &error)) return true;
     std::fprintf(stderr, "vgalab: the run's report is lost: %s\n", error.c_str());
     return false;
 }

@@ -1,9 +1,7 @@
 #include "platform/outputs/shots.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/outputs/output_file.h"
 #include "platform/outputs/png.h"
@@ -17,18 +15,6 @@ constexpr std::string_view kLastStem = "last";
 
 bool WritePngShot(const Picture& picture, const std::string& path, bool enlarge, std::string* error) {
     return WritePng(picture, path, error, {.enlarge = enlarge});
-}
-
-// TEXT under PATH, whole or not at all, as the picture beside it.
-bool WriteStateFile(const std::string& path, const std::string& text, std::string* error) {
-    OutputFile file;
-    if (!file.Open(path, ".tmp", error)) return false;
-    std::FILE* stream = file.Stream();
-    if (!stream || std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
-        *error = "cannot write " + file.Writing() + ": " + std::strerror(errno);
-        return false;
-    }
-    return file.Commit(error);
 }
 
 }  // namespace
@@ -117,7 +103,7 @@ void ShotWriter::Write(const Picture& picture, const ShotName& shot, const std::
     if (!format_.write(picture, folder_ + "/" + name, enlarge_, &error)) return Lose(name, error);
     if (!state) return;
     const std::string state_name = ShotStateFileName(shot);
-    if (!WriteStateFile(folder_ + "/" + state_name, *state, &error)) Lose(state_name, error);
+    if (!WriteTextFile(folder_ + "/" + state_name, ".tmp", *state, &error)) Lose(state_name, error);
 }
 
 void ShotWriter::Lose(const std::string& name, const std::string& error) {
