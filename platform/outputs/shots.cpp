@@ -26,13 +26,6 @@ const std::vector<ShotFormat>& ShotFormats() {
     return formats;
 }
 
-const ShotFormat* FindShotFormat(std::string_view name) {
-    for (const ShotFormat& format : ShotFormats()) {
-        if (name == format.name) return &format;
-    }
-    return nullptr;
-}
-
 std::string ShotFileName(const ShotName& shot, const ShotFormat& format) {
     switch (shot.kind) {
         case ShotName::Kind::Final: return std::string(kFinalStem) + format.extension;

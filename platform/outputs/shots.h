@@ -25,7 +25,6 @@ struct ShotFormat {
 };
 // The formats a shot may take; the first is the default.
 const std::vector<ShotFormat>& ShotFormats();
-const ShotFormat* FindShotFormat(std::string_view name);
 
 struct ShotName {
     enum class Kind : uint8_t { Numbered, Final, Last };
