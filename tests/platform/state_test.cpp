@@ -174,6 +174,16 @@ std::vector<pc::VgaDac::Entry> JsonDac(const std::string& json) {
     return entries;
 }
 
+// PROGRAM with ARGS headless on KEYS, a shot at each key read (seeded, for the noisy ones).
+vgalab_test::RunResult RunWithShots(const std::string& program, const std::vector<std::string>& args,
+                                    const char* keys) {
+    vgalab_test::RunOptions options;
+    options.keys = keys;
+    options.shots = true;
+    options.seed = 3;
+    return vgalab_test::RunProgram(program, args, options);
+}
+
 struct ShotStateCase {
     const char* name;
     const char* program;
@@ -187,11 +197,7 @@ class ShotState : public ::testing::TestWithParam<ShotStateCase> {};
 
 TEST_P(ShotState, EachShotHasItsStateBesideItWithThePicturesPalette) {
     const ShotStateCase& c = GetParam();
-    vgalab_test::RunOptions options;
-    options.keys = c.keys;
-    options.shots = true;
-    options.seed = 3;
-    const vgalab_test::RunResult run = vgalab_test::RunProgram(c.program, c.args, options);
+    const vgalab_test::RunResult run = RunWithShots(c.program, c.args, c.keys);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     std::vector<std::string> shots = run.Shots();
     if (std::filesystem::exists(run.shots_dir + "/last.png")) shots.push_back(run.shots_dir + "/last.png");
@@ -229,11 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // palgreen loads every entry between its two key reads: the second shot's state says so.
 TEST(ShotState, TheDacWritesBetweenTwoShotsAreNamed) {
-    vgalab_test::RunOptions options;
-    options.keys = "x Esc";
-    options.shots = true;
-    options.seed = 3;
-    const vgalab_test::RunResult run = vgalab_test::RunProgram("palgreen", {}, options);
+    const vgalab_test::RunResult run = RunWithShots("palgreen", {}, "x Esc");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::string second = vgalab_test::ReadText(run.shots_dir + "/001.json");
     std::string all = "\"written\":[0";
@@ -257,11 +259,7 @@ class ShotClock : public ::testing::TestWithParam<ShotClockCase> {};
 
 TEST_P(ShotClock, TheRefreshesAreTheRetracesTheProgramsClockBegan) {
     const ShotClockCase& c = GetParam();
-    vgalab_test::RunOptions options;
-    options.keys = c.keys;
-    options.shots = true;
-    options.seed = 3;
-    const vgalab_test::RunResult run = vgalab_test::RunProgram(c.program, c.args, options);
+    const vgalab_test::RunResult run = RunWithShots(c.program, c.args, c.keys);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::string json = vgalab_test::ReadText(run.shots_dir + "/" + c.shot);
     ASSERT_FALSE(json.empty()) << c.shot;
